@@ -130,7 +130,7 @@ TEST(Dates, RangeHelpers)
         {"lastYear", lastYear(d(2024, 3, 5)), r("2023-01-01", "2023-12-31")},
         {"lastNDays 1", lastNDays(1, d(2024, 3, 5)), r("2024-03-05", "2024-03-05")},
         {"lastNDays 7", lastNDays(7, d(2024, 3, 3)), r("2024-02-26", "2024-03-03")},
-        {"lastNDays 30", lastNDays(30, d(2024, 3, 1)), r("2024-01-31", "2024-03-01")},
+        {"lastNDays 30 across leap day", lastNDays(30, d(2024, 3, 1)), r("2024-02-01", "2024-03-01")},
         {"lastNMonths clamps", lastNMonths(3, d(2024, 5, 31)), r("2024-02-29", "2024-05-31")},
         {"lastNMonths 12", lastNMonths(12, d(2024, 2, 29)), r("2023-02-28", "2024-02-29")},
     };

@@ -48,7 +48,7 @@ TEST_F(ImageToDataUrlTest, ShrinksToTheLongestEdgeAndNeverEnlarges)
     };
     const std::vector<Case> cases = {
         {4000, 3000, 1024, 1024, 768},
-        {3000, 4000, 1024, 768, 1024},
+        {300, 400, 100, 75, 100},
         {800, 600, 1024, 800, 600},
         {300, 200, 100, 100, 67},
         {1000, 1, 100, 100, 1}, // a strip keeps at least one pixel
