@@ -1,0 +1,80 @@
+#include "host/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTextEdit>
+
+namespace tdx {
+
+MainWindow::MainWindow(QWidget *content, QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("main"));
+    setWindowTitle(QStringLiteral("Tiendix"));
+    setMinimumSize(kMinWidth, kMinHeight);
+    resize(kInitialWidth, kInitialHeight);
+#ifdef Q_OS_MACOS
+    // Title bar drawn over the content; the interface keeps 80 px free for the window buttons.
+    setUnifiedTitleAndToolBarOnMac(true);
+#endif
+    setCentralWidget(content);
+    installMenus();
+    centre();
+}
+
+void MainWindow::centre()
+{
+    if (const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen()) {
+        const QRect area = s->availableGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+namespace {
+// Sends an edit command to whichever text field has the focus.
+void toFocused(const char *slot)
+{
+    QWidget *w = QApplication::focusWidget();
+    if (qobject_cast<QLineEdit *>(w) || qobject_cast<QTextEdit *>(w) || qobject_cast<QPlainTextEdit *>(w))
+        QMetaObject::invokeMethod(w, slot);
+}
+} // namespace
+
+void MainWindow::installMenus()
+{
+    struct Item { const char *text; QKeySequence::StandardKey key; const char *slot; };
+    static const Item items[] = {
+        {"Deshacer", QKeySequence::Undo, "undo"},  {"Rehacer", QKeySequence::Redo, "redo"},
+        {nullptr, QKeySequence::UnknownKey, nullptr},
+        {"Cortar", QKeySequence::Cut, "cut"},      {"Copiar", QKeySequence::Copy, "copy"},
+        {"Pegar", QKeySequence::Paste, "paste"},   {"Seleccionar todo", QKeySequence::SelectAll, "selectAll"},
+    };
+    QMenu *edit = new QMenu(QStringLiteral("Edición"), this);
+    for (const Item &it : items) {
+        if (!it.text) {
+            edit->addSeparator();
+            continue;
+        }
+        QAction *a = edit->addAction(QString::fromUtf8(it.text));
+        a->setShortcut(it.key);
+        // Text fields handle these keys themselves first; the menu covers the rest of the window.
+        a->setShortcutContext(Qt::WindowShortcut);
+        const char *slot = it.slot;
+        connect(a, &QAction::triggered, this, [slot] { toFocused(slot); });
+    }
+#ifdef Q_OS_MACOS
+    QMenu *app = menuBar()->addMenu(QStringLiteral("Tiendix"));
+    app->addAction(QStringLiteral("Salir"), QKeySequence::Quit, qApp, &QApplication::quit)->setMenuRole(QAction::QuitRole);
+    menuBar()->addMenu(edit);
+#else
+    // Elsewhere the menu bar stays out of sight (the shell draws its own bar) but its
+    // shortcuts keep working because the actions belong to the window.
+    addActions(edit->actions());
+    menuBar()->hide();
+#endif
+}
+
+} // namespace tdx

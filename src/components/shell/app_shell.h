@@ -1,0 +1,74 @@
+#pragma once
+// The frame around every module screen: navigation bar (or the point-of-sale bar) and content.
+#include "components/shell/module_gate.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+
+namespace tdx {
+
+struct AppContext;
+struct AppModule;
+class ModuleGate;
+class NavDropdown;
+class SyncBadge;
+class UserMenu;
+
+class AppShell : public QWidget {
+    Q_OBJECT
+public:
+    explicit AppShell(AppContext &ctx, QWidget *parent = nullptr);
+
+    bool isPosMode() const { return m_posMode; }
+    ModuleGate *currentGate() const { return m_gate; }
+    SyncBadge *syncBadge() const { return m_posMode ? m_posBadge : m_badge; }
+    UserMenu *userMenu() const { return m_userMenu; }
+    // The device's own network flag, shown as the no-network pill.
+    void setDeviceOnline(bool online);
+    bool deviceOnline() const { return m_deviceOnline; }
+
+signals:
+    void logoutRequested();
+
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+
+private:
+    void route(const QString &path);
+    void rebuildNav();
+    void applyWidthRules();
+    void refreshHighlights();
+    bool canSee(const AppModule &m) const;
+
+    AppContext &m_ctx;
+    bool m_posMode = false;
+    bool m_deviceOnline = true;
+
+    QWidget *m_topBar = nullptr;
+    QWidget *m_posBar = nullptr;
+    QHBoxLayout *m_navLayout = nullptr;
+    QLabel *m_brandName = nullptr;
+    SyncBadge *m_badge = nullptr;
+    SyncBadge *m_posBadge = nullptr;
+    QWidget *m_offlinePill = nullptr;
+    QLabel *m_offlineText = nullptr;
+    QWidget *m_posOfflinePill = nullptr;
+    QLabel *m_posUserName = nullptr;
+    QWidget *m_rightSlot = nullptr;
+    QHBoxLayout *m_rightLayout = nullptr;
+    UserMenu *m_userMenu = nullptr;
+    QPushButton *m_posButton = nullptr;
+
+    QStackedWidget *m_content = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_posHolder = nullptr;
+    QPointer<ModuleGate> m_gate;
+};
+
+} // namespace tdx

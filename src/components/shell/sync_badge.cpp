@@ -1,0 +1,73 @@
+#include "components/shell/sync_badge.h"
+
+#include "components/ui/icon.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QTimer>
+
+namespace tdx {
+
+SyncBadge::SyncBadge(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("SyncBadge"));
+    setAttribute(Qt::WA_StyledBackground);
+    auto *lay = new QHBoxLayout(this);
+    lay->setContentsMargins(10, 3, 12, 3);
+    lay->setSpacing(6);
+    m_icon = new IconLabel(QStringLiteral("wifi"), 15, this);
+    m_text = new QLabel(this);
+    m_text->setObjectName(QStringLiteral("SyncBadgeText"));
+    lay->addWidget(m_icon);
+    lay->addWidget(m_text);
+    m_spin = new QTimer(this);
+    m_spin->setInterval(350);
+    // The icon font has no rotation, so a turning refresh is shown by cycling arrows.
+    connect(m_spin, &QTimer::timeout, this, [this] {
+        static const char *frames[] = {"sync", "autorenew", "cached"};
+        m_icon->setText(QString::fromLatin1(frames[++m_spinStep % 3]));
+    });
+    setState(ServerState::Unknown, 0, false);
+}
+
+QString SyncBadge::textFor(ServerState server, int pending, bool syncing)
+{
+    const bool offline = server == ServerState::Offline;
+    if (!offline && pending == 0 && !syncing) return QStringLiteral("En línea");
+    if (syncing) return QStringLiteral("Sincronizando…");
+    if (offline && pending > 0) return QStringLiteral("Sin servidor · %1 en cola").arg(pending);
+    if (offline) return QStringLiteral("Sin servidor · modo offline");
+    return QStringLiteral("%1 por sincronizar").arg(pending);
+}
+
+void SyncBadge::setState(ServerState server, int pending, bool syncing)
+{
+    const bool offline = server == ServerState::Offline;
+    m_pressable = offline || pending > 0 || syncing;
+    m_text->setText(textFor(server, pending, syncing));
+    const char *state = !m_pressable ? "online" : offline ? "offline" : "pending";
+    setProperty("state", QString::fromLatin1(state));
+    setToolTip(m_pressable ? QStringLiteral("Estado del servidor y operaciones pendientes") : QString());
+    setCursor(m_pressable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    if (syncing) {
+        if (!m_spin->isActive()) m_spin->start();
+        m_icon->setText(QStringLiteral("sync"));
+    } else {
+        m_spin->stop();
+        m_icon->setText(!m_pressable ? QStringLiteral("wifi") : offline ? QStringLiteral("dns") : QStringLiteral("cloud_off"));
+    }
+    style()->unpolish(this);
+    style()->polish(this);
+}
+
+QString SyncBadge::text() const { return m_text->text(); }
+
+void SyncBadge::mousePressEvent(QMouseEvent *e)
+{
+    if (m_pressable && e->button() == Qt::LeftButton) emit pressed();
+    QWidget::mousePressEvent(e);
+}
+
+} // namespace tdx

@@ -1,0 +1,61 @@
+#include "components/shell/user_menu.h"
+
+#include "core/modules/module_registry.h"
+#include "core/router.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QVBoxLayout>
+#include <QWidgetAction>
+
+namespace tdx {
+
+QString UserMenu::initial(const QString &displayName)
+{
+    const QString trimmed = displayName.trimmed();
+    return trimmed.isEmpty() ? QStringLiteral("?") : trimmed.left(1).toUpper();
+}
+
+UserMenu::UserMenu(const QString &displayName, std::vector<const AppModule *> systemItems, Router *router, QWidget *parent)
+    : QToolButton(parent)
+{
+    setObjectName(QStringLiteral("Avatar"));
+    setText(initial(displayName));
+    setFixedSize(32, 32);
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(displayName);
+
+    m_menu = new QMenu(this);
+    auto *header = new QWidget(m_menu);
+    auto *hl = new QVBoxLayout(header);
+    hl->setContentsMargins(10, 6, 16, 6);
+    hl->setSpacing(2);
+    auto *name = new QLabel(displayName, header);
+    name->setObjectName(QStringLiteral("UserMenuName"));
+    name->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    auto *active = new QLabel(QStringLiteral("Sesión activa"), header);
+    active->setObjectName(QStringLiteral("Muted"));
+    hl->addWidget(name);
+    hl->addWidget(active);
+    auto *headerAction = new QWidgetAction(m_menu);
+    headerAction->setDefaultWidget(header);
+    m_menu->addAction(headerAction);
+
+    if (!systemItems.empty()) m_menu->addSeparator();
+    for (const AppModule *m : systemItems) {
+        QAction *a = m_menu->addAction(m->title);
+        a->setData(m->path);
+        const QString path = m->path;
+        connect(a, &QAction::triggered, this, [router, path] { router->navigate(path); });
+    }
+    m_menu->addSeparator();
+    QAction *logout = m_menu->addAction(QStringLiteral("Cerrar sesión"));
+    logout->setObjectName(QStringLiteral("logout"));
+    connect(logout, &QAction::triggered, this, &UserMenu::logoutRequested);
+
+    setMenu(m_menu);
+    setPopupMode(QToolButton::InstantPopup);
+    connect(router, &Router::pathChanged, m_menu, &QMenu::close);
+}
+
+} // namespace tdx

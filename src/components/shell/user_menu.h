@@ -1,0 +1,28 @@
+#pragma once
+// The avatar at the right of the top bar and its menu.
+#include <QToolButton>
+#include <vector>
+
+class QMenu;
+
+namespace tdx {
+
+struct AppModule;
+class Router;
+
+class UserMenu : public QToolButton {
+    Q_OBJECT
+public:
+    UserMenu(const QString &displayName, std::vector<const AppModule *> systemItems, Router *router,
+             QWidget *parent = nullptr);
+    QMenu *menuWidget() const { return m_menu; }
+    static QString initial(const QString &displayName);
+
+signals:
+    void logoutRequested();
+
+private:
+    QMenu *m_menu;
+};
+
+} // namespace tdx

@@ -1,0 +1,209 @@
+// The module registry, the shell's menus by permission, the gate and routing.
+#include "app/root_view.h"
+#include "components/shell/app_shell.h"
+#include "components/shell/module_gate.h"
+#include "components/shell/nav_dropdown.h"
+#include "components/shell/user_menu.h"
+#include "core/app_context.h"
+#include "host/async.h"
+#include "support/temp_dir.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace tdx;
+
+namespace {
+
+struct ShellFixture : ::testing::Test {
+    test::TempDir dir;
+    std::unique_ptr<AppContext> ctx;
+
+    void SetUp() override
+    {
+        ContextOptions o;
+        o.paths = HostPaths::under(dir.path());
+        o.vault = std::make_unique<MemoryVault>();
+        ctx = AppContext::create(std::move(o));
+        registerCoreModules(*ctx->modules);
+    }
+
+    void loginAs(const QString &role, QStringList permissions, const QString &name = "Ana López")
+    {
+        AuthUser u;
+        u.id = 7;
+        u.role = role;
+        if (!name.isEmpty()) u.name = name;
+        ctx->session->becomeAuthenticated(u, QStringLiteral("t1"), std::nullopt, {});
+        ctx->session->setPermissions(std::move(permissions));
+    }
+
+    static QStringList menuTitles(QMenu *menu)
+    {
+        QStringList out;
+        for (QAction *a : menu->actions()) out << (a->isSeparator() ? QStringLiteral("—") : a->text());
+        return out;
+    }
+
+    static NavDropdown *dropdown(AppShell &shell, const QString &group)
+    {
+        for (auto *d : shell.findChildren<NavDropdown *>())
+            if (d->property("group").toString() == group) return d;
+        return nullptr;
+    }
+};
+
+} // namespace
+
+TEST(ModuleRegistry, KeepsOrderReplacesInPlaceAndHidesDisabled)
+{
+    ModuleRegistry r;
+    registerCoreModules(r);
+    QStringList ids;
+    for (const AppModule *m : r.getModules()) ids << m->id;
+    EXPECT_EQ(ids, (QStringList{"pos", "dashboard", "crm", "delivery", "sales", "products", "contacts", "purchases",
+                                "stock-transfer", "stock-adjustment", "expenses", "ageing", "reports", "ecommerce",
+                                "coupons", "surveys", "wanotify", "users", "settings", "diagnostics"}));
+    EXPECT_EQ(*r.getModule("ageing")->permission, "sell.view");
+    EXPECT_EQ(r.getModule("ageing")->title, "Saldo antigüedad");
+    EXPECT_TRUE(r.getModule("reports")->offline);
+
+    AppModule replacement = *r.getModule("crm");
+    replacement.title = "CRM nuevo";
+    replacement.enabled = std::nullopt;
+    r.registerModule(replacement);
+    EXPECT_EQ(r.getModules()[2]->title, "CRM nuevo");
+    EXPECT_TRUE(*r.getModule("crm")->enabled);
+
+    AppModule off = *r.getModule("surveys");
+    off.enabled = false;
+    r.registerModule(off);
+    EXPECT_EQ(r.getModules().size(), 19u);
+    EXPECT_NE(r.getModule("surveys"), nullptr);  // still known, just not routed
+    EXPECT_EQ(r.moduleForPath("/surveys"), nullptr);
+    EXPECT_EQ(r.moduleForPath("/pos/ticket/3")->id, "pos");
+    EXPECT_EQ(r.moduleForPath("/posx"), nullptr);
+}
+
+TEST_F(ShellFixture, MenusFollowPermissions)
+{
+    loginAs("Cajero", {"sell.view"});
+    AppShell shell(*ctx);
+    ASSERT_NE(dropdown(shell, "Operaciones"), nullptr);
+    EXPECT_EQ(menuTitles(dropdown(shell, "Operaciones")->menuWidget()),
+              (QStringList{"Ventas", "Productos", "Contactos", "Compras", "Transferencias", "Ajuste de stock", "Gastos"}));
+    // Without profit_loss_report.view there are no reports; ageing needs sell.view.
+    EXPECT_EQ(menuTitles(dropdown(shell, "Análisis")->menuWidget()), (QStringList{"Saldo antigüedad"}));
+    EXPECT_EQ(menuTitles(dropdown(shell, "Vantaro")->menuWidget()),
+              (QStringList{"Delivery", "Ecommerce", "Cupones", "Encuestas", "Notificaciones"}));
+    const QStringList user = menuTitles(shell.userMenu()->menuWidget());
+    EXPECT_EQ(user.mid(1), (QStringList{"—", "Usuarios", "Configuraciones", "Diagnóstico", "—", "Cerrar sesión"}));
+
+    ctx->session->setPermissions({});
+    EXPECT_EQ(dropdown(shell, "Análisis"), nullptr);  // no visible item, no drop-down
+
+    loginAs("ADMINISTRADOR", {});
+    EXPECT_EQ(menuTitles(dropdown(shell, "Análisis")->menuWidget()), (QStringList{"Saldo antigüedad", "Reportes"}));
+}
+
+TEST_F(ShellFixture, UserMenuWithoutSystemItemsHasNoFirstSeparator)
+{
+    loginAs("Cajero", {}, "");
+    for (const char *id : {"users", "settings", "diagnostics"}) {
+        AppModule m = *ctx->modules->getModule(id);
+        m.permission = QStringLiteral("never.granted");
+        ctx->modules->registerModule(m);
+    }
+    AppShell shell(*ctx);
+    EXPECT_EQ(menuTitles(shell.userMenu()->menuWidget()).mid(1), (QStringList{"—", "Cerrar sesión"}));
+    EXPECT_EQ(shell.userMenu()->text(), "U");  // a user without names is "Usuario"
+    EXPECT_EQ(UserMenu::initial(""), "?");
+    EXPECT_EQ(UserMenu::initial(displayName(std::nullopt)), "?");
+    EXPECT_EQ(UserMenu::initial("ana"), "A");
+}
+
+TEST_F(ShellFixture, GateDeniesWithTheModuleTitleAndLinksHome)
+{
+    loginAs("Cajero", {});
+    ctx->router->navigate("/ageing");
+    AppShell shell(*ctx);
+    ModuleGate *gate = shell.currentGate();
+    ASSERT_NE(gate, nullptr);
+    EXPECT_TRUE(gate->isDenied());
+    QStringList texts;
+    for (auto *l : gate->findChildren<QLabel *>()) texts << l->text();
+    EXPECT_TRUE(texts.contains("Sin permiso"));
+    EXPECT_TRUE(texts.contains("Tu usuario no tiene permiso para acceder a \"Saldo antigüedad\". Pídele a un administrador que te lo habilite."));
+    EXPECT_EQ(ctx->router->path(), "/ageing");  // a denial, never a redirect
+
+    // Permissions that arrive later open the module in place.
+    ctx->session->setPermissions({"sell.view"});
+    EXPECT_FALSE(gate->isDenied());
+    ctx->session->setPermissions({});
+    QPushButton *home = nullptr;
+    for (auto *b : gate->findChildren<QPushButton *>())
+        if (b->text() == "Volver al inicio") home = b;
+    ASSERT_NE(home, nullptr);
+    QTest::mouseClick(home, Qt::LeftButton);
+    EXPECT_EQ(ctx->router->path(), "/dashboard");
+}
+
+TEST_F(ShellFixture, UnknownPathsReplaceToDashboardAndPosPathsUseThePosFrame)
+{
+    loginAs("Administrador", {});
+    AppShell shell(*ctx);
+    EXPECT_EQ(ctx->router->path(), "/dashboard");  // the start path "/"
+    EXPECT_EQ(ctx->router->history().size(), 1);
+
+    ctx->router->navigate("/no-such-module/x");
+    EXPECT_EQ(ctx->router->path(), "/dashboard");
+    EXPECT_EQ(ctx->router->history(), (QStringList{"/dashboard", "/dashboard"}));
+
+    for (const char *p : {"/pos", "/pos/registro/4", "/pos/"}) {
+        ctx->router->navigate(p);
+        EXPECT_TRUE(shell.isPosMode()) << p;
+        EXPECT_EQ(shell.currentGate()->module().id, "pos") << p;
+    }
+    ctx->router->navigate("/products");
+    EXPECT_FALSE(shell.isPosMode());
+    EXPECT_EQ(shell.currentGate()->module().id, "products");
+}
+
+TEST_F(ShellFixture, DropDownHighlightsFollowThePathAndMenusCloseOnNavigation)
+{
+    loginAs("Administrador", {});
+    AppShell shell(*ctx);
+    NavDropdown *ops = dropdown(shell, "Operaciones");
+    ASSERT_NE(ops, nullptr);
+    EXPECT_FALSE(ops->isHighlighted());
+    ctx->router->navigate("/contacts/12");
+    EXPECT_TRUE(ops->isHighlighted());
+    EXPECT_FALSE(dropdown(shell, "Vantaro")->isHighlighted());
+
+    ops->menuWidget()->popup(QPoint(0, 0));
+    EXPECT_TRUE(ops->menuWidget()->isVisible());
+    ctx->router->navigate("/dashboard");
+    EXPECT_FALSE(ops->menuWidget()->isVisible());
+}
+
+TEST_F(ShellFixture, LoggingOutKeepsThePathForTheNextLogin)
+{
+    RootView root(*ctx);
+    root.show();
+    // No token stored: the first appearance ends at the login screen.
+    QTRY_VERIFY(ctx->session->status() == SessionStatus::Guest);
+    EXPECT_EQ(root.currentWidget(), root.loginScreen());
+
+    loginAs("Administrador", {});
+    ASSERT_NE(root.shell(), nullptr);
+    ctx->router->navigate("/settings");
+    blockOn(ctx->session->logout());
+    EXPECT_EQ(root.currentWidget(), root.loginScreen());
+    loginAs("Cajero", {});
+    QTRY_VERIFY(root.shell() != nullptr && root.currentWidget() == root.shell());
+    EXPECT_EQ(ctx->router->path(), "/settings");
+    EXPECT_EQ(root.shell()->currentGate()->module().id, "settings");
+}
