@@ -1,0 +1,156 @@
+#include "sim/fault.h"
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+
+namespace tdx::sim {
+namespace {
+
+// What a captive portal or a parked domain answers: a 200 that is not the ERP.
+constexpr const char *kPortalPage =
+    "<!DOCTYPE html>\n<html lang=\"es\"><head><meta charset=\"utf-8\"><title>Acceso a Internet</title></head>"
+    "<body><h1>Bienvenido a la red de invitados</h1><p>Acepta los términos para navegar.</p></body></html>\n";
+
+std::string upper(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::toupper(c); });
+    return s;
+}
+
+int intMember(const Json &j, const char *name, int fallback)
+{
+    if (!j.contains(name)) return fallback;
+    const auto &v = j.at(name);
+    if (!v.is_number_integer()) throw std::invalid_argument(std::string("'") + name + "' must be an integer");
+    return v.get<int>();
+}
+
+std::string textMember(const Json &j, const char *name, std::string fallback)
+{
+    if (!j.contains(name)) return fallback;
+    const auto &v = j.at(name);
+    if (!v.is_string()) throw std::invalid_argument(std::string("'") + name + "' must be text");
+    return v.get<std::string>();
+}
+
+}  // namespace
+
+std::string faultKindName(FaultKind kind)
+{
+    switch (kind) {
+    case FaultKind::Drop: return "drop";
+    case FaultKind::Delay: return "delay";
+    case FaultKind::Status: return "status";
+    case FaultKind::HtmlHealth: return "html_health";
+    }
+    return "?";
+}
+
+Fault Fault::drop(std::string pathPrefix, std::optional<int> times)
+{
+    Fault f;
+    f.kind = FaultKind::Drop;
+    f.pathPrefix = std::move(pathPrefix);
+    f.times = times;
+    return f;
+}
+
+Fault Fault::delay(std::string pathPrefix, int ms, std::optional<int> times)
+{
+    Fault f;
+    f.kind = FaultKind::Delay;
+    f.pathPrefix = std::move(pathPrefix);
+    f.delayMs = ms;
+    f.times = times;
+    return f;
+}
+
+Fault Fault::reply(std::string pathPrefix, int status, std::string body, std::string contentType,
+                   std::optional<int> times)
+{
+    Fault f;
+    f.kind = FaultKind::Status;
+    f.pathPrefix = std::move(pathPrefix);
+    f.status = status;
+    f.body = std::move(body);
+    f.contentType = std::move(contentType);
+    f.times = times;
+    return f;
+}
+
+Fault Fault::htmlHealth(std::optional<int> times)
+{
+    Fault f;
+    f.kind = FaultKind::HtmlHealth;
+    f.pathPrefix = "/api/health";
+    f.status = 200;
+    f.body = kPortalPage;
+    f.contentType = "text/html; charset=utf-8";
+    f.times = times;
+    return f;
+}
+
+bool Fault::matches(const std::string &requestMethod, const std::string &path) const
+{
+    if (!method.empty() && upper(requestMethod) != method) return false;
+    return path.compare(0, pathPrefix.size(), pathPrefix) == 0;
+}
+
+Fault Fault::fromJson(const Json &j)
+{
+    if (!j.is_object()) throw std::invalid_argument("a fault is a JSON object");
+    auto kind = textMember(j, "kind", "");
+    Fault f;
+    if (kind == "drop") f.kind = FaultKind::Drop;
+    else if (kind == "delay") f.kind = FaultKind::Delay;
+    else if (kind == "status") f.kind = FaultKind::Status;
+    else if (kind == "html_health") f = htmlHealth();
+    else throw std::invalid_argument("'kind' must be drop, delay, status or html_health");
+
+    f.pathPrefix = textMember(j, "path", f.kind == FaultKind::HtmlHealth ? f.pathPrefix : "/");
+    if (f.pathPrefix.empty() || f.pathPrefix.front() != '/') throw std::invalid_argument("'path' must start with /");
+    f.method = upper(textMember(j, "method", ""));
+    if (j.contains("times")) {
+        int times = intMember(j, "times", 0);
+        if (times < 1) throw std::invalid_argument("'times' must be at least 1 (leave it out for until cleared)");
+        f.times = times;
+    }
+    if (f.kind == FaultKind::Delay) {
+        f.delayMs = intMember(j, "delay_ms", -1);
+        if (f.delayMs < 0) throw std::invalid_argument("a delay needs 'delay_ms' >= 0");
+    }
+    if (f.kind == FaultKind::Status) {
+        f.status = intMember(j, "status", -1);
+        if (f.status < 100 || f.status > 599) throw std::invalid_argument("a status fault needs 'status' between 100 and 599");
+        f.contentType = "application/json";
+        if (j.contains("body")) {
+            const auto &body = j.at("body");
+            if (body.is_string()) {
+                f.body = body.get<std::string>();
+                f.contentType = "text/plain; charset=utf-8";
+            } else {
+                f.body = dumpJson(body);
+            }
+        }
+        f.contentType = textMember(j, "content_type", f.contentType);
+    }
+    if (f.kind == FaultKind::HtmlHealth && j.contains("body")) f.body = textMember(j, "body", f.body);
+    return f;
+}
+
+Json Fault::toJson() const
+{
+    Json j = {{"kind", faultKindName(kind)}, {"path", pathPrefix}};
+    if (!method.empty()) j["method"] = method;
+    if (times) j["times"] = *times;
+    if (kind == FaultKind::Delay) j["delay_ms"] = delayMs;
+    if (kind == FaultKind::Status || kind == FaultKind::HtmlHealth) {
+        j["status"] = status;
+        j["body"] = body;
+        j["content_type"] = contentType;
+    }
+    return j;
+}
+
+}  // namespace tdx::sim

@@ -1,0 +1,48 @@
+// Fault injection: make the next requests to some paths fail the way real networks do.
+#pragma once
+
+#include "sim/json.h"
+
+#include <optional>
+#include <string>
+
+namespace tdx::sim {
+
+enum class FaultKind {
+    Drop,        // close the connection without answering: the client sees a network failure
+    Delay,       // wait, then answer normally
+    Status,      // answer a given status, body and content type
+    HtmlHealth,  // answer 200 with an HTML page, as a captive portal or parked domain does
+};
+
+struct Fault {
+    FaultKind kind = FaultKind::Status;
+    std::string pathPrefix = "/";  // matched against the path without its query
+    std::string method;            // empty = any method; otherwise upper case, e.g. "POST"
+    std::optional<int> times;      // how many requests it applies to; none = until cleared
+    int delayMs = 0;               // Delay
+    int status = 500;              // Status
+    std::string body;              // Status, HtmlHealth (HtmlHealth has a default page)
+    std::string contentType = "application/json";  // Status
+
+    static Fault drop(std::string pathPrefix = "/", std::optional<int> times = {});
+    static Fault delay(std::string pathPrefix, int ms, std::optional<int> times = {});
+    static Fault reply(std::string pathPrefix, int status, std::string body,
+                       std::string contentType = "application/json", std::optional<int> times = {});
+    static Fault htmlHealth(std::optional<int> times = {});
+
+    bool matches(const std::string &requestMethod, const std::string &path) const;
+
+    // The wire form used by POST /__sim/fault:
+    //   {"kind": "drop"|"delay"|"status"|"html_health", "path": "/api/", "method": "POST",
+    //    "times": 2, "delay_ms": 1500, "status": 503, "body": <text or any JSON>,
+    //    "content_type": "text/html"}
+    // Only "kind" is required. A body that is not text is sent as its JSON text.
+    // Throws std::invalid_argument with a readable reason.
+    static Fault fromJson(const Json &j);
+    Json toJson() const;
+};
+
+std::string faultKindName(FaultKind kind);
+
+}  // namespace tdx::sim

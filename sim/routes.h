@@ -1,0 +1,15 @@
+// The endpoint families of the sim. A new family is a routes_<family>.cpp with one register
+// function, declared here and added to ErpSim's list. The list is explicit on purpose: static
+// self-registration would be dropped by the linker from a static library.
+#pragma once
+
+#include "sim/router.h"
+
+namespace tdx::sim {
+
+void registerControlRoutes(Router &router);   // /__sim/ test controls
+void registerSystemRoutes(Router &router);    // health probe
+void registerSessionRoutes(Router &router);   // login, logout, logged-in user, FEL config
+void registerBusinessRoutes(Router &router);  // business details
+
+}  // namespace tdx::sim

@@ -1,0 +1,33 @@
+// Seed data: the state the sim starts from and returns to on reset.
+#pragma once
+
+#include "sim/state.h"
+
+#include <string>
+#include <vector>
+
+namespace tdx::sim {
+
+// Known seeds: "demo" (a Guatemalan shop with two branches), "bench" (the demo shop; its
+// large catalog arrives with the catalog routes).
+std::vector<std::string> seedNames();
+
+// Throws std::invalid_argument for an unknown name.
+State buildSeed(const std::string &name);
+
+// The demo shop's fixed facts, for fixtures and for the sim's start-up banner. These are
+// public demo values, not secrets.
+namespace demo {
+inline constexpr const char *kTenant = "la-esperanza";
+inline constexpr int kBusinessId = 1;
+inline constexpr const char *kBusinessName = "Abarrotería La Esperanza";
+inline constexpr int kCentralLocationId = 1;  // "Sucursal Central"
+inline constexpr int kZona10LocationId = 2;   // "Sucursal Zona 10"
+inline constexpr const char *kPassword = "tiendix123";
+inline constexpr const char *kAdminUser = "admin";    // role "Administrador", both branches
+inline constexpr int kAdminId = 1;
+inline constexpr const char *kCashierUser = "cajero";  // role "Cajero", Sucursal Central only
+inline constexpr int kCashierId = 3;
+}  // namespace demo
+
+}  // namespace tdx::sim

@@ -1,0 +1,64 @@
+#include "sim/state.h"
+
+#include <array>
+#include <random>
+#include <stdexcept>
+
+namespace tdx::sim {
+
+std::string SimUser::fullName() const
+{
+    if (firstName.empty()) return lastName;
+    if (lastName.empty()) return firstName;
+    return firstName + " " + lastName;
+}
+
+const SimUser *State::findUser(std::string_view username) const
+{
+    for (const auto &u : users)
+        if (u.username == username) return &u;
+    return nullptr;
+}
+
+const SimUser *State::userById(int id) const
+{
+    for (const auto &u : users)
+        if (u.id == id) return &u;
+    return nullptr;
+}
+
+const SimLocation *State::locationById(int id) const
+{
+    for (const auto &l : locations)
+        if (l.id == id) return &l;
+    return nullptr;
+}
+
+std::string State::issueToken(int userId)
+{
+    std::erase_if(tokens, [userId](const auto &entry) { return entry.second == userId; });
+    auto token = randomToken();
+    tokens.emplace(token, userId);
+    return token;
+}
+
+void State::revokeToken(const std::string &token) { tokens.erase(token); }
+
+std::string randomToken()
+{
+    // std::random_device reads the kernel's random source on the platforms we build for.
+    static thread_local std::random_device rd;
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(64);
+    for (int i = 0; i < 8; ++i) {
+        auto word = rd();
+        for (int n = 0; n < 8; ++n) {
+            out.push_back(hex[word & 0xF]);
+            word >>= 4;
+        }
+    }
+    return out;
+}
+
+}  // namespace tdx::sim
