@@ -9,7 +9,10 @@
 namespace tdx::sim {
 
 enum class FaultKind {
-    Drop,        // close the connection without answering: the client sees a network failure
+    // Close the connection without answering: the client sees a network failure. Each attempt
+    // counts against `times`, and Qt's network access resends a request once (POSTs too) when
+    // the connection closes before any answer byte, so one program request takes two drops.
+    Drop,
     Delay,       // wait, then answer normally
     Status,      // answer a given status, body and content type
     HtmlHealth,  // answer 200 with an HTML page, as a captive portal or parked domain does
