@@ -128,6 +128,14 @@ QCoro::Task<HttpResponse> HttpService::fetch(HttpRequest request)
         if (isAllowed(to)) emit raw->redirectAllowed();
         else raw->abort();
     });
+    if (request.onHead) {
+        auto once = std::make_shared<bool>(false);
+        connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, once, cb = request.onHead] {
+            if (*once || !raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) return;
+            *once = true;
+            cb();
+        });
+    }
     QMetaObject::Connection abortConn;
     if (request.signal) abortConn = connect(request.signal.data(), &AbortSignal::aborted, raw, &QNetworkReply::abort);
 

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QUrl>
+#include <functional>
 #include <optional>
 
 namespace tdx {
@@ -29,6 +30,8 @@ struct HttpRequest {
     std::optional<QByteArray> body;
     std::optional<QList<FormPart>> multipart;  // the service sets the boundary
     QPointer<AbortSignal> signal;
+    // Called once when the response head has arrived (status and headers).
+    std::function<void()> onHead;
 };
 
 struct HttpResponse {

@@ -20,6 +20,10 @@ RootView::RootView(AppContext &ctx, QWidget *parent) : QStackedWidget(parent), m
     lay->addStretch();
     addWidget(m_spinnerPage);
     connect(ctx.session.get(), &Session::statusChanged, this, &RootView::follow);
+    // A rejected token ends the session, but only an authenticated one.
+    connect(ctx.events.get(), &AppEvents::unauthorized, this, [this] {
+        if (m_ctx.session->status() == SessionStatus::Authenticated) spawn(m_ctx.session->expireSession());
+    });
     follow();
 }
 
@@ -37,7 +41,7 @@ void RootView::start()
     m_started = true;
     // First appearance: restore the session from the settings store.
     if (m_ctx.session->status() == SessionStatus::Unknown)
-        spawn(m_ctx.session->hydrate(), [this](std::exception_ptr) {
+        spawn(m_ctx.auth->hydrate(), [this](std::exception_ptr) {
             // Settings that cannot be read leave the user at the login screen.
             if (m_ctx.session->status() == SessionStatus::Unknown) m_ctx.session->becomeGuest();
         });
@@ -68,7 +72,7 @@ void RootView::follow()
         }
         if (!m_shell) {
             m_shell = new AppShell(m_ctx, this);
-            connect(m_shell, &AppShell::logoutRequested, this, [this] { spawn(m_ctx.session->logout()); });
+            connect(m_shell, &AppShell::logoutRequested, this, [this] { spawn(m_ctx.auth->logout()); });
             addWidget(m_shell);
         }
         setCurrentWidget(m_shell);

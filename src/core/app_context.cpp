@@ -19,7 +19,14 @@ std::unique_ptr<AppContext> AppContext::create(ContextOptions o)
     ctx->commands = std::make_unique<HostCommands>();
 
     ctx->secureStore = std::make_unique<SecureStore>(ctx->keyValue.get());
+    ctx->logger = std::make_unique<Logger>(*ctx->clock);
+    ctx->events = std::make_unique<AppEvents>();
+    ctx->api = std::make_unique<ErpClient>(ctx->http.get(), ctx->secureStore.get(), ctx->events.get());
     ctx->session = std::make_unique<Session>(ctx->secureStore.get());
+    ctx->auth = std::make_unique<Auth>(ctx->session.get(), ctx->api.get(), ctx->secureStore.get(), ctx->logger.get());
+    ctx->device = std::make_unique<DeviceNetwork>();
+    ctx->connectivity = std::make_unique<Connectivity>(ctx->api.get(), ctx->events.get(), ctx->device.get(),
+                                                       ctx->logger.get(), ctx->clock.get());
     ctx->router = std::make_unique<Router>();
     ctx->modules = std::make_unique<ModuleRegistry>();
     return ctx;

@@ -9,7 +9,12 @@
 #include "host/opener.h"
 #include "host/secret_vault.h"
 #include "host/sql_service.h"
+#include "lib/api.h"
+#include "lib/app_events.h"
+#include "lib/auth.h"
 #include "lib/clock.h"
+#include "lib/connectivity.h"
+#include "lib/logger.h"
 #include "lib/secure_store.h"
 #include "lib/session.h"
 
@@ -40,7 +45,13 @@ struct AppContext {
     std::unique_ptr<Opener> opener;
     std::unique_ptr<HostCommands> commands;
     std::unique_ptr<SecureStore> secureStore;
+    std::unique_ptr<Logger> logger;
+    std::unique_ptr<AppEvents> events;
+    std::unique_ptr<ErpClient> api;
     std::unique_ptr<Session> session;
+    std::unique_ptr<Auth> auth;
+    std::unique_ptr<DeviceNetwork> device;
+    std::unique_ptr<Connectivity> connectivity;
     std::unique_ptr<Router> router;
     std::unique_ptr<ModuleRegistry> modules;
 

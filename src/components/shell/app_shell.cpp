@@ -6,6 +6,7 @@
 #include "components/shell/user_menu.h"
 #include "components/ui/icon.h"
 #include "core/app_context.h"
+#include "host/async.h"
 #include "lib/config.h"
 
 #include <QHBoxLayout>
@@ -132,12 +133,16 @@ AppShell::AppShell(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ct
     m_content->addWidget(m_posHolder);
     root->addWidget(m_content, 1);
 
-    for (SyncBadge *b : {m_badge, m_posBadge}) connect(b, &SyncBadge::pressed, this, [] {});
+    for (SyncBadge *b : {m_badge, m_posBadge})
+        connect(b, &SyncBadge::pressed, this, [this] { spawn(m_ctx.connectivity->check().then([](bool) {})); });
+    connect(ctx.connectivity.get(), &Connectivity::serverChanged, this, &AppShell::refreshBadges);
+    connect(ctx.device.get(), &DeviceNetwork::changed, this, &AppShell::setDeviceOnline);
+    refreshBadges();
 
     rebuildNav();
     connect(ctx.session.get(), &Session::changed, this, &AppShell::rebuildNav);
     connect(ctx.router.get(), &Router::pathChanged, this, &AppShell::route);
-    setDeviceOnline(true);
+    setDeviceOnline(ctx.device->isOnline());
     route(ctx.router->path());
 }
 
@@ -245,6 +250,11 @@ void AppShell::refreshHighlights()
         setActive(w, Router::isUnder(path, w->property("path").toString()));
     }
     if (m_posButton) setActive(m_posButton, Router::isUnder(path, QStringLiteral("/pos")));
+}
+
+void AppShell::refreshBadges()
+{
+    for (SyncBadge *b : {m_badge, m_posBadge}) b->setState(m_ctx.connectivity->server(), 0, false);
 }
 
 void AppShell::setDeviceOnline(bool online)

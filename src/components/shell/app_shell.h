@@ -41,6 +41,7 @@ protected:
 
 private:
     void route(const QString &path);
+    void refreshBadges();
     void rebuildNav();
     void applyWidthRules();
     void refreshHighlights();

@@ -29,12 +29,12 @@ SyncBadge::SyncBadge(QWidget *parent) : QWidget(parent)
         static const char *frames[] = {"sync", "autorenew", "cached"};
         m_icon->setText(QString::fromLatin1(frames[++m_spinStep % 3]));
     });
-    setState(ServerState::Unknown, 0, false);
+    setState(ServerStatus::Unknown, 0, false);
 }
 
-QString SyncBadge::textFor(ServerState server, int pending, bool syncing)
+QString SyncBadge::textFor(ServerStatus server, int pending, bool syncing)
 {
-    const bool offline = server == ServerState::Offline;
+    const bool offline = server == ServerStatus::Offline;
     if (!offline && pending == 0 && !syncing) return QStringLiteral("En línea");
     if (syncing) return QStringLiteral("Sincronizando…");
     if (offline && pending > 0) return QStringLiteral("Sin servidor · %1 en cola").arg(pending);
@@ -42,9 +42,9 @@ QString SyncBadge::textFor(ServerState server, int pending, bool syncing)
     return QStringLiteral("%1 por sincronizar").arg(pending);
 }
 
-void SyncBadge::setState(ServerState server, int pending, bool syncing)
+void SyncBadge::setState(ServerStatus server, int pending, bool syncing)
 {
-    const bool offline = server == ServerState::Offline;
+    const bool offline = server == ServerStatus::Offline;
     m_pressable = offline || pending > 0 || syncing;
     m_text->setText(textFor(server, pending, syncing));
     const char *state = !m_pressable ? "online" : offline ? "offline" : "pending";

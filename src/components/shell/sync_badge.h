@@ -1,5 +1,7 @@
 #pragma once
 // Server state and queued work in one badge of the shell's top bar.
+#include "lib/connectivity.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -7,19 +9,17 @@ class QTimer;
 
 namespace tdx {
 
-enum class ServerState { Unknown, Online, Offline };
-
 class SyncBadge : public QWidget {
     Q_OBJECT
 public:
     explicit SyncBadge(QWidget *parent = nullptr);
 
-    void setState(ServerState server, int pending, bool syncing);
+    void setState(ServerStatus server, int pending, bool syncing);
     QString text() const;
     bool isPressable() const { return m_pressable; }
 
     // The badge's text for a state (shared with the diagnostics screen).
-    static QString textFor(ServerState server, int pending, bool syncing);
+    static QString textFor(ServerStatus server, int pending, bool syncing);
 
 signals:
     void pressed();

@@ -1,24 +1,348 @@
 #include "features/auth/login_screen.h"
 
+#include "components/ui/icon.h"
+#include "components/ui/spinner.h"
 #include "core/app_context.h"
+#include "host/async.h"
+#include "lib/config.h"
 
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace tdx {
 
+namespace {
+constexpr int kBrandPanelMinWidth = 1024;
+
+QLabel *label(const QString &text, const char *name, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setWordWrap(true);
+    return l;
+}
+
+void repolish(QWidget *w)
+{
+    w->style()->unpolish(w);
+    w->style()->polish(w);
+}
+} // namespace
+
+QString LoginScreen::errorText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const OfflineError &) {
+        return QStringLiteral("Sin conexión. Verifica tu internet e inténtalo de nuevo.");
+    } catch (const ApiError &e) {
+        if (e.status == 401 || e.status == 422) return QStringLiteral("Usuario o contraseña incorrectos.");
+        return e.message;
+    } catch (...) {
+        return QStringLiteral("Ocurrió un error inesperado.");
+    }
+}
+
 LoginScreen::LoginScreen(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("LoginScreen"));
-    auto *lay = new QVBoxLayout(this);
-    lay->addStretch();
-    auto *title = new QLabel(QStringLiteral("Bienvenido"), this);
-    title->setObjectName(QStringLiteral("Title"));
-    lay->addWidget(title, 0, Qt::AlignCenter);
-    auto *note = new QLabel(QStringLiteral("Inicia sesión para continuar."), this);
-    note->setObjectName(QStringLiteral("Muted"));
-    lay->addWidget(note, 0, Qt::AlignCenter);
-    lay->addStretch();
+    auto *root = new QHBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    // Brand panel.
+    m_brand = new QWidget(this);
+    m_brand->setObjectName(QStringLiteral("BrandPanel"));
+    m_brand->setAttribute(Qt::WA_StyledBackground);
+    auto *bl = new QVBoxLayout(m_brand);
+    bl->setContentsMargins(80, 64, 56, 40);
+    auto *brandRow = new QHBoxLayout();
+    auto *badge = new QLabel(APP.name.left(1), m_brand);
+    badge->setObjectName(QStringLiteral("BrandBadge"));
+    badge->setFixedSize(36, 36);
+    badge->setAlignment(Qt::AlignCenter);
+    brandRow->addWidget(badge);
+    brandRow->addWidget(label(APP.name, "BrandName", m_brand));
+    brandRow->addStretch();
+    bl->addLayout(brandRow);
+    bl->addStretch(2);
+    bl->addWidget(label(QStringLiteral("Tu negocio, claro como nunca."), "BrandHeading", m_brand));
+    bl->addSpacing(12);
+    bl->addWidget(label(QStringLiteral("Reportes, inventario y ventas con la precisión de una herramienta de lujo. "
+                                       "Funciona incluso sin conexión."),
+                        "BrandText", m_brand));
+    bl->addStretch(3);
+    bl->addWidget(label(QStringLiteral("v%1 · %2").arg(APP.version, APP.name), "Muted", m_brand));
+    root->addWidget(m_brand, 5);
+
+    // Form panel.
+    auto *formSide = new QWidget(this);
+    formSide->setObjectName(QStringLiteral("FormPanel"));
+    auto *fl = new QVBoxLayout(formSide);
+    fl->setContentsMargins(24, 16, 24, 24);
+
+    // Environment switch, top-right corner.
+    m_envPanel = new QWidget(formSide);
+    m_envPanel->setObjectName(QStringLiteral("EnvPanel"));
+    auto *el = new QHBoxLayout(m_envPanel);
+    el->setContentsMargins(0, 0, 0, 0);
+    el->setSpacing(4);
+    m_prodChoice = new QPushButton(QStringLiteral("Producción"), m_envPanel);
+    m_devChoice = new QPushButton(QStringLiteral("Pruebas"), m_envPanel);
+    for (auto *b : {m_prodChoice, m_devChoice}) {
+        b->setCursor(Qt::PointingHandCursor);
+        b->setProperty("variant", QStringLiteral("ghost"));
+        el->addWidget(b);
+    }
+    connect(m_prodChoice, &QPushButton::clicked, this, [this] { chooseEnvironment(APP.prodApiBase); });
+    connect(m_devChoice, &QPushButton::clicked, this, [this] { chooseEnvironment(APP.devApiBase); });
+    auto *topRow = new QHBoxLayout();
+    topRow->addStretch();
+    topRow->addWidget(m_envPanel);
+    fl->addLayout(topRow);
+    fl->addStretch(1);
+
+    auto *form = new QWidget(formSide);
+    form->setMaximumWidth(380);
+    form->setMinimumWidth(320);
+    auto *l = new QVBoxLayout(form);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(10);
+    auto *heading = label(QStringLiteral("Bienvenido"), "Title", form);
+    heading->setStyleSheet(QStringLiteral("font-size: 26px;"));
+    l->addWidget(heading);
+    l->addWidget(label(QStringLiteral("Inicia sesión para continuar."), "Muted", form));
+    l->addSpacing(8);
+
+    m_expired = new QWidget(form);
+    m_expired->setObjectName(QStringLiteral("WarningBox"));
+    m_expired->setAttribute(Qt::WA_StyledBackground);
+    auto *xl = new QHBoxLayout(m_expired);
+    xl->setContentsMargins(12, 10, 12, 10);
+    xl->addWidget(new IconLabel(QStringLiteral("schedule"), 18, m_expired), 0, Qt::AlignTop);
+    xl->addWidget(label(QStringLiteral("Tu sesión se cerró (el token venció o alguien inició sesión con tu usuario en otro "
+                                       "dispositivo). Vuelve a iniciar sesión."),
+                        "WarningText", m_expired),
+                  1);
+    l->addWidget(m_expired);
+
+    m_biometric = new QWidget(form);
+    auto *bil = new QVBoxLayout(m_biometric);
+    bil->setContentsMargins(0, 0, 0, 0);
+    m_biometricButton = new QPushButton(m_biometric);
+    m_biometricButton->setProperty("variant", QStringLiteral("primary"));
+    m_biometricButton->setMinimumHeight(56);
+    connect(m_biometricButton, &QPushButton::clicked, this, &LoginScreen::useBiometric);
+    bil->addWidget(m_biometricButton);
+    bil->addWidget(label(QStringLiteral("Más rápido y seguro"), "Muted", m_biometric), 0, Qt::AlignHCenter);
+    bil->addWidget(label(QStringLiteral("o con tu contraseña"), "Muted", m_biometric), 0, Qt::AlignHCenter);
+    m_biometric->hide();
+    l->addWidget(m_biometric);
+
+    l->addWidget(label(QStringLiteral("Usuario"), "FieldLabel", form));
+    m_user = new QLineEdit(form);
+    m_user->setObjectName(QStringLiteral("username"));
+    m_user->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
+    l->addWidget(m_user);
+    l->addWidget(label(QStringLiteral("Contraseña"), "FieldLabel", form));
+    m_password = new QLineEdit(form);
+    m_password->setObjectName(QStringLiteral("password"));
+    m_password->setEchoMode(QLineEdit::Password);
+    l->addWidget(m_password);
+
+    m_errorBox = new QWidget(form);
+    m_errorBox->setObjectName(QStringLiteral("ErrorBox"));
+    m_errorBox->setAttribute(Qt::WA_StyledBackground);
+    auto *erl = new QHBoxLayout(m_errorBox);
+    erl->setContentsMargins(12, 10, 12, 10);
+    m_errorIcon = new IconLabel(QStringLiteral("wifi_off"), 18, m_errorBox);
+    m_errorText = label(QString(), "ErrorText", m_errorBox);
+    erl->addWidget(m_errorIcon, 0, Qt::AlignTop);
+    erl->addWidget(m_errorText, 1);
+    m_errorBox->hide();
+    l->addWidget(m_errorBox);
+
+    l->addSpacing(6);
+    m_submit = new QPushButton(QStringLiteral("Iniciar sesión"), form);
+    m_submit->setObjectName(QStringLiteral("submit"));
+    m_submit->setProperty("variant", QStringLiteral("primary"));
+    m_submit->setMinimumHeight(40);
+    auto *sl = new QHBoxLayout(m_submit);
+    sl->setContentsMargins(12, 0, 12, 0);
+    m_spinner = new Spinner(18, m_submit);
+    m_spinner->hide();
+    sl->addWidget(m_spinner);
+    sl->addStretch();
+    l->addWidget(m_submit);
+
+    auto *centre = new QHBoxLayout();
+    centre->addStretch();
+    centre->addWidget(form);
+    centre->addStretch();
+    fl->addLayout(centre);
+    fl->addStretch(2);
+    root->addWidget(formSide, 6);
+
+    connect(m_user, &QLineEdit::textChanged, this, &LoginScreen::updateSubmit);
+    connect(m_password, &QLineEdit::textChanged, this, &LoginScreen::updateSubmit);
+    connect(m_user, &QLineEdit::returnPressed, this, &LoginScreen::submit);
+    connect(m_password, &QLineEdit::returnPressed, this, &LoginScreen::submit);
+    connect(m_submit, &QPushButton::clicked, this, &LoginScreen::submit);
+
+    m_expired->setVisible(m_ctx.session->sessionExpired());
+    updateSubmit();
+    refreshEnvironment();
+    checkBiometric();
+    setFocusProxy(m_user);
+    m_user->setFocus();
+}
+
+void LoginScreen::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    m_expired->setVisible(m_ctx.session->sessionExpired());
+    m_user->setFocus();
+}
+
+QString LoginScreen::errorShown() const { return m_errorBox->isHidden() ? QString() : m_errorText->text(); }
+bool LoginScreen::expiredNoticeShown() const { return !m_expired->isHidden(); }
+bool LoginScreen::environmentPanelShown() const { return !m_envPanel->isHidden(); }
+bool LoginScreen::brandPanelShown() const { return !m_brand->isHidden(); }
+
+void LoginScreen::updateSubmit() { m_submit->setEnabled(!m_busy && !m_user->text().isEmpty() && !m_password->text().isEmpty()); }
+
+void LoginScreen::setError(const QString &text)
+{
+    m_errorText->setText(text);
+    m_errorIcon->setVisible(text.contains(QStringLiteral("conexión")));
+    m_errorBox->setVisible(!text.isEmpty());
+}
+
+void LoginScreen::setBusy(bool busy)
+{
+    m_busy = busy;
+    m_spinner->setVisible(busy);
+    updateSubmit();
+}
+
+void LoginScreen::submit()
+{
+    if (m_busy || m_user->text().isEmpty() || m_password->text().isEmpty()) return;
+    setError(QString());
+    setBusy(true);
+    QPointer<LoginScreen> self(this);
+    spawn([](QPointer<LoginScreen> self, Auth *auth, QString user, QString pass) -> QCoro::Task<> {
+        std::exception_ptr failure;
+        try {
+            co_await auth->login(user, pass);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // A successful login replaces this screen; only a failure comes back to it.
+        if (!self) co_return;
+        self->setBusy(false);
+        if (failure) self->setError(errorText(failure));
+    }(self, m_ctx.auth.get(), m_user->text().trimmed(), m_password->text()));
+}
+
+void LoginScreen::refreshEnvironment()
+{
+    const Json stored = m_ctx.secureStore->peek(STORE_KEYS.apiBase);
+    m_origin = stored.is_string() && !jsonText(stored).isEmpty() ? jsonText(stored) : APP.defaultApiBase;
+    const bool notProduction = m_origin != APP.prodApiBase;
+    m_envPanel->setVisible(m_envToggled || notProduction);
+    m_prodChoice->setProperty("variant", m_origin == APP.prodApiBase ? QStringLiteral("primary") : QStringLiteral("ghost"));
+    m_devChoice->setProperty("variant", m_origin == APP.devApiBase ? QStringLiteral("primary") : QStringLiteral("ghost"));
+    repolish(m_prodChoice);
+    repolish(m_devChoice);
+}
+
+void LoginScreen::chooseEnvironment(const QString &origin)
+{
+    QPointer<LoginScreen> self(this);
+    m_biometric->hide();  // the offer belonged to the other server's token
+    m_envToggled = false;
+    m_envPanel->hide();
+    spawn([](QPointer<LoginScreen> self, SecureStore *store, QString origin) -> QCoro::Task<> {
+        co_await store->set(STORE_KEYS.apiBase, origin.toStdString());
+        co_await store->remove(STORE_KEYS.token);
+        if (!self) co_return;
+        self->m_origin = origin;
+        self->m_prodChoice->setProperty("variant", origin == APP.prodApiBase ? QStringLiteral("primary") : QStringLiteral("ghost"));
+        self->m_devChoice->setProperty("variant", origin == APP.devApiBase ? QStringLiteral("primary") : QStringLiteral("ghost"));
+        repolish(self->m_prodChoice);
+        repolish(self->m_devChoice);
+    }(self, m_ctx.secureStore.get(), origin));
+}
+
+void LoginScreen::keyPressEvent(QKeyEvent *e)
+{
+    const auto mods = e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier | Qt::ShiftModifier);
+    const bool combo = e->key() == Qt::Key_H && (mods & Qt::ShiftModifier) && (mods & (Qt::ControlModifier | Qt::MetaModifier));
+    if (combo) {
+        m_envToggled = !m_envPanel->isVisible();
+        m_envPanel->setVisible(m_envToggled);
+        e->accept();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void LoginScreen::checkBiometric()
+{
+    QPointer<LoginScreen> self(this);
+    spawn([](QPointer<LoginScreen> self, AppContext *ctx) -> QCoro::Task<> {
+        bool available = false;
+        try {
+            available = (co_await ctx->commands->invoke(QStringLiteral("biometric_available"))) == true;
+        } catch (...) {
+            available = false;  // a failed command counts as not available
+        }
+        const Json token = co_await ctx->secureStore->get(STORE_KEYS.token);
+        if (!self) co_return;
+        const bool hasToken = token.is_string() && !jsonText(token).isEmpty();
+#ifdef Q_OS_MACOS
+        const QString kind = QStringLiteral("Touch ID");
+#else
+        const QString kind = QStringLiteral("Windows Hello");
+#endif
+        self->m_biometricButton->setText(QStringLiteral("Entrar con %1").arg(kind));
+        self->m_biometric->setVisible(available && hasToken);
+        self->refreshEnvironment();
+    }(self, &m_ctx));
+}
+
+void LoginScreen::useBiometric()
+{
+    setError(QString());
+    QPointer<LoginScreen> self(this);
+    spawn([](QPointer<LoginScreen> self, AppContext *ctx) -> QCoro::Task<> {
+        bool ok = false;
+        Json args = Json::object();
+        args["reason"] = "Desbloquea Tiendix";
+        try {
+            ok = (co_await ctx->commands->invoke(QStringLiteral("biometric_authenticate"), std::move(args))) == true;
+        } catch (...) {
+            ok = false;
+        }
+        if (ok) {
+            co_await ctx->auth->hydrate();
+            co_return;
+        }
+        if (self) self->setError(QStringLiteral("No se pudo verificar tu identidad."));
+    }(self, &m_ctx));
+}
+
+void LoginScreen::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    m_brand->setVisible(width() >= kBrandPanelMinWidth);
 }
 
 } // namespace tdx

@@ -1,0 +1,316 @@
+#include "lib/api.h"
+
+#include "host/host_error.h"
+#include "lib/app_events.h"
+#include "lib/config.h"
+#include "lib/secure_store.h"
+
+#include <QTimer>
+#include <cmath>
+
+namespace tdx {
+
+Json safeJson(const QByteArray &text)
+{
+    if (text.isEmpty()) return nullptr;
+    Json parsed = Json::parse(text.constBegin(), text.constEnd(), nullptr, false);
+    if (parsed.is_discarded()) return Json(text.toStdString());
+    return parsed;
+}
+
+std::optional<QString> extractMessage(const Json &value)
+{
+    if (!value.is_object()) return std::nullopt;
+    if (auto it = value.find("message"); it != value.end() && it->is_string()) return jsonText(*it);
+    if (auto it = value.find("error"); it != value.end() && it->is_object())
+        if (auto m = it->find("message"); m != it->end() && m->is_string()) return jsonText(*m);
+    if (auto it = value.find("errors"); it != value.end() && it->is_object() && !it->empty()) {
+        const Json &first = it->begin().value();  // members keep the order received
+        if (first.is_array() && !first.empty() && first[0].is_string()) return jsonText(first[0]);
+    }
+    return std::nullopt;
+}
+
+bool isTransient(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const OfflineError &) {
+        return true;
+    } catch (const ApiError &e) {
+        return e.status >= 500 || e.status == 429;
+    } catch (...) {
+        return false;
+    }
+}
+
+namespace {
+QString plainNumber(const Json &v)
+{
+    if (v.is_number_integer() || v.is_number_unsigned()) return QString::fromStdString(v.dump());
+    const double d = v.get<double>();
+    QString s = QString::fromStdString(v.dump());
+    if (s.contains(QLatin1Char('e')) || s.contains(QLatin1Char('E'))) {
+        s = QString::number(d, 'f', 12);
+        while (s.contains(QLatin1Char('.')) && (s.endsWith(QLatin1Char('0')) || s.endsWith(QLatin1Char('.')))) s.chop(1);
+    }
+    return s;
+}
+
+QString formEncode(const QString &s)
+{
+    return QString::fromLatin1(s.toUtf8().toPercentEncoding(" ").replace(' ', '+'));
+}
+} // namespace
+
+QString qs(const Json &record)
+{
+    if (!record.is_object()) return {};
+    QStringList pairs;
+    for (auto it = record.begin(); it != record.end(); ++it) {
+        const Json &v = it.value();
+        QString text;
+        if (v.is_null()) continue;
+        if (v.is_string()) {
+            if (v.get_ref<const std::string &>().empty()) continue;
+            text = jsonText(v);
+        } else if (v.is_boolean()) {
+            text = v.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
+        } else if (v.is_number()) {
+            text = plainNumber(v);
+        } else {
+            text = QString::fromStdString(v.dump());
+        }
+        pairs << formEncode(QString::fromStdString(it.key())) + QLatin1Char('=') + formEncode(text);
+    }
+    return pairs.isEmpty() ? QString() : QLatin1Char('?') + pairs.join(QLatin1Char('&'));
+}
+
+ErpClient::ErpClient(HttpService *http, SecureStore *store, AppEvents *events, QObject *parent)
+    : QObject(parent), m_http(http), m_store(store), m_events(events)
+{
+}
+
+QCoro::Task<QString> ErpClient::baseUrl()
+{
+    const Json base = co_await m_store->get(STORE_KEYS.apiBase);
+    QString b = base.is_string() && !base.get_ref<const std::string &>().empty() ? jsonText(base) : APP.defaultApiBase;
+    while (b.endsWith(QLatin1Char('/'))) b.chop(1);
+    co_return b;
+}
+
+QCoro::Task<QUrl> ErpClient::urlFor(QString path)
+{
+    if (path.startsWith(QLatin1Char('/'))) path.remove(0, 1);
+    co_return QUrl(co_await baseUrl() + QLatin1Char('/') + path);
+}
+
+QCoro::Task<QList<QPair<QByteArray, QByteArray>>> ErpClient::sessionHeaders(bool json)
+{
+    using Header = QPair<QByteArray, QByteArray>;
+    QList<Header> h;
+    h.append(Header("Accept", "application/json"));
+    if (json) h.append(Header("Content-Type", "application/json"));
+    // Read on every request so a new login takes effect at once.
+    const Json token = co_await m_store->get(STORE_KEYS.token);
+    if (token.is_string() && !token.get_ref<const std::string &>().empty())
+        h.append(Header("Authorization", "Bearer " + QByteArray::fromStdString(token.get<std::string>())));
+    const Json tenant = co_await m_store->get(STORE_KEYS.tenant);
+    if (!tenant.is_null() && !jsonText(tenant).isEmpty()) h.append(Header("X-Tenant", jsonText(tenant).toUtf8()));
+    co_return h;
+}
+
+Json ErpClient::readOrThrow(const HttpResponse &response, bool anonymous)
+{
+    Json value = safeJson(response.body);
+    if (response.status < 200 || response.status > 299) {
+        if (response.status == 401 && !anonymous) emit m_events->unauthorized();
+        throw ApiError(response.status, extractMessage(value).value_or(QStringLiteral("HTTP %1").arg(response.status)),
+                       std::move(value));
+    }
+    return value;
+}
+
+QCoro::Task<Json> ErpClient::apiFetch(QString path, RequestOptions options)
+{
+    HttpRequest req;
+    req.method = options.method;
+    req.url = co_await urlFor(path);
+    if (options.anonymous) req.headers = {{"Accept", "application/json"}, {"Content-Type", "application/json"}};
+    else req.headers = co_await sessionHeaders(true);
+    if (options.body) req.body = QByteArray::fromStdString(options.body->dump());
+
+    // One cancellation for the time-out and the caller's own; detached once the head arrives.
+    AbortSignal cancel;
+    QTimer timer;
+    timer.setSingleShot(true);
+    connect(&timer, &QTimer::timeout, &cancel, &AbortSignal::abort);
+    QMetaObject::Connection callerConn;
+    if (options.signal) {
+        if (options.signal->isAborted()) cancel.abort();
+        else callerConn = connect(options.signal.data(), &AbortSignal::aborted, &cancel, &AbortSignal::abort);
+    }
+    timer.start(options.timeoutMs);
+    req.signal = &cancel;
+    req.onHead = [&timer, callerConn] {
+        timer.stop();
+        QObject::disconnect(callerConn);
+    };
+
+    HttpResponse response;
+    bool failed = false;
+    try {
+        response = co_await m_http->fetch(std::move(req));
+    } catch (const HostError &) {
+        failed = true;
+    }
+    timer.stop();
+    QObject::disconnect(callerConn);
+    if (failed) {
+        if (!options.silentOffline) emit m_events->serverDown();
+        throw OfflineError();
+    }
+    co_return readOrThrow(response, options.anonymous);
+}
+
+QCoro::Task<Json> ErpClient::getWithRetry(QString path, QPointer<AbortSignal> signal, int retries)
+{
+    for (int attempt = 0;; ++attempt) {
+        std::exception_ptr failure;
+        try {
+            RequestOptions o;
+            o.signal = signal;
+            o.silentOffline = attempt < retries;
+            co_return co_await apiFetch(path, o);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (attempt >= retries || !isTransient(failure)) std::rethrow_exception(failure);
+        co_await sleepMs(m_retryBaseMs * (1 << attempt));
+    }
+}
+
+QCoro::Task<Json> ErpClient::get(QString path, QPointer<AbortSignal> signal) { return getWithRetry(std::move(path), signal, 2); }
+
+QCoro::Task<Json> ErpClient::post(QString path, std::optional<Json> body, bool anonymous)
+{
+    RequestOptions o;
+    o.method = "POST";
+    o.body = std::move(body);
+    o.anonymous = anonymous;
+    return apiFetch(std::move(path), std::move(o));
+}
+
+QCoro::Task<Json> ErpClient::put(QString path, std::optional<Json> body)
+{
+    RequestOptions o;
+    o.method = "PUT";
+    o.body = std::move(body);
+    return apiFetch(std::move(path), std::move(o));
+}
+
+QCoro::Task<Json> ErpClient::patch(QString path, std::optional<Json> body)
+{
+    RequestOptions o;
+    o.method = "PATCH";
+    o.body = std::move(body);
+    return apiFetch(std::move(path), std::move(o));
+}
+
+QCoro::Task<Json> ErpClient::del(QString path)
+{
+    RequestOptions o;
+    o.method = "DELETE";
+    return apiFetch(std::move(path), std::move(o));
+}
+
+QCoro::Task<Json> ErpClient::apiUpload(QString path, QList<FormPart> form, int timeoutMs)
+{
+    HttpRequest req;
+    req.method = "POST";
+    req.url = co_await urlFor(path);
+    req.headers = co_await sessionHeaders(false);
+    req.multipart = std::move(form);
+    AbortSignal cancel;
+    QTimer timer;
+    timer.setSingleShot(true);
+    connect(&timer, &QTimer::timeout, &cancel, &AbortSignal::abort);
+    timer.start(timeoutMs);
+    req.signal = &cancel;
+    req.onHead = [&timer] { timer.stop(); };
+    HttpResponse response;
+    bool failed = false;
+    try {
+        response = co_await m_http->fetch(std::move(req));
+    } catch (const HostError &) {
+        failed = true;
+    }
+    if (failed) throw OfflineError();  // uploads raise no server-down event
+    co_return readOrThrow(response, false);
+}
+
+QCoro::Task<Blob> ErpClient::fetchBlobUrl(QString path)
+{
+    HttpRequest req;
+    req.url = co_await urlFor(path);
+    auto headers = co_await sessionHeaders(false);
+    for (const auto &h : headers)
+        if (h.first != "Accept") req.headers.append(h);
+    HttpResponse response;
+    try {
+        response = co_await m_http->fetch(std::move(req));
+    } catch (const HostError &e) {
+        throw std::runtime_error(e.what());  // a plain failure: no offline mode for media
+    }
+    if (response.status < 200 || response.status > 299)
+        throw ApiError(response.status, QStringLiteral("HTTP %1").arg(response.status), nullptr);
+    co_return Blob{response.body, response.header("Content-Type")};
+}
+
+QCoro::Task<bool> ErpClient::pingHealth(std::optional<int> timeoutMs)
+{
+    int timeout = DEFAULT_HEALTH_TIMEOUT_MS;
+    if (timeoutMs) {
+        timeout = *timeoutMs;
+    } else {
+        try {
+            const Json configured = co_await m_store->get(STORE_KEYS.healthTimeout);
+            if (configured.is_number() && configured.get<double>() > 0) timeout = int(std::lround(configured.get<double>()));
+        } catch (...) {
+        }
+    }
+    // One timer for the whole probe, the fallback included.
+    AbortSignal cancel;
+    QTimer timer;
+    timer.setSingleShot(true);
+    connect(&timer, &QTimer::timeout, &cancel, &AbortSignal::abort);
+    timer.start(timeout);
+
+    try {
+        HttpRequest health;
+        health.url = co_await urlFor(QStringLiteral("api/health"));
+        health.headers = {{"Accept", "application/json"}};
+        health.signal = &cancel;
+        const HttpResponse r = co_await m_http->fetch(std::move(health));
+        const bool jsonType = r.header("Content-Type").contains("json");
+        if (r.status >= 200 && r.status <= 299 && jsonType) {
+            const Json body = Json::parse(r.body.constBegin(), r.body.constEnd(), nullptr, false);
+            if (body.is_discarded()) co_return false;  // claims JSON but is not
+            if (body.is_object() && body.value("service", Json()) == "tdx-erp" && body.value("ok", Json()) == true)
+                co_return true;
+        }
+        // Not our health answer (an old server, a proxy, a portal): ask for something only the ERP has.
+        HttpRequest fallback;
+        fallback.url = co_await urlFor(QStringLiteral("connector/api/business-details"));
+        fallback.headers = co_await sessionHeaders(true);
+        fallback.signal = &cancel;
+        const HttpResponse f = co_await m_http->fetch(std::move(fallback));
+        if (f.status < 200 || f.status > 299 || !f.header("Content-Type").contains("json")) co_return false;
+        const Json body = Json::parse(f.body.constBegin(), f.body.constEnd(), nullptr, false);
+        co_return body.is_object() && body.contains("data");
+    } catch (...) {
+        co_return false;
+    }
+}
+
+} // namespace tdx
