@@ -2,6 +2,8 @@
 
 #include "lib/config.h"
 
+#include <QDir>
+
 namespace tdx {
 
 std::unique_ptr<AppContext> AppContext::create(ContextOptions o)
@@ -19,6 +21,7 @@ std::unique_ptr<AppContext> AppContext::create(ContextOptions o)
     ctx->commands = std::make_unique<HostCommands>();
 
     ctx->secureStore = std::make_unique<SecureStore>(ctx->keyValue.get());
+    ctx->storage = std::make_unique<InterfaceStorage>(QDir(ctx->paths.dataDir).filePath(QStringLiteral("ui-storage")));
     ctx->logger = std::make_unique<Logger>(*ctx->clock);
     ctx->events = std::make_unique<AppEvents>();
     ctx->api = std::make_unique<ErpClient>(ctx->http.get(), ctx->secureStore.get(), ctx->events.get());

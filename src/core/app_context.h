@@ -14,6 +14,7 @@
 #include "lib/auth.h"
 #include "lib/clock.h"
 #include "lib/connectivity.h"
+#include "lib/interface_storage.h"
 #include "lib/logger.h"
 #include "lib/secure_store.h"
 #include "lib/session.h"
@@ -45,6 +46,7 @@ struct AppContext {
     std::unique_ptr<Opener> opener;
     std::unique_ptr<HostCommands> commands;
     std::unique_ptr<SecureStore> secureStore;
+    std::unique_ptr<InterfaceStorage> storage;
     std::unique_ptr<Logger> logger;
     std::unique_ptr<AppEvents> events;
     std::unique_ptr<ErpClient> api;

@@ -1,0 +1,28 @@
+#include "support/sim_env.h"
+
+#include "lib/config.h"
+
+namespace tdx::test {
+
+SimEnv::SimEnv(bool realRetryDelays)
+{
+    sim.start();
+    http = std::make_unique<HttpService>(QStringList{base()}, dir.path() + QStringLiteral("/cache"));
+    keyValue = std::make_unique<KeyValueStore>(dataDir(), &vault, QSet<QString>{STORE_KEYS.token});
+    sql = std::make_unique<SqlService>(dataDir());
+    store = std::make_unique<SecureStore>(keyValue.get());
+    storage = std::make_unique<InterfaceStorage>(dataDir() + QStringLiteral("/ui-storage"));
+    logger = std::make_unique<Logger>(clock);
+    events = std::make_unique<AppEvents>();
+    api = std::make_unique<ErpClient>(http.get(), store.get(), events.get());
+    if (!realRetryDelays) api->setRetryBaseDelayMs(30);
+    session = std::make_unique<Session>(store.get());
+    auth = std::make_unique<Auth>(session.get(), api.get(), store.get(), logger.get());
+    blockOn(store->set(STORE_KEYS.apiBase, base().toStdString()));
+}
+
+SimEnv::~SimEnv() { sim.stop(); }
+
+void SimEnv::login(const char *user) { blockOn(auth->login(QString::fromLatin1(user), QString::fromLatin1(sim::demo::kPassword))); }
+
+} // namespace tdx::test
