@@ -102,6 +102,11 @@ struct ErpSim::Impl {
     void record(const httplib::Request &req)
     {
         LoggedRequest entry{req.method, req.target, {}, req.body};
+        // httplib hands multipart forms over as parts, not as the raw body: log them readably.
+        if (req.is_multipart_form_data() && entry.body.empty())
+            for (const auto &[name, part] : req.files)
+                entry.body += "name=\"" + name + "\"; filename=\"" + part.filename + "\"; type=\"" + part.content_type +
+                              "\"\n" + part.content + "\n";
         for (const auto &[k, v] : req.headers)
             if (!isSyntheticHeader(k)) entry.headers.emplace_back(k, v);
         std::lock_guard lock(logMutex);

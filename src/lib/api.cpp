@@ -125,8 +125,8 @@ Json ErpClient::readOrThrow(const HttpResponse &response, bool anonymous)
     Json value = safeJson(response.body);
     if (response.status < 200 || response.status > 299) {
         if (response.status == 401 && !anonymous) emit m_events->unauthorized();
-        throw ApiError(response.status, extractMessage(value).value_or(QStringLiteral("HTTP %1").arg(response.status)),
-                       std::move(value));
+        QString message = extractMessage(value).value_or(QStringLiteral("HTTP %1").arg(response.status));
+        throw ApiError(response.status, std::move(message), std::move(value));
     }
     return value;
 }

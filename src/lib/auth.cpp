@@ -75,8 +75,12 @@ QCoro::Task<> Auth::login(QString username, QString password)
     // Nothing of a previous account survives, even without a logout in between.
     co_await m_session->clearSessionCaches();
 
-    co_await m_store->set(STORE_KEYS.token, res.token.toStdString());
-    co_await m_store->set(STORE_KEYS.tenant, res.tenant ? Json(res.tenant->toStdString()) : Json(nullptr));
+    // Values are built before each co_await: temporaries inside a co_await expression are
+    // not safe with every compiler we build with.
+    const Json token(res.token.toStdString());
+    const Json tenant = res.tenant ? Json(res.tenant->toStdString()) : Json(nullptr);
+    co_await m_store->set(STORE_KEYS.token, token);
+    co_await m_store->set(STORE_KEYS.tenant, tenant);
     if (res.user) co_await m_store->set(STORE_KEYS.user, *res.user);
     if (res.business) co_await m_store->set(STORE_KEYS.business, *res.business);
     Json locations = Json::array();
