@@ -207,6 +207,7 @@ void LoginScreen::showEvent(QShowEvent *e)
 {
     QWidget::showEvent(e);
     m_expired->setVisible(m_ctx.session->sessionExpired());
+    m_brand->setVisible(window()->width() >= kBrandPanelMinWidth);
     m_user->setFocus();
 }
 
@@ -253,6 +254,7 @@ void LoginScreen::submit()
 
 void LoginScreen::refreshEnvironment()
 {
+    if (m_envTouched) return;  // the user's own choice or key press stands
     const Json stored = m_ctx.secureStore->peek(STORE_KEYS.apiBase);
     m_origin = stored.is_string() && !jsonText(stored).isEmpty() ? jsonText(stored) : APP.defaultApiBase;
     const bool notProduction = m_origin != APP.prodApiBase;
@@ -267,6 +269,7 @@ void LoginScreen::chooseEnvironment(const QString &origin)
 {
     QPointer<LoginScreen> self(this);
     m_biometric->hide();  // the offer belonged to the other server's token
+    m_envTouched = true;
     m_envToggled = false;
     m_envPanel->hide();
     spawn([](QPointer<LoginScreen> self, SecureStore *store, QString origin) -> QCoro::Task<> {
@@ -286,6 +289,7 @@ void LoginScreen::keyPressEvent(QKeyEvent *e)
     const auto mods = e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier | Qt::ShiftModifier);
     const bool combo = e->key() == Qt::Key_H && (mods & Qt::ShiftModifier) && (mods & (Qt::ControlModifier | Qt::MetaModifier));
     if (combo) {
+        m_envTouched = true;
         m_envToggled = !m_envPanel->isVisible();
         m_envPanel->setVisible(m_envToggled);
         e->accept();
@@ -305,6 +309,7 @@ void LoginScreen::checkBiometric()
             available = false;  // a failed command counts as not available
         }
         const Json token = co_await ctx->secureStore->get(STORE_KEYS.token);
+        co_await ctx->secureStore->get(STORE_KEYS.apiBase);  // loaded for refreshEnvironment
         if (!self) co_return;
         const bool hasToken = token.is_string() && !jsonText(token).isEmpty();
 #ifdef Q_OS_MACOS
@@ -342,7 +347,7 @@ void LoginScreen::useBiometric()
 void LoginScreen::resizeEvent(QResizeEvent *e)
 {
     QWidget::resizeEvent(e);
-    m_brand->setVisible(width() >= kBrandPanelMinWidth);
+    m_brand->setVisible(window()->width() >= kBrandPanelMinWidth);
 }
 
 } // namespace tdx

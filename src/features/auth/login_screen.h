@@ -60,6 +60,7 @@ private:
     QPushButton *m_devChoice;
     bool m_busy = false;
     bool m_envToggled = false;
+    bool m_envTouched = false;
     QString m_origin;
 };
 

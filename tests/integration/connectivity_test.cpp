@@ -1,0 +1,99 @@
+// The connectivity monitor against a real erp-sim that goes away and comes back.
+#include "lib/connectivity.h"
+#include "support/sim_env.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace tdx;
+
+namespace {
+
+struct ConnectivityTest : ::testing::Test {
+    test::SimEnv env;
+    DeviceNetwork device;
+    Connectivity monitor{env.api.get(), env.events.get(), &device, env.logger.get(), &env.clock};
+    int recoveries = 0;
+
+    void SetUp() override { monitor.setOnRecovered([this] { ++recoveries; }); }
+
+    QStringList connectivityLog() const
+    {
+        QStringList out;
+        for (const LogEntry &e : env.logger->entries())
+            if (e.scope == "connectivity") out << logLevelName(e.level) + ": " + e.message;
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(ConnectivityTest, FirstCheckGoesOnlineQuietlyAndStartsOneSync)
+{
+    EXPECT_EQ(monitor.server(), ServerStatus::Unknown);
+    EXPECT_FALSE(monitor.isServerOffline());
+    env.clock.set(QDateTime::fromMSecsSinceEpoch(1'700'000'000'000));
+    EXPECT_TRUE(blockOn(monitor.check()));
+    EXPECT_EQ(monitor.server(), ServerStatus::Online);
+    EXPECT_EQ(monitor.lastCheck(), 1'700'000'000'000);
+    EXPECT_EQ(recoveries, 1);
+    EXPECT_TRUE(connectivityLog().isEmpty());
+    blockOn(monitor.check());
+    EXPECT_EQ(recoveries, 1);  // still online: no new run
+}
+
+TEST_F(ConnectivityTest, ANetworkFailureMarksDownAtOnceAndOnlyAProbeComesBack)
+{
+    monitor.startConnectivity();
+    QTRY_COMPARE(monitor.server(), ServerStatus::Online);
+    EXPECT_EQ(recoveries, 1);
+
+    env.sim.addFault(sim::Fault::drop("/connector/api/"));
+    EXPECT_THROW(blockOn(env.api->post("connector/api/sell", Json::object())), OfflineError);
+    EXPECT_EQ(monitor.server(), ServerStatus::Offline);  // from tdx:server-down, no probe
+    EXPECT_TRUE(connectivityLog().isEmpty());
+
+    env.sim.clearFaults();
+    // A successful ordinary request does not end offline mode.
+    blockOn(env.api->get("api/health"));
+    EXPECT_EQ(monitor.server(), ServerStatus::Offline);
+
+    EXPECT_TRUE(blockOn(monitor.check()));
+    EXPECT_EQ(monitor.server(), ServerStatus::Online);
+    EXPECT_EQ(connectivityLog(), QStringList{"warn: Servidor recuperado → en línea"});
+    EXPECT_EQ(recoveries, 2);
+}
+
+TEST_F(ConnectivityTest, AServerThatStopsIsLoggedOnceAndComesBack)
+{
+    EXPECT_TRUE(blockOn(monitor.check()));
+    env.sim.stop();
+    EXPECT_FALSE(blockOn(monitor.check()));
+    EXPECT_FALSE(blockOn(monitor.check()));
+    EXPECT_TRUE(monitor.isServerOffline());
+    EXPECT_EQ(connectivityLog(), QStringList{"warn: Servidor no responde → offline"});
+
+    env.sim.start();  // same port
+    EXPECT_TRUE(blockOn(monitor.check()));
+    EXPECT_EQ(connectivityLog(), (QStringList{"warn: Servidor no responde → offline", "warn: Servidor recuperado → en línea"}));
+    EXPECT_EQ(recoveries, 2);
+}
+
+TEST_F(ConnectivityTest, TheDeviceNetworkDrivesChecksAndMarkDown)
+{
+    monitor.startConnectivity();
+    QTRY_COMPARE(monitor.server(), ServerStatus::Online);
+    device.setOnline(false);
+    EXPECT_EQ(monitor.server(), ServerStatus::Offline);
+    EXPECT_FALSE(device.isOnline());
+    device.setOnline(true);
+    QTRY_COMPARE(monitor.server(), ServerStatus::Online);
+    EXPECT_EQ(recoveries, 2);
+}
+
+TEST_F(ConnectivityTest, AHealthPageOfHtmlWithoutSessionCountsAsDown)
+{
+    env.sim.addFault(sim::Fault::htmlHealth());
+    EXPECT_FALSE(blockOn(monitor.check()));  // no session: the fallback is refused
+    EXPECT_TRUE(monitor.isServerOffline());
+}

@@ -1,0 +1,147 @@
+// The login screen and the session's road through the root view, against erp-sim.
+#include "app/root_view.h"
+#include "core/app_context.h"
+#include "features/auth/login_screen.h"
+#include "lib/config.h"
+#include "lib/schemas.h"
+#include "sim/erp_sim.h"
+#include "sim/seed.h"
+#include "support/temp_dir.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace tdx;
+
+namespace {
+
+struct LoginFlow : ::testing::Test {
+    test::TempDir dir;
+    sim::ErpSim sim;
+    std::unique_ptr<AppContext> ctx;
+
+    void SetUp() override
+    {
+        sim.start();
+        ContextOptions o;
+        o.paths = HostPaths::under(dir.path());
+        o.vault = std::make_unique<MemoryVault>();
+        o.allowedOrigins = {QString::fromStdString(sim.baseUrl()), APP.prodApiBase};
+        ctx = AppContext::create(std::move(o));
+        registerCoreModules(*ctx->modules);
+        blockOn(ctx->secureStore->set(STORE_KEYS.apiBase, sim.baseUrl()));
+    }
+
+    static void type(QLineEdit *field, const QString &text)
+    {
+        field->clear();
+        QTest::keyClicks(field, text);
+    }
+};
+
+} // namespace
+
+TEST(LoginErrors, AreWordedForTheCashier)
+{
+    auto text = [](auto error) { return LoginScreen::errorText(std::make_exception_ptr(error)); };
+    EXPECT_EQ(text(OfflineError()), "Sin conexión. Verifica tu internet e inténtalo de nuevo.");
+    EXPECT_EQ(text(ApiError(401, "Unauthenticated.", nullptr)), "Usuario o contraseña incorrectos.");
+    EXPECT_EQ(text(ApiError(422, "El usuario es obligatorio", nullptr)), "Usuario o contraseña incorrectos.");
+    EXPECT_EQ(text(ApiError(503, "Mantenimiento programado", nullptr)), "Mantenimiento programado");
+    EXPECT_EQ(text(ValidationError("login", {})), "Ocurrió un error inesperado.");
+    EXPECT_EQ(text(std::runtime_error("x")), "Ocurrió un error inesperado.");
+}
+
+TEST_F(LoginFlow, WrongPasswordShowsTheErrorAndTheRightOneOpensTheShell)
+{
+    RootView root(*ctx);
+    root.resize(1280, 832);
+    root.show();
+    QTRY_VERIFY(root.loginScreen() && root.currentWidget() == root.loginScreen());
+    auto *login = qobject_cast<LoginScreen *>(root.loginScreen());
+    ASSERT_NE(login, nullptr);
+    EXPECT_TRUE(login->brandPanelShown());
+    EXPECT_FALSE(login->submitButton()->isEnabled());
+    type(login->userField(), "  admin ");
+    EXPECT_FALSE(login->submitButton()->isEnabled());
+    type(login->passwordField(), "equivocada");
+    EXPECT_TRUE(login->submitButton()->isEnabled());
+    QTest::keyClick(login->passwordField(), Qt::Key_Return);
+    QTRY_COMPARE(login->errorShown(), QString("Usuario o contraseña incorrectos."));
+    EXPECT_EQ(ctx->session->status(), SessionStatus::Guest);
+
+    type(login->passwordField(), sim::demo::kPassword);
+    QTest::mouseClick(login->submitButton(), Qt::LeftButton);
+    QTRY_VERIFY(root.shell() && root.currentWidget() == root.shell());
+    EXPECT_EQ(ctx->router->path(), "/dashboard");
+    // The user name was sent trimmed.
+    bool sawLogin = false;
+    for (const auto &r : sim.requests())
+        if (r.path == "/api/pos/auth/login" && r.json()["username"] == "admin") sawLogin = true;
+    EXPECT_TRUE(sawLogin);
+}
+
+TEST_F(LoginFlow, ASecondLoginElsewhereEndsThisSessionWithTheNotice)
+{
+    RootView root(*ctx);
+    root.show();
+    QTRY_VERIFY(root.loginScreen());
+    blockOn(ctx->auth->login("cajero", sim::demo::kPassword));
+    QTRY_VERIFY(root.shell() && root.currentWidget() == root.shell());
+    ctx->router->navigate("/contacts");
+
+    sim.issueToken(sim::demo::kCashierUser);  // the same user logs in on another device
+    EXPECT_THROW(blockOn(ctx->api->get("connector/api/business-details")), ApiError);
+    QTRY_VERIFY(root.loginScreen() && root.currentWidget() == root.loginScreen());
+    auto *login = qobject_cast<LoginScreen *>(root.loginScreen());
+    EXPECT_TRUE(login->expiredNoticeShown());
+    EXPECT_TRUE(blockOn(ctx->secureStore->get(STORE_KEYS.token)).is_null());
+
+    // An unauthorized event at the login screen changes nothing.
+    emit ctx->events->unauthorized();
+    EXPECT_EQ(ctx->session->status(), SessionStatus::Guest);
+
+    // The next login clears the notice and returns to where the cashier was.
+    blockOn(ctx->auth->login("cajero", sim::demo::kPassword));
+    EXPECT_FALSE(ctx->session->sessionExpired());
+    QTRY_VERIFY(root.shell() && root.currentWidget() == root.shell());
+    EXPECT_EQ(ctx->router->path(), "/contacts");
+}
+
+TEST_F(LoginFlow, TheEnvironmentSwitchStoresTheOriginAndDropsTheToken)
+{
+    blockOn(ctx->secureStore->set(STORE_KEYS.token, "stale"));
+    LoginScreen login(*ctx);
+    login.resize(1040, 680);
+    login.show();
+    EXPECT_TRUE(login.brandPanelShown());
+    login.resize(900, 680);
+    EXPECT_FALSE(login.brandPanelShown());
+    // The origin is the local testing server, not production: the panel shows by itself.
+    QTRY_VERIFY(login.environmentPanelShown());
+
+    login.chooseEnvironment(APP.prodApiBase);
+    QTRY_VERIFY(blockOn(ctx->secureStore->get(STORE_KEYS.token)).is_null());
+    EXPECT_EQ(blockOn(ctx->secureStore->get(STORE_KEYS.apiBase)), APP.prodApiBase.toStdString());
+    EXPECT_FALSE(login.environmentPanelShown());
+
+    QTest::keyClick(&login, Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(login.environmentPanelShown());
+    QTest::keyClick(&login, Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(login.environmentPanelShown());
+}
+
+TEST_F(LoginFlow, NoServerIsWordedAsNoConnection)
+{
+    sim.stop();
+    LoginScreen login(*ctx);
+    login.show();
+    type(login.userField(), "admin");
+    type(login.passwordField(), "x");
+    login.submit();
+    QTRY_COMPARE(login.errorShown(), QString("Sin conexión. Verifica tu internet e inténtalo de nuevo."));
+    EXPECT_TRUE(login.submitButton()->isEnabled());
+}
