@@ -97,6 +97,7 @@ struct ErpSim::Impl {
         registerSystemRoutes(router);
         registerSessionRoutes(router);
         registerBusinessRoutes(router);
+        registerSalesRoutes(router);
     }
 
     void record(const httplib::Request &req)

@@ -11,5 +11,6 @@ void registerControlRoutes(Router &router);   // /__sim/ test controls
 void registerSystemRoutes(Router &router);    // health probe
 void registerSessionRoutes(Router &router);   // login, logout, logged-in user, FEL config
 void registerBusinessRoutes(Router &router);  // business details
+void registerSalesRoutes(Router &router);     // sales and payments of a transaction
 
 }  // namespace tdx::sim

@@ -1,6 +1,8 @@
 #include "sim/state.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <random>
 #include <stdexcept>
 
@@ -32,6 +34,45 @@ const SimLocation *State::locationById(int id) const
     for (const auto &l : locations)
         if (l.id == id) return &l;
     return nullptr;
+}
+
+SimSale *State::saleById(int id)
+{
+    for (auto &sale : sales)
+        if (sale.id == id) return &sale;
+    return nullptr;
+}
+
+SimSale *State::saleByIdempotencyKey(const std::string &key)
+{
+    if (key.empty()) return nullptr;
+    for (auto &sale : sales)
+        if (sale.idempotencyKey == key) return &sale;
+    return nullptr;
+}
+
+double SimSale::finalTotal() const
+{
+    double sum = 0;
+    for (const auto &l : lines) sum += l.quantity * l.unitPrice;
+    if (discountType == "percentage") sum -= sum * discountAmount / 100.0;
+    else sum -= discountAmount;
+    // Money in cents, like the ERP's decimal(22,4) columns shown with two decimals.
+    return std::round(std::max(sum, 0.0) * 100.0) / 100.0;
+}
+
+double SimSale::totalPaid() const
+{
+    double sum = 0;
+    for (const auto &p : payments) sum += p.amount;
+    return std::round(sum * 100.0) / 100.0;
+}
+
+std::string SimSale::paymentStatus() const
+{
+    const double paid = totalPaid();
+    if (paid >= finalTotal() - 0.005) return "paid";
+    return paid > 0.005 ? "partial" : "due";
 }
 
 std::string State::issueToken(int userId)

@@ -5,6 +5,7 @@
 #include "sim/json.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,15 +49,65 @@ struct SimBusiness {
     bool nitLookupEnabled = true;
 };
 
+struct SimSellLine {
+    int productId = 0;
+    int variationId = 0;
+    double quantity = 0;
+    double unitPrice = 0;  // tax included, as charged
+};
+
+struct SimPayment {
+    int id = 0;
+    double amount = 0;
+    std::string method;  // "cash", "card", ...
+    std::optional<int> accountId;
+    std::string paidOn;  // "YYYY-MM-DD HH:MM:SS"
+};
+
+// A sale (transaction of type "sell") as the ERP keeps it.
+struct SimSale {
+    int id = 0;
+    std::string invoiceNo;
+    int locationId = 0;
+    int contactId = 0;
+    int createdBy = 0;  // user id
+    std::string transactionDate;
+    std::string status;  // "final", "draft"
+    int isSuspend = 0;
+    std::optional<int> sellingPriceGroupId;
+    std::optional<int> commissionAgent;
+    double discountAmount = 0;
+    std::string discountType;  // "fixed", "percentage" or empty
+    double changeReturn = 0;
+    std::string saleNote;
+    std::string idempotencyKey;  // empty when the client sent none
+    std::vector<SimSellLine> lines;
+    std::vector<SimPayment> payments;
+
+    double finalTotal() const;
+    double totalPaid() const;
+    std::string paymentStatus() const;  // "paid", "partial" or "due"
+};
+
 struct State {
     SimBusiness business;
     std::vector<SimLocation> locations;
     std::vector<SimUser> users;
     std::map<std::string, int> tokens;  // live session token -> user id
 
+    std::vector<SimSale> sales;
+    int nextSaleId = 1;
+    int nextPaymentId = 1;
+    // Sales refused with HTTP 200 and an error body, the way the ERP refuses for stock: a sale
+    // holding a line of one of these products is refused with the mapped message. Tests set it.
+    std::map<int, std::string> refusedProducts;
+
     const SimUser *findUser(std::string_view username) const;
     const SimUser *userById(int id) const;
     const SimLocation *locationById(int id) const;
+    SimSale *saleById(int id);
+    // The sale created earlier for an idempotency key, if any.
+    SimSale *saleByIdempotencyKey(const std::string &key);
 
     // Issues a fresh token for the user and revokes the user's earlier ones, as the ERP's
     // point-of-sale login does.

@@ -11,8 +11,12 @@ void startUp(AppContext &ctx)
     // 2-3. Query cache restore and persistence join here with the query cache.
     // 4. The connectivity monitor: a check now, the listeners and the 20 s poll.
     ctx.device->startWatching();
+    // The server coming back drains the outbox.
+    SyncEngine *sync = ctx.sync.get();
+    ctx.connectivity->setOnRecovered([sync] { sync->syncInBackground(); });
     ctx.connectivity->startConnectivity();
-    // 5. The sync engine joins here with the outbox.
+    // 5. The sync engine: count the outbox, a run now, on network return and every 60 s.
+    ctx.sync->startSync();
 }
 
 } // namespace tdx

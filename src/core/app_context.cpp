@@ -30,6 +30,9 @@ std::unique_ptr<AppContext> AppContext::create(ContextOptions o)
     ctx->device = std::make_unique<DeviceNetwork>();
     ctx->connectivity = std::make_unique<Connectivity>(ctx->api.get(), ctx->events.get(), ctx->device.get(),
                                                        ctx->logger.get(), ctx->clock.get());
+    ctx->outbox = std::make_unique<Outbox>(ctx->sql.get(), ctx->storage.get(), ctx->clock.get(), ctx->logger.get());
+    ctx->sync = std::make_unique<SyncEngine>(ctx->outbox.get(), ctx->api.get(), ctx->secureStore.get(), ctx->device.get(),
+                                             ctx->logger.get());
     ctx->router = std::make_unique<Router>();
     ctx->modules = std::make_unique<ModuleRegistry>();
     return ctx;

@@ -16,8 +16,10 @@
 #include "lib/connectivity.h"
 #include "lib/interface_storage.h"
 #include "lib/logger.h"
+#include "lib/outbox.h"
 #include "lib/secure_store.h"
 #include "lib/session.h"
+#include "lib/sync.h"
 
 #include <QStringList>
 #include <memory>
@@ -54,6 +56,8 @@ struct AppContext {
     std::unique_ptr<Auth> auth;
     std::unique_ptr<DeviceNetwork> device;
     std::unique_ptr<Connectivity> connectivity;
+    std::unique_ptr<Outbox> outbox;
+    std::unique_ptr<SyncEngine> sync;
     std::unique_ptr<Router> router;
     std::unique_ptr<ModuleRegistry> modules;
 

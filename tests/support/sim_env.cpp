@@ -18,6 +18,8 @@ SimEnv::SimEnv(bool realRetryDelays)
     if (!realRetryDelays) api->setRetryBaseDelayMs(30);
     session = std::make_unique<Session>(store.get());
     auth = std::make_unique<Auth>(session.get(), api.get(), store.get(), logger.get());
+    outbox = std::make_unique<Outbox>(sql.get(), storage.get(), &clock, logger.get());
+    sync = std::make_unique<SyncEngine>(outbox.get(), api.get(), store.get(), nullptr, logger.get());
     blockOn(store->set(STORE_KEYS.apiBase, base().toStdString()));
 }
 

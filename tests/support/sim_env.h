@@ -11,8 +11,10 @@
 #include "lib/clock.h"
 #include "lib/interface_storage.h"
 #include "lib/logger.h"
+#include "lib/outbox.h"
 #include "lib/secure_store.h"
 #include "lib/session.h"
+#include "lib/sync.h"
 #include "sim/erp_sim.h"
 #include "sim/seed.h"
 #include "support/temp_dir.h"
@@ -37,6 +39,10 @@ struct SimEnv {
     std::unique_ptr<ErpClient> api;
     std::unique_ptr<Session> session;
     std::unique_ptr<Auth> auth;
+    // The outbox on the data folder's tdx.offline.db and its sync engine (no device network:
+    // always online). Nothing runs until a test calls sync().
+    std::unique_ptr<Outbox> outbox;
+    std::unique_ptr<SyncEngine> sync;
 
     // Starts the sim (seed "demo") and points api_base at it. Read retries wait 1/10 of
     // the real time so tests stay quick; `realRetryDelays` keeps the real waits.

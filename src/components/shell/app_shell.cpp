@@ -134,8 +134,14 @@ AppShell::AppShell(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ct
     root->addWidget(m_content, 1);
 
     for (SyncBadge *b : {m_badge, m_posBadge})
-        connect(b, &SyncBadge::pressed, this, [this] { spawn(m_ctx.connectivity->check().then([](bool) {})); });
+        connect(b, &SyncBadge::pressed, this, [this] {
+            // Both at once, neither awaited: a probe and a sync run.
+            spawn(m_ctx.connectivity->check().then([](bool) {}));
+            m_ctx.sync->syncInBackground();
+        });
     connect(ctx.connectivity.get(), &Connectivity::serverChanged, this, &AppShell::refreshBadges);
+    connect(ctx.sync.get(), &SyncEngine::pendingChanged, this, &AppShell::refreshBadges);
+    connect(ctx.sync.get(), &SyncEngine::syncingChanged, this, &AppShell::refreshBadges);
     connect(ctx.device.get(), &DeviceNetwork::changed, this, &AppShell::setDeviceOnline);
     refreshBadges();
 
@@ -254,7 +260,8 @@ void AppShell::refreshHighlights()
 
 void AppShell::refreshBadges()
 {
-    for (SyncBadge *b : {m_badge, m_posBadge}) b->setState(m_ctx.connectivity->server(), 0, false);
+    for (SyncBadge *b : {m_badge, m_posBadge})
+        b->setState(m_ctx.connectivity->server(), m_ctx.sync->pending(), m_ctx.sync->syncing());
 }
 
 void AppShell::setDeviceOnline(bool online)

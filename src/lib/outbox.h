@@ -1,0 +1,107 @@
+#pragma once
+// The outbox: sales and payments that could not be sent, kept in the local SQLite database
+// until the sync engine has delivered them. The outbox is money: nothing here ever drops a row
+// on its own, and it is not cleared by login or logout.
+#include "host/json.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace tdx {
+
+class Clock;
+class InterfaceStorage;
+class Logger;
+class SqlService;
+
+// Kept as text: a row of a kind this build cannot replay is still read, and reported, rather
+// than lost.
+using OutboxKind = QString;
+inline const OutboxKind kOutboxSell = QStringLiteral("sell");
+inline const OutboxKind kOutboxPayment = QStringLiteral("payment");
+
+enum class OutboxStatus { Pending, Syncing, Failed };
+// "pending", "syncing", "failed".
+QString outboxStatusName(OutboxStatus status);
+// Unknown text reads as pending: every row is replayed whatever its status.
+OutboxStatus outboxStatusFromName(const QString &name);
+
+struct OutboxItem {
+    std::int64_t id = 0;
+    OutboxKind kind;
+    Json payload;                 // the request body to send
+    Json meta = Json::object();   // routing data (a payment's `transactionId`)
+    std::optional<QString> tenant;
+    std::int64_t createdAt = 0;   // ms since the epoch
+    OutboxStatus status = OutboxStatus::Pending;
+    int attempts = 0;             // status writes so far
+    std::optional<QString> error;
+    // Read from the fallback list (the database could not be opened at the time). Ids of the
+    // list and of the table are separate sequences, so the item-taking overloads below use this
+    // to reach the right row.
+    bool inFallback = false;
+};
+
+// The fallback list's form: id, kind, payload, meta, tenant, createdAt, status, attempts, error.
+void to_json(Json &j, const OutboxItem &item);
+void from_json(const Json &j, OutboxItem &item);
+
+class Outbox {
+public:
+    static inline const QString kAddress = QStringLiteral("sqlite:tdx.offline.db");
+    static inline const QString kFallbackKey = QStringLiteral("tdx.outbox.v1");
+
+    // `logger` may be null. Nothing is opened before the first operation.
+    Outbox(SqlService *sql, InterfaceStorage *storage, const Clock *clock, Logger *logger, QString address = kAddress);
+
+    // The new row's id (0 when the database reports none). Fails when the database is open but
+    // the write fails: the caller must not tell anyone the operation was recorded.
+    QCoro::Task<std::int64_t> enqueue(OutboxKind kind, Json payload, Json meta = Json::object(),
+                                      std::optional<QString> tenant = std::nullopt);
+    // Every row, oldest first (same instant: in queueing order).
+    QCoro::Task<std::vector<OutboxItem>> all();
+    // status = `status`, attempts + 1, error = `error` or none.
+    QCoro::Task<> setStatus(std::int64_t id, OutboxStatus status, std::optional<QString> error = std::nullopt);
+    QCoro::Task<> remove(std::int64_t id);
+    QCoro::Task<std::int64_t> count();
+
+    // The same for a row returned by all(): also right when that row was read from the fallback
+    // list and has since been moved into the database (it then has a new id there).
+    QCoro::Task<> setStatus(OutboxItem item, OutboxStatus status, std::optional<QString> error = std::nullopt);
+    QCoro::Task<> remove(OutboxItem item);
+
+    // Whether the last operation had to use the fallback list.
+    bool usingFallback() const { return !m_open; }
+
+private:
+    // Opens the database and creates the table on first use; retried at every operation while it
+    // fails. When it opens, rows left in the fallback list are moved into it.
+    bool open();
+    void moveFallbackIntoDatabase();
+
+    std::int64_t insertRow(const OutboxItem &item);
+    void updateStatus(std::int64_t id, OutboxStatus status, const std::optional<QString> &error);
+    void deleteRow(std::int64_t id);
+
+    std::vector<OutboxItem> readFallback() const;
+    void writeFallback(const std::vector<OutboxItem> &items);
+    void fallbackSetStatus(std::int64_t id, OutboxStatus status, const std::optional<QString> &error);
+    void fallbackRemove(std::int64_t id);
+
+    SqlService *m_sql;
+    InterfaceStorage *m_storage;
+    const Clock *m_clock;
+    Logger *m_logger;
+    QString m_address;
+    bool m_open = false;
+    bool m_fallbackMoved = false;
+    bool m_warned = false;
+    // Fallback id -> table id of the rows moved into the database by this process.
+    std::map<std::int64_t, std::int64_t> m_moved;
+};
+
+} // namespace tdx

@@ -1,0 +1,70 @@
+#pragma once
+// The sync engine: replays the outbox against the ERP, oldest first, one item at a time, and
+// removes an item only after the server has confirmed it.
+#include "host/json.h"
+#include "lib/outbox.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <optional>
+
+namespace tdx {
+
+class DeviceNetwork;
+class ErpClient;
+class Logger;
+class Outbox;
+class SecureStore;
+
+class SyncEngine : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kIntervalMs = 60000;
+
+    // `device` may be null (treated as always online).
+    SyncEngine(Outbox *outbox, ErpClient *api, SecureStore *store, DeviceNetwork *device, Logger *logger,
+               QObject *parent = nullptr);
+
+    // Rows in the outbox, of every status and every tenant.
+    int pending() const { return m_pending; }
+    bool syncing() const { return m_syncing; }
+    // Message of the last rejection in the current or last run.
+    const std::optional<QString> &lastError() const { return m_lastError; }
+
+    // One replay run. Returns at once when a run is already in progress. Never throws: what goes
+    // wrong is kept in the outbox rows, lastError and the event log.
+    QCoro::Task<> sync();
+    // pending = the outbox's count. Never throws.
+    QCoro::Task<> refreshCount();
+    // Starts a run nobody waits for (badge, connectivity recovery, diagnostics).
+    void syncInBackground();
+    // Once at start-up: count, a run now, a run whenever the network returns and every
+    // 60 s while the device reports a network.
+    void startSync();
+
+signals:
+    void pendingChanged(int pending);
+    void syncingChanged(bool syncing);
+    void lastErrorChanged();
+
+private:
+    QCoro::Task<> replay(OutboxItem item);
+    void setPending(int pending);
+    void setSyncing(bool syncing);
+    void setLastError(std::optional<QString> error);
+
+    Outbox *m_outbox;
+    ErpClient *m_api;
+    SecureStore *m_store;
+    DeviceNetwork *m_device;
+    Logger *m_logger;
+    int m_pending = 0;
+    bool m_syncing = false;
+    std::optional<QString> m_lastError;
+    QTimer m_timer;
+    bool m_started = false;
+};
+
+} // namespace tdx

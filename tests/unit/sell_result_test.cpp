@@ -1,0 +1,111 @@
+// Reading the ERP's 2xx answers to a sale: refusals hidden in a 200, and the id shapes.
+#include "lib/api.h"
+#include "lib/logger.h"
+#include "lib/sell_result.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace tdx {
+namespace {
+
+struct Case {
+    const char *name;
+    const char *answer;                 // JSON text; "" = empty body
+    std::optional<std::int64_t> id;     // expected transaction id
+    const char *refusal = nullptr;      // expected refusal message
+};
+
+class SellResultTest : public ::testing::TestWithParam<Case> {
+protected:
+    ManualClock clock;
+    Logger logger{clock};
+
+    static Json parse(const char *text) { return *text ? Json::parse(text) : Json(nullptr); }
+    int warnings() const
+    {
+        int n = 0;
+        for (const LogEntry &e : logger.entries())
+            if (e.level == LogLevel::Warn && e.scope == QLatin1String("sell.parse") &&
+                e.message == QStringLiteral("Venta 2xx sin id reconocible en la respuesta"))
+                ++n;
+        return n;
+    }
+};
+
+TEST_P(SellResultTest, ReadsTheAnswer)
+{
+    const Case &c = GetParam();
+    const Json answer = parse(c.answer);
+    if (c.refusal) {
+        try {
+            parseSellResult(answer, logger);
+            FAIL() << "a refusal must fail";
+        } catch (const ApiError &e) {
+            EXPECT_EQ(e.status, 400);
+            EXPECT_EQ(e.message, QString::fromUtf8(c.refusal));
+            EXPECT_TRUE(e.body.is_object());
+            EXPECT_TRUE(e.body.contains("error"));
+        }
+        EXPECT_EQ(warnings(), 0);
+        return;
+    }
+    EXPECT_EQ(findSellId(answer), c.id);
+    const Json sell = parseSellResult(answer, logger);
+    if (c.id) {
+        EXPECT_EQ(sell.value("id", Json()), Json(*c.id));
+        EXPECT_FALSE(sell.contains("_unconfirmed"));
+        EXPECT_EQ(warnings(), 0);
+    } else {
+        EXPECT_EQ(sell.value("_unconfirmed", Json()), Json(true));
+        EXPECT_FALSE(sell.contains("id"));
+        EXPECT_EQ(warnings(), 1) << "exactly one warning for an answer without a recognisable id";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, SellResultTest,
+    ::testing::Values(
+        // Refusals answered with HTTP 200.
+        Case{"ListWithError", R"([{"error":{"message":"Stock insuficiente para Arroz 1 lb"}}])", std::nullopt,
+             "Stock insuficiente para Arroz 1 lb"},
+        Case{"ObjectWithError", R"({"error":{"message":"Caja cerrada"}})", std::nullopt, "Caja cerrada"},
+        Case{"DataWithError", R"({"data":{"error":{"message":"Sin permiso"}}})", std::nullopt, "Sin permiso"},
+        Case{"ErrorWinsOverId", R"([{"id":57,"error":{"message":"Revertida"}}])", std::nullopt, "Revertida"},
+        // Id shapes.
+        Case{"ListWithId", R"([{"id":57,"invoice_no":"FAC-00057"}])", 57},
+        Case{"DataObject", R"({"data":{"id":57}})", 57},
+        Case{"TransactionMember", R"({"transaction":{"id":57}})", 57},
+        Case{"NullMembersAreNoId", R"({"ok":true,"data":null,"transaction":null,"id":null,"x":{"id":1}})", std::nullopt},
+        Case{"NumericText", R"({"id":"57"})", 57},
+        Case{"DataList", R"({"data":[{"id":"57"}]})", 57},
+        Case{"NullDataMeansTheAnswer", R"({"data":null,"id":57})", 57},
+        // Not an id.
+        Case{"ZeroId", R"({"id":0})", std::nullopt},
+        Case{"NegativeId", R"([{"id":-4}])", std::nullopt},
+        Case{"NonNumericText", R"({"id":"FAC-57"})", std::nullopt},
+        Case{"FractionalId", R"({"id":57.5})", std::nullopt},
+        Case{"EmptyBody", "", std::nullopt},
+        Case{"EmptyList", "[]", std::nullopt},
+        Case{"PlainText", R"("ok")", std::nullopt},
+        // Not refusals.
+        Case{"EmptyErrorMessageWithId", R"({"error":{"message":""},"id":57})", 57},
+        Case{"EmptyErrorMessage", R"({"error":{"message":""}})", std::nullopt},
+        Case{"ErrorInsideDataListNotInspected", R"({"data":[{"error":{"message":"Stock insuficiente"}}]})",
+             std::nullopt}),
+    [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
+
+TEST(SellResult, ConfirmedRecordKeepsTheServersFields)
+{
+    ManualClock clock;
+    Logger logger(clock);
+    const Json sell = parseSellResult(Json::parse(R"([{"id":"57","invoice_no":"FAC-00057","final_total":"12.50"}])"), logger);
+    EXPECT_EQ(sell.value("id", Json()), Json(57)) << "the id becomes a number";
+    EXPECT_EQ(sell.value("invoice_no", Json()), Json("FAC-00057"));
+    EXPECT_EQ(sell.value("final_total", Json()), Json("12.50"));
+}
+
+} // namespace
+} // namespace tdx
