@@ -1,5 +1,8 @@
 #include "components/ui/icon.h"
 
+#include <QPainter>
+#include <QPixmap>
+
 namespace tdx {
 
 QFont iconFont(int pixelSize)
@@ -8,6 +11,40 @@ QFont iconFont(int pixelSize)
     f.setPixelSize(pixelSize);
     f.setStyleStrategy(QFont::PreferAntialias);
     return f;
+}
+
+namespace {
+
+QPixmap glyph(const QString &name, int pixelSize, const QColor &color)
+{
+    // Drawn at twice the size so it stays sharp on high-density screens.
+    constexpr qreal kScale = 2.0;
+    QPixmap pm(QSize(pixelSize, pixelSize) * kScale);
+    pm.setDevicePixelRatio(kScale);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setFont(iconFont(pixelSize));
+    p.setPen(color);
+    p.drawText(QRectF(0, 0, pixelSize, pixelSize), Qt::AlignCenter, name);
+    return pm;
+}
+
+} // namespace
+
+QIcon materialIcon(const QString &name, int pixelSize, const QColor &color, const QColor &disabledColor)
+{
+    QColor dim = disabledColor;
+    if (!dim.isValid()) {
+        dim = color;
+        dim.setAlphaF(color.alphaF() * 0.45);
+    }
+    const QPixmap normal = glyph(name, pixelSize, color);
+    QIcon icon;
+    icon.addPixmap(normal, QIcon::Normal);
+    icon.addPixmap(normal, QIcon::Active);
+    icon.addPixmap(glyph(name, pixelSize, dim), QIcon::Disabled);
+    return icon;
 }
 
 IconLabel::IconLabel(const QString &name, int pixelSize, QWidget *parent) : QLabel(name, parent)

@@ -1,12 +1,18 @@
 #pragma once
 // Material icons drawn from the embedded icon font.
+#include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QLabel>
 #include <QString>
 
 namespace tdx {
 
 QFont iconFont(int pixelSize = 18);
+
+// One Material icon as a QIcon, for buttons and actions that take icons. Disabled, it is drawn in
+// `disabledColor`, or in `color` at half strength when none is given.
+QIcon materialIcon(const QString &name, int pixelSize, const QColor &color, const QColor &disabledColor = QColor());
 
 // A label showing one Material icon by name ("lock", "wifi_off" ...).
 class IconLabel : public QLabel {
