@@ -466,6 +466,27 @@ TEST_F(ModalFixture, EscapeReachesOnlyTheTopOpenDialog)
     EXPECT_EQ(lowerSpy.size(), 1);
 }
 
+TEST_F(ModalFixture, EscapeInAnOpenPickerClosesThePickerFirst)
+{
+    auto *content = new QWidget();
+    auto *picker = new FilterPicker(QStringLiteral("Marca"), content);
+    picker->setOptions(drinks());
+    (new QVBoxLayout(content))->addWidget(picker);
+    Modal *modal = makeModal(QStringLiteral("Con filtro"), content);
+    QSignalSpy spy(modal, &Modal::closeRequested);
+    modal->setOpen(true);
+
+    QTest::mouseClick(picker->chip(), Qt::LeftButton);
+    ASSERT_TRUE(picker->isOpen());
+    EXPECT_TRUE(picker->panel()->geometry().intersects(modal->panel()->geometry()));
+    QTest::keyClick(picker->searchField(), Qt::Key_Escape);
+    EXPECT_FALSE(picker->isOpen());
+    EXPECT_EQ(spy.size(), 0);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(spy.size(), 1);
+}
+
 TEST_F(ModalFixture, FooterOnlyWithActionsAndWidthBySize)
 {
     Modal *modal = makeModal(QStringLiteral("Sin pie"));

@@ -69,8 +69,8 @@ DataTable::DataTable(QWidget *parent) : QWidget(parent)
     m_view->horizontalHeader()->setStretchLastSection(true);
     m_view->horizontalHeader()->setMinimumSectionSize(64);
     m_view->setMouseTracking(true);
+    connect(m_view, &QTableView::clicked, this, [this](const QModelIndex &i) { emit rowClicked(i.row()); });
     connect(m_view, &QTableView::activated, this, [this](const QModelIndex &i) { emit rowActivated(i.row()); });
-    connect(m_view, &QTableView::clicked, this, [this](const QModelIndex &i) { emit rowActivated(i.row()); });
     lay->addWidget(m_view);
 
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

@@ -40,7 +40,8 @@ public:
     QSize sizeHint() const override;
 
 signals:
-    // A row was clicked or activated with the keyboard.
+    void rowClicked(int row);
+    // Enter on a row, or the platform's activation click (usually a double click).
     void rowActivated(int row);
 
 protected:

@@ -267,8 +267,11 @@ bool FilterPicker::isInside(QWidget *widget) const
 
 bool FilterPicker::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonPress && isOpen()) {
-        // Window-level copies of the press (QWindow) are not widgets and are let through.
+    const QEvent::Type type = event->type();
+    if (isOpen() && (type == QEvent::MouseButtonPress || type == QEvent::Wheel || type == QEvent::FocusIn)) {
+        // A press, a scroll or the focus going anywhere else closes the panel: it is placed
+        // under the chip once and would not follow it. Window-level copies of events (QWindow)
+        // are not widgets and are let through.
         if (auto *w = qobject_cast<QWidget *>(watched); w && !isInside(w)) closePanel();
     }
     if (watched == m_search && event->type() == QEvent::ShortcutOverride) {
