@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QTimer>
 #include <chrono>
+#include <coroutine>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -44,15 +46,23 @@ private:
 };
 
 // Serialises coroutines that must not interleave (one writer of a file, one sync run).
+// Waiters queue in order and the lock is handed to the next one on unlock, resumed from the
+// event loop. (Awaiting a signal with qCoro is unsafe here: a signal emitted twice before the
+// first resumption would resume a finished awaiter.)
 class AsyncMutex : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
-    QCoro::Task<> lock()
-    {
-        while (m_locked) co_await qCoro(this, &AsyncMutex::released);
-        m_locked = true;
-    }
+    ~AsyncMutex() override = default;
+
+    struct Awaiter {
+        AsyncMutex *mutex;
+        bool await_ready() const noexcept { return mutex->tryLock(); }
+        void await_suspend(std::coroutine_handle<> h) { mutex->m_waiters.push_back(h); }
+        void await_resume() const noexcept {}
+    };
+    // co_await mutex.lock(): returns holding the lock.
+    Awaiter lock() { return Awaiter{this}; }
     bool tryLock()
     {
         if (m_locked) return false;
@@ -61,15 +71,20 @@ public:
     }
     void unlock()
     {
-        m_locked = false;
-        emit released();
+        if (m_waiters.empty()) {
+            m_locked = false;
+            return;
+        }
+        // Hand the lock straight to the next waiter; it stays locked meanwhile.
+        std::coroutine_handle<> next = m_waiters.front();
+        m_waiters.pop_front();
+        QMetaObject::invokeMethod(this, [next] { next.resume(); }, Qt::QueuedConnection);
     }
     bool isLocked() const { return m_locked; }
-signals:
-    void released();
 
 private:
     bool m_locked = false;
+    std::deque<std::coroutine_handle<>> m_waiters;
 };
 
 // Unlocks on scope exit, also when the coroutine throws.

@@ -31,15 +31,17 @@ QCoro::Task<std::optional<QString>> KeychainVault::read(QString key)
         auto it = m_memory.constFind(key);
         co_return it == m_memory.cend() ? std::nullopt : std::optional<QString>(*it);
     }
-    QKeychain::ReadPasswordJob job(m_service);
-    job.setAutoDelete(false);
-    job.setInsecureFallback(false);
-    job.setKey(key);
-    job.start();
-    co_await qCoro(&job, &QKeychain::Job::finished);
-    if (job.error() == QKeychain::NoError) co_return job.textData();
-    if (job.error() == QKeychain::EntryNotFound) co_return std::nullopt;
-    fallBack(job.errorString());
+    // Jobs live on the heap and delete themselves after `finished`: they still have work
+    // queued on the event loop when that signal resumes us.
+    auto *job = new QKeychain::ReadPasswordJob(m_service);
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false);
+    job->setKey(key);
+    job->start();
+    co_await qCoro(job, &QKeychain::Job::finished);
+    if (job->error() == QKeychain::NoError) co_return job->textData();
+    if (job->error() == QKeychain::EntryNotFound) co_return std::nullopt;
+    fallBack(job->errorString());
     auto it = m_memory.constFind(key);
     co_return it == m_memory.cend() ? std::nullopt : std::optional<QString>(*it);
 }
@@ -47,16 +49,16 @@ QCoro::Task<std::optional<QString>> KeychainVault::read(QString key)
 QCoro::Task<> KeychainVault::write(QString key, QString value)
 {
     if (!m_memoryOnly) {
-        QKeychain::WritePasswordJob job(m_service);
-        job.setAutoDelete(false);
-        job.setInsecureFallback(false);
-        job.setKey(key);
-        job.setTextData(value);
-        job.start();
-        co_await qCoro(&job, &QKeychain::Job::finished);
-        if (job.error() == QKeychain::NoError) co_return;
-        if (!isUnavailable(job.error())) throw std::runtime_error(job.errorString().toStdString());
-        fallBack(job.errorString());
+        auto *job = new QKeychain::WritePasswordJob(m_service);
+        job->setAutoDelete(true);
+        job->setInsecureFallback(false);
+        job->setKey(key);
+        job->setTextData(value);
+        job->start();
+        co_await qCoro(job, &QKeychain::Job::finished);
+        if (job->error() == QKeychain::NoError) co_return;
+        if (!isUnavailable(job->error())) throw std::runtime_error(job->errorString().toStdString());
+        fallBack(job->errorString());
     }
     m_memory.insert(key, value);
 }
@@ -65,14 +67,14 @@ QCoro::Task<> KeychainVault::remove(QString key)
 {
     m_memory.remove(key);
     if (m_memoryOnly) co_return;
-    QKeychain::DeletePasswordJob job(m_service);
-    job.setAutoDelete(false);
-    job.setInsecureFallback(false);
-    job.setKey(key);
-    job.start();
-    co_await qCoro(&job, &QKeychain::Job::finished);
-    if (job.error() == QKeychain::NoError || job.error() == QKeychain::EntryNotFound) co_return;
-    fallBack(job.errorString());
+    auto *job = new QKeychain::DeletePasswordJob(m_service);
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false);
+    job->setKey(key);
+    job->start();
+    co_await qCoro(job, &QKeychain::Job::finished);
+    if (job->error() == QKeychain::NoError || job->error() == QKeychain::EntryNotFound) co_return;
+    fallBack(job->errorString());
 }
 
 QCoro::Task<std::optional<QString>> MemoryVault::read(QString key)

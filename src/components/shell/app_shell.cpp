@@ -46,6 +46,7 @@ QWidget *makePill(const QString &text, QLabel **textOut, QWidget *parent)
     auto *pill = new QWidget(parent);
     pill->setObjectName(QStringLiteral("OfflinePill"));
     pill->setAttribute(Qt::WA_StyledBackground);
+    pill->setFixedHeight(26);
     auto *lay = new QHBoxLayout(pill);
     lay->setContentsMargins(10, 3, 12, 3);
     lay->setSpacing(6);

@@ -14,6 +14,7 @@ SyncBadge::SyncBadge(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("SyncBadge"));
     setAttribute(Qt::WA_StyledBackground);
+    setFixedHeight(26);
     auto *lay = new QHBoxLayout(this);
     lay->setContentsMargins(10, 3, 12, 3);
     lay->setSpacing(6);
