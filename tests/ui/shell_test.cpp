@@ -5,6 +5,7 @@
 #include "components/shell/nav_dropdown.h"
 #include "components/shell/user_menu.h"
 #include "core/app_context.h"
+#include "features/auth/login_screen.h"
 #include "host/async.h"
 #include "support/temp_dir.h"
 
@@ -13,6 +14,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include "ui/themed.h"
 
 using namespace tdx;
 
@@ -206,4 +209,33 @@ TEST_F(ShellFixture, LoggingOutKeepsThePathForTheNextLogin)
     QTRY_VERIFY(root.shell() != nullptr && root.currentWidget() == root.shell());
     EXPECT_EQ(ctx->router->path(), "/settings");
     EXPECT_EQ(root.shell()->currentGate()->module().id, "settings");
+}
+
+TEST_F(ShellFixture, LooksRightAtBothWindowSizes)
+{
+    ThemedApp theme;
+    loginAs("Administrador", {}, "Ana López");
+    AppShell shell(*ctx);
+    LoginScreen login(*ctx);
+    for (const QSize size : {QSize(1280, 832), QSize(1040, 680)}) {
+        const QString tag = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        shell.resize(size);
+        shell.show();
+        ctx->device->setOnline(true);
+        shoot(shell, "shell-" + tag);
+        ctx->device->setOnline(false);
+        ctx->router->navigate("/pos");
+        shoot(shell, "shell-pos-offline-" + tag);
+        ctx->router->navigate("/ageing");
+        ctx->session->setPermissions({});
+        loginAs("Cajero", {});
+        shoot(shell, "shell-denied-offline-" + tag);
+        loginAs("Administrador", {}, "Ana López");
+        ctx->router->navigate("/dashboard");
+        login.resize(size);
+        login.show();
+        shoot(login, "login-" + tag);
+    }
+    // The pill's words fit from 1024 px up; the minimum window is 1040.
+    EXPECT_FALSE(shell.findChild<QWidget *>("OfflinePill")->isHidden());
 }

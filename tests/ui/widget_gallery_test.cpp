@@ -16,32 +16,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "ui/themed.h"
+
 namespace tdx {
 namespace {
-
-// The theme changes the whole application; the other tests get the plain one back.
-struct ThemedApp {
-    QString styleSheet = qApp->styleSheet();
-    QPalette palette = QApplication::palette();
-    QFont font = QApplication::font();
-    ThemedApp() { applyTheme(*qApp); }
-    ~ThemedApp()
-    {
-        qApp->setStyleSheet(styleSheet);
-        QApplication::setPalette(palette);
-        QApplication::setFont(font);
-    }
-};
-
-void shoot(QWidget &widget, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("TDX_SHOTS_DIR");
-    const QPixmap picture = widget.grab();
-    ASSERT_FALSE(picture.isNull()) << name.toStdString();
-    if (dir.isEmpty()) return;
-    QDir().mkpath(dir);
-    EXPECT_TRUE(picture.save(QDir(dir).filePath(name + QStringLiteral(".png")))) << name.toStdString();
-}
 
 TEST(WidgetGallery, ShowsEveryWidgetUnderTheTheme)
 {
