@@ -8,7 +8,10 @@ void startUp(AppContext &ctx)
 {
     // 1. The built-in modules.
     registerCoreModules(*ctx.modules);
-    // 2-3. Query cache restore and persistence join here with the query cache.
+    // 2. The persisted query cache, so the first view paints from it.
+    hydrateQueryCache(*ctx.queryClient, *ctx.storage, *ctx.clock);
+    // 3. Save the query cache 800 ms after the last change.
+    ctx.queryPersister = persistQueryCache(*ctx.queryClient, *ctx.storage, *ctx.clock);
     // 4. The connectivity monitor: a check now, the listeners and the 20 s poll.
     ctx.device->startWatching();
     // The server coming back drains the outbox.

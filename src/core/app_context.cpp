@@ -1,5 +1,6 @@
 #include "core/app_context.h"
 
+#include "host/printing/printer_bridge.h"
 #include "lib/config.h"
 
 #include <QDir>
@@ -19,6 +20,7 @@ std::unique_ptr<AppContext> AppContext::create(ContextOptions o)
     ctx->keyValue = std::make_unique<KeyValueStore>(ctx->paths.dataDir, ctx->vault.get(), QSet<QString>{STORE_KEYS.token});
     ctx->sql = std::make_unique<SqlService>(ctx->paths.dataDir);
     ctx->commands = std::make_unique<HostCommands>();
+    registerPrintingCommands(*ctx->commands);
 
     ctx->secureStore = std::make_unique<SecureStore>(ctx->keyValue.get());
     ctx->storage = std::make_unique<InterfaceStorage>(QDir(ctx->paths.dataDir).filePath(QStringLiteral("ui-storage")));
@@ -33,6 +35,11 @@ std::unique_ptr<AppContext> AppContext::create(ContextOptions o)
     ctx->outbox = std::make_unique<Outbox>(ctx->sql.get(), ctx->storage.get(), ctx->clock.get(), ctx->logger.get());
     ctx->sync = std::make_unique<SyncEngine>(ctx->outbox.get(), ctx->api.get(), ctx->secureStore.get(), ctx->device.get(),
                                              ctx->logger.get());
+    ctx->queryClient = std::make_unique<QueryClient>(ctx->clock.get());
+    ctx->queryClient->followNetwork(ctx->device.get());
+    ctx->offlineDb = std::make_unique<OfflineDb>(ctx->sql.get(), ctx->storage.get(), ctx->clock.get());
+    // Login and logout wipe cached reads (memory and disk); snapshots stay, split by tenant.
+    registerQueryCacheClearing(*ctx->session, *ctx->queryClient, *ctx->storage);
     ctx->router = std::make_unique<Router>();
     ctx->modules = std::make_unique<ModuleRegistry>();
     return ctx;

@@ -16,7 +16,10 @@
 #include "lib/connectivity.h"
 #include "lib/interface_storage.h"
 #include "lib/logger.h"
+#include "lib/offline_db.h"
 #include "lib/outbox.h"
+#include "lib/query_client.h"
+#include "lib/query_persist.h"
 #include "lib/secure_store.h"
 #include "lib/session.h"
 #include "lib/sync.h"
@@ -58,6 +61,10 @@ struct AppContext {
     std::unique_ptr<Connectivity> connectivity;
     std::unique_ptr<Outbox> outbox;
     std::unique_ptr<SyncEngine> sync;
+    std::unique_ptr<QueryClient> queryClient;
+    std::unique_ptr<OfflineDb> offlineDb;
+    // Created by startUp, after the restore, so restoring is not saved straight back.
+    std::unique_ptr<QueryPersister> queryPersister;
     std::unique_ptr<Router> router;
     std::unique_ptr<ModuleRegistry> modules;
 

@@ -1,6 +1,7 @@
 #include "support/sim_env.h"
 
 #include "lib/config.h"
+#include "lib/query_persist.h"
 
 namespace tdx::test {
 
@@ -20,6 +21,9 @@ SimEnv::SimEnv(bool realRetryDelays)
     auth = std::make_unique<Auth>(session.get(), api.get(), store.get(), logger.get());
     outbox = std::make_unique<Outbox>(sql.get(), storage.get(), &clock, logger.get());
     sync = std::make_unique<SyncEngine>(outbox.get(), api.get(), store.get(), nullptr, logger.get());
+    queryClient = std::make_unique<QueryClient>(&clock);
+    offlineDb = std::make_unique<OfflineDb>(sql.get(), storage.get(), &clock);
+    registerQueryCacheClearing(*session, *queryClient, *storage);
     blockOn(store->set(STORE_KEYS.apiBase, base().toStdString()));
 }
 

@@ -11,7 +11,9 @@
 #include "lib/clock.h"
 #include "lib/interface_storage.h"
 #include "lib/logger.h"
+#include "lib/offline_db.h"
 #include "lib/outbox.h"
+#include "lib/query_client.h"
 #include "lib/secure_store.h"
 #include "lib/session.h"
 #include "lib/sync.h"
@@ -43,6 +45,10 @@ struct SimEnv {
     // always online). Nothing runs until a test calls sync().
     std::unique_ptr<Outbox> outbox;
     std::unique_ptr<SyncEngine> sync;
+    // The query cache (cleared with its persisted copy by login and logout, as in the
+    // program) and the snapshot store on the same tdx.offline.db.
+    std::unique_ptr<QueryClient> queryClient;
+    std::unique_ptr<OfflineDb> offlineDb;
 
     // Starts the sim (seed "demo") and points api_base at it. Read retries wait 1/10 of
     // the real time so tests stay quick; `realRetryDelays` keeps the real waits.

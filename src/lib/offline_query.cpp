@@ -1,0 +1,97 @@
+#include "lib/offline_query.h"
+
+#include "lib/api.h"
+#include "lib/clock.h"
+#include "lib/offline_db.h"
+#include "lib/session.h"
+
+namespace tdx {
+
+namespace {
+Json envelope(Json data, bool fromCache, std::int64_t savedAt)
+{
+    return Json{{"data", std::move(data)}, {"fromCache", fromCache}, {"savedAt", savedAt}};
+}
+} // namespace
+
+Json offlineQueryKey(const QString &scope, const std::optional<QString> &tenant)
+{
+    return Json::array({scope.toStdString(), tenant ? Json(tenant->toStdString()) : Json(nullptr)});
+}
+
+QCoro::Task<Json> fetchWithSnapshot(OfflineDb *db, QString scope, std::optional<QString> tenant, QueryFetcher fetcher)
+{
+    bool offline = false;
+    Json data;
+    try {
+        data = co_await fetcher();
+    } catch (const OfflineError &) {
+        offline = true;
+    }
+    if (!offline) {
+        db->cache(scope, tenant, data);
+        co_return envelope(std::move(data), false, db->clock().nowMs());
+    }
+    std::optional<Snapshot> snapshot = db->read(scope, tenant);
+    if (!snapshot) throw OfflineError();
+    co_return envelope(std::move(snapshot->data), true, snapshot->savedAt);
+}
+
+const Json *OfflineQuery::envelope() const
+{
+    if (!hasData() || !m_observer->data().is_object()) return nullptr;
+    return &m_observer->data();
+}
+
+Json OfflineQuery::data() const
+{
+    const Json *e = envelope();
+    return e ? e->value("data", Json()) : Json();
+}
+
+bool OfflineQuery::fromCache() const
+{
+    const Json *e = envelope();
+    if (!e) return false;
+    const auto it = e->find("fromCache");
+    return it != e->end() && it->is_boolean() && it->get<bool>();
+}
+
+std::optional<std::int64_t> OfflineQuery::savedAt() const
+{
+    const Json *e = envelope();
+    if (!e) return std::nullopt;
+    const auto it = e->find("savedAt");
+    if (it == e->end() || !it->is_number()) return std::nullopt;
+    return it->get<std::int64_t>();
+}
+
+void OfflineQuery::refetch()
+{
+    if (m_observer) m_observer->refetch();
+}
+
+OfflineQuery *offlineQuery(QueryClient &client, OfflineDb &db, const Session &session, const QString &scope,
+                           QueryFetcher fetcher, QObject *owner, bool enabled)
+{
+    return OfflineQuery::create(client, db, session, scope, std::move(fetcher), owner, enabled);
+}
+
+OfflineQuery *OfflineQuery::create(QueryClient &client, OfflineDb &db, const Session &session, const QString &scope,
+                                   QueryFetcher fetcher, QObject *owner, bool enabled)
+{
+    const std::optional<QString> tenant = session.tenant();
+    auto *query = new OfflineQuery(owner);
+    QueryOptions options;
+    options.enabled = enabled;
+    options.retry = 0;
+    // The observer belongs to the query, so both die with the owner.
+    query->m_observer = client.observe(
+        offlineQueryKey(scope, tenant),
+        [db = &db, scope, tenant, fetcher = std::move(fetcher)] { return fetchWithSnapshot(db, scope, tenant, fetcher); },
+        query, options);
+    QObject::connect(query->m_observer, &QueryObserver::changed, query, &OfflineQuery::changed);
+    return query;
+}
+
+} // namespace tdx
