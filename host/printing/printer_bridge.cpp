@@ -1,0 +1,192 @@
+#include "host/printing/printer_bridge.h"
+
+#include "host/host_commands.h"
+#include "host/host_error.h"
+#include "host/printing/blocking_task.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryFile>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <memory>
+
+namespace tdx {
+
+namespace {
+
+const QString kCannotRun = QStringLiteral("no se pudo ejecutar la impresión: ");
+const QString kRefused = QStringLiteral("La impresora rechazó el trabajo (¿está encendida y en línea?).");
+const QString kBadPrinter = QStringLiteral("argumento inválido: `printer` no es un nombre de impresora válido");
+
+QString tempDirOf(const PrinterBridgeOptions &options)
+{
+    return options.tempDir.isEmpty() ? QDir::tempPath() : options.tempDir;
+}
+
+// What the registered handlers share: the options and the pool the spooler programs block on.
+struct PrintingState {
+    PrinterBridgeOptions options;
+    QThreadPool pool;
+};
+
+QCoro::Task<Json> printTextCommand(std::shared_ptr<PrintingState> state, Json args)
+{
+    if (!args.is_object() || !args.contains("content") || !args["content"].is_string())
+        throw HostError(QStringLiteral("argumento inválido: se requiere `content` de tipo texto"));
+    QString printer;
+    if (args.contains("printer")) {
+        if (!args["printer"].is_string())
+            throw HostError(QStringLiteral("argumento inválido: `printer` debe ser de tipo texto"));
+        printer = QString::fromStdString(args["printer"].get<std::string>());
+    }
+    if (!isValidPrinterName(printer)) throw HostError(kBadPrinter);
+    // The bytes go to the printer exactly as the interface sent them.
+    const std::string &text = args["content"].get_ref<const std::string &>();
+    const QByteArray content(text.data(), static_cast<qsizetype>(text.size()));
+
+    std::function<std::optional<QString>()> work = [content, printer, options = state->options] {
+        return printTextBlocking(content, printer, options);
+    };
+    std::optional<QString> failure;
+    try {
+        QCoro::Task<std::optional<QString>> job = runBlocking<std::optional<QString>>(state->pool, std::move(work));
+        failure = co_await std::move(job);
+    } catch (const std::exception &e) {
+        throw HostError(kCannotRun + QString::fromUtf8(e.what()));
+    } catch (...) {
+        throw HostError(kCannotRun + QStringLiteral("error desconocido"));
+    }
+    if (failure) throw HostError(*failure);
+    co_return Json(nullptr);
+}
+
+QCoro::Task<Json> listPrintersCommand(std::shared_ptr<PrintingState> state)
+{
+    std::function<QStringList()> work = [options = state->options] { return listPrintersBlocking(options); };
+    QStringList names;
+    try {
+        QCoro::Task<QStringList> job = runBlocking<QStringList>(state->pool, std::move(work));
+        names = co_await std::move(job);
+    } catch (...) {
+        // Never fails: an unusable spooler shows as no printers.
+        names.clear();
+    }
+    Json out = Json::array();
+    for (const QString &name : names) out.push_back(name.toStdString());
+    co_return out;
+}
+
+} // namespace
+
+QByteArray printJobBytes(const QByteArray &content)
+{
+    QByteArray job;
+    job.reserve(content.size() + 11);
+    job.append("\x1b\x40", 2);     // ESC @: initialise
+    job.append(content);
+    job.append(6, '\n');           // feed past the cutter
+    job.append("\x1d\x56\x00", 3); // GS V 0: full cut
+    return job;
+}
+
+QString lpBinary(const PrinterBridgeOptions &options)
+{
+    for (const QString &path : options.lpSearchList)
+        if (QFileInfo::exists(path)) return path;
+    return QStringLiteral("lp");
+}
+
+bool isValidPrinterName(const QString &name)
+{
+    if (name.size() > 255 || name.startsWith(QLatin1Char('-'))) return false;
+    return std::none_of(name.begin(), name.end(), [](QChar c) {
+        return c.isSpace() || c.category() == QChar::Other_Control || c.category() == QChar::Other_Format;
+    });
+}
+
+std::optional<QString> printTextBlocking(const QByteArray &content, const QString &printer,
+                                         const PrinterBridgeOptions &options)
+{
+    // The name becomes one argument of its own (never shell text); still refuse what lp could
+    // read as an option or what no queue can be called.
+    if (!isValidPrinterName(printer)) return kBadPrinter;
+
+    // A file of its own per job, private to this user (0600), so concurrent jobs never see each
+    // other's bytes and nobody else can read or redirect a ticket through a guessed name.
+    const QString pattern = QDir(tempDirOf(options))
+                                .filePath(QStringLiteral("tdx-receipt-%1-XXXXXX.bin").arg(QCoreApplication::applicationPid()));
+    QTemporaryFile file(pattern);
+    if (!file.open()) return QStringLiteral("archivo temporal: ") + file.errorString();
+    const QByteArray job = printJobBytes(content);
+    if (file.write(job) != job.size() || !file.flush()) {
+        const QString reason = file.errorString();
+        file.close();
+        return QStringLiteral("escritura: ") + reason;
+    }
+    file.close();  // stays on disk until `file` goes out of scope, after lp has read it
+
+    QStringList args;
+    if (!printer.isEmpty()) args << QStringLiteral("-d") << printer;
+    args << QStringLiteral("-o") << QStringLiteral("raw") << file.fileName();
+
+    QProcess lp;
+    lp.setStandardInputFile(QProcess::nullDevice());
+    lp.start(lpBinary(options), args);
+    if (!lp.waitForStarted(-1)) return kCannotRun + lp.errorString();
+    if (!lp.waitForFinished(options.printTimeoutMs)) {
+        lp.kill();
+        lp.waitForFinished(-1);
+        return kCannotRun + QStringLiteral("el programa de impresión no terminó a tiempo");
+    }
+    if (lp.exitStatus() != QProcess::NormalExit || lp.exitCode() != 0) {
+        const QString message = QString::fromUtf8(lp.readAllStandardError()).trimmed();
+        return message.isEmpty() ? kRefused : message;
+    }
+    return std::nullopt;
+}
+
+QStringList parsePrinterList(const QByteArray &output)
+{
+    QStringList names;
+    for (const QString &line : QString::fromUtf8(output).split(QLatin1Char('\n'))) {
+        const QString name = line.trimmed();
+        if (!name.isEmpty()) names << name;
+    }
+    return names;
+}
+
+QStringList listPrintersBlocking(const PrinterBridgeOptions &options)
+{
+    QProcess lpstat;
+    lpstat.setStandardInputFile(QProcess::nullDevice());
+    lpstat.start(options.lpstatProgram, {QStringLiteral("-e")});
+    if (!lpstat.waitForStarted(-1)) return {};
+    if (!lpstat.waitForFinished(options.listTimeoutMs)) {
+        lpstat.kill();
+        lpstat.waitForFinished(-1);
+        return {};
+    }
+    if (lpstat.exitStatus() != QProcess::NormalExit || lpstat.exitCode() != 0) return {};
+    return parsePrinterList(lpstat.readAllStandardOutput());
+}
+
+void registerPrintingCommands(HostCommands &commands, PrinterBridgeOptions options)
+{
+    auto state = std::make_shared<PrintingState>();
+    state->options = std::move(options);
+    // A few jobs may be in flight at once; each only waits on a spooler program.
+    state->pool.setMaxThreadCount(4);
+
+    commands.add(QStringLiteral("print_text"), [state](const Json &args) { return printTextCommand(state, args); });
+    commands.add(QStringLiteral("list_printers"), [state](const Json &) { return listPrintersCommand(state); });
+    commands.add(QStringLiteral("printer_available"), [state](const Json &) -> QCoro::Task<Json> {
+        const QStringList &list = state->options.lpSearchList;
+        co_return Json(std::any_of(list.begin(), list.end(), [](const QString &p) { return QFileInfo::exists(p); }));
+    });
+}
+
+} // namespace tdx

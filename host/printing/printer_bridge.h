@@ -1,0 +1,53 @@
+#pragma once
+// The printer bridge: frames a finished ticket text with ESC/POS initialise and cut, and hands the
+// bytes raw to the system spooler (CUPS `lp`), so the printer renders them with its own font.
+// It also lists the installed printers (`lpstat -e`). Layout and transliteration are not done here.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace tdx {
+
+class HostCommands;
+
+struct PrinterBridgeOptions {
+    // Where the print submission program is looked for, in order.
+    QStringList lpSearchList{QStringLiteral("/usr/bin/lp"), QStringLiteral("/bin/lp"), QStringLiteral("/usr/local/bin/lp")};
+    // Looked up on the executable search path.
+    QString lpstatProgram = QStringLiteral("lpstat");
+    // Empty = the system temporary directory.
+    QString tempDir;
+    // A spooler program that hangs must not hold a print call forever.
+    int printTimeoutMs = 120000;
+    int listTimeoutMs = 30000;
+};
+
+// ESC @, the content's UTF-8 bytes unchanged, six line feeds, GS V 0 (full cut).
+QByteArray printJobBytes(const QByteArray &content);
+
+// The first program of the search list that exists, else the bare name "lp" (found on PATH when run).
+QString lpBinary(const PrinterBridgeOptions &options = {});
+
+// True when a printer name can be handed to the spooler: no blanks or control characters, not
+// taken for an option (no leading "-"), at most 255 characters. Empty means the default printer.
+bool isValidPrinterName(const QString &name);
+
+// Submits one job and waits for the spooler's answer: nullopt when it accepted the job, else the
+// error text. Blocks; run it off the event thread. Each job writes its own private file in the
+// temporary directory (`tdx-receipt-<pid>-XXXXXX.bin`) and removes it once `lp` has read it, so two
+// jobs in flight never share bytes.
+std::optional<QString> printTextBlocking(const QByteArray &content, const QString &printer,
+                                         const PrinterBridgeOptions &options = {});
+
+// Printer names as `lpstat -e` reports them; empty when the listing fails. Blocks.
+QStringList listPrintersBlocking(const PrinterBridgeOptions &options = {});
+
+// Trimmed, non-empty lines of a listing.
+QStringList parsePrinterList(const QByteArray &output);
+
+// Adds `print_text`, `list_printers` and `printer_available` to the host commands. The two
+// spooler commands run on a pool of blocking threads owned by the registered handlers.
+void registerPrintingCommands(HostCommands &commands, PrinterBridgeOptions options = {});
+
+} // namespace tdx

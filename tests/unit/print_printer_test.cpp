@@ -1,0 +1,157 @@
+// Printing from the interface down through the host's printer bridge to a stand-in `lp`: the
+// device settings choose the width and the printer, failures are logged and reach the caller.
+#include "host/async.h"
+#include "host/host_commands.h"
+#include "host/host_error.h"
+#include "host/key_value_store.h"
+#include "host/printing/printer_bridge.h"
+#include "lib/logger.h"
+#include "lib/print.h"
+#include "lib/secure_store.h"
+#include "support/temp_dir.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace tdx;
+
+namespace {
+
+void writeScript(const QString &path, const QByteArray &body)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write("#!/bin/sh\n" + body);
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+struct Fixture {
+    test::TempDir dir;
+    MemoryVault vault;
+    KeyValueStore kv{dir.file("data"), &vault, {QStringLiteral("auth_token")}};
+    SecureStore store{&kv};
+    ManualClock clock;
+    Logger logger{clock};
+    HostCommands commands;
+    ReceiptPrinter printer{&store, &commands, &logger};
+
+    Fixture()
+    {
+        QDir().mkpath(dir.file("tmp"));
+        spooler(0, "");
+        PrinterBridgeOptions o;
+        o.lpSearchList = {dir.file("lp")};
+        o.lpstatProgram = dir.file("lpstat");
+        o.tempDir = dir.file("tmp");
+        registerPrintingCommands(commands, o);
+    }
+
+    // The stand-in lp keeps its arguments and the job it was given, then exits as told.
+    void spooler(int status, const QByteArray &message)
+    {
+        const QByteArray d = dir.path().toUtf8();
+        writeScript(dir.file("lp"), "printf '%s\\n' \"$@\" > '" + d + "/args'\n"
+                                    "for a in \"$@\"; do last=\"$a\"; done\n"
+                                    "cp \"$last\" '" + d + "/job'\n"
+                                    "printf '%s' '" + message + "' >&2\n"
+                                    "exit " + QByteArray::number(status) + "\n");
+    }
+
+    QStringList args() const { return QString::fromUtf8(test::readAll(dir.file("args"))).split('\n', Qt::SkipEmptyParts); }
+    // The ticket text inside the ESC/POS frame.
+    QString printed() const
+    {
+        const QByteArray job = test::readAll(dir.file("job"));
+        EXPECT_TRUE(job.startsWith("\x1b\x40"));
+        EXPECT_TRUE(job.endsWith(QByteArray(6, '\n') + QByteArray("\x1d\x56\x00", 3)));
+        return QString::fromUtf8(job.mid(2, job.size() - 11));
+    }
+};
+
+ReceiptData receipt()
+{
+    ReceiptData d;
+    d.businessName = QStringLiteral("Tienda La Esperanza");
+    d.locationName = QStringLiteral("Sucursal Centro");
+    d.dateStr = QStringLiteral("05/03/2024 14:30");
+    d.customerName = QStringLiteral("José Núñez");
+    d.currency = QStringLiteral("Q");
+    d.items = {{QStringLiteral("Café molido"), 2, 35}};
+    d.total = 70;
+    d.payments = {{QStringLiteral("Efectivo"), 100}};
+    d.change = 30;
+    return d;
+}
+
+} // namespace
+
+TEST(ReceiptPrinter, DeviceSettingsChooseWidthAndPrinter)
+{
+    {
+        // nothing configured: 80 mm on the default printer
+        Fixture f;
+        blockOn(f.printer.printReceipt(receipt()));
+        EXPECT_EQ(f.args().size(), 3);  // -o raw <file>, no -d
+        EXPECT_EQ(f.printed(), layoutReceipt(receipt(), 48));
+        EXPECT_TRUE(f.printed().contains(QStringLiteral("Cliente: Jose Nunez")));
+        EXPECT_EQ(blockOn(f.printer.paperWidth()), PaperWidth::Mm80);
+    }
+    {
+        Fixture f;
+        blockOn(f.store.set(QStringLiteral("printer_paper_width"), "58"));
+        blockOn(f.store.set(QStringLiteral("printer_name"), "Caja_1"));
+        blockOn(f.printer.printReceipt(receipt()));
+        EXPECT_EQ(f.args().mid(0, 2), QStringList({"-d", "Caja_1"}));
+        EXPECT_EQ(f.printed(), layoutReceipt(receipt(), 32));
+
+        PackingData p{QStringLiteral("Tienda"), QStringLiteral("Bodega"), QStringLiteral("05/03/2024"), QStringLiteral("Ana"),
+                      {{QStringLiteral("Café"), 3, 35}}};
+        blockOn(f.printer.printPacking(p));
+        EXPECT_EQ(f.printed(), layoutPacking(p, 32));
+
+        blockOn(f.store.set(QStringLiteral("printer_paper_width"), "100"));
+        blockOn(f.printer.printTest());
+        EXPECT_EQ(f.printed(), layoutCalibration(PaperWidth::Mm80));
+        EXPECT_TRUE(f.printed().contains(QStringLiteral("Tiendix - 80mm (48 col)")));
+    }
+}
+
+TEST(ReceiptPrinter, FailuresAreLoggedAndReachTheCaller)
+{
+    Fixture f;
+    f.spooler(1, "lp: The printer or class does not exist.");
+    try {
+        blockOn(f.printer.printReceipt(receipt()));
+        FAIL() << "printed";
+    } catch (const HostError &e) {
+        EXPECT_EQ(e.text(), "lp: The printer or class does not exist.");
+    }
+    f.spooler(1, "");
+    EXPECT_THROW(blockOn(f.printer.printTest()), HostError);
+
+    const QList<LogEntry> log = f.logger.entries();
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_EQ(log[0].level, LogLevel::Error);
+    EXPECT_EQ(log[0].scope, "print");
+    EXPECT_EQ(log[0].message, "No se pudo imprimir: lp: The printer or class does not exist.");
+    EXPECT_EQ(log[1].message, QStringLiteral("No se pudo imprimir: La impresora rechazó el trabajo (¿está encendida y en línea?)."));
+}
+
+TEST(ReceiptPrinter, ListingPrinters)
+{
+    Fixture f;
+    writeScript(f.dir.file("lpstat"), "printf 'Caja_1\\nBodega\\n'\n");
+    EXPECT_EQ(blockOn(f.printer.listPrinters()), QStringList({"Caja_1", "Bodega"}));
+    EXPECT_TRUE(f.logger.entries().isEmpty());
+
+    // a host without the printing commands: empty, with a warning
+    HostCommands bare;
+    ReceiptPrinter printer(&f.store, &bare, &f.logger);
+    EXPECT_EQ(blockOn(printer.listPrinters()), QStringList());
+    ASSERT_EQ(f.logger.entries().size(), 1);
+    EXPECT_EQ(f.logger.entries()[0].level, LogLevel::Warn);
+    EXPECT_EQ(f.logger.entries()[0].scope, "print");
+    EXPECT_TRUE(f.logger.entries()[0].message.startsWith("No se pudieron listar impresoras: "));
+}
