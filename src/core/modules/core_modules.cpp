@@ -1,5 +1,6 @@
 #include "components/ui/placeholder_screen.h"
 #include "core/modules/module_registry.h"
+#include "features/users/users_screen.h"
 
 namespace tdx {
 
@@ -47,7 +48,11 @@ void registerCoreModules(ModuleRegistry &r)
     r.registerModule(make("coupons", "Cupones", "local_offer", "/coupons", G::Vantaro));
     r.registerModule(make("surveys", "Encuestas", "poll", "/surveys", G::Vantaro));
     r.registerModule(make("wanotify", "Notificaciones", "notifications", "/wanotify", G::Vantaro));
-    r.registerModule(make("users", "Usuarios", "manage_accounts", "/users", G::Sistema));
+    {
+        AppModule users = make("users", "Usuarios", "manage_accounts", "/users", G::Sistema);
+        users.component = &makeUsersScreen;
+        r.registerModule(std::move(users));
+    }
     r.registerModule(make("settings", "Configuraciones", "settings", "/settings", G::Sistema));
     r.registerModule(make("diagnostics", "Diagnóstico", "monitor_heart", "/diagnostics", G::Sistema, true));
 }
