@@ -29,6 +29,7 @@ struct ThemedApp {
 inline void shoot(QWidget &widget, const QString &name)
 {
     const QString dir = qEnvironmentVariable("TDX_SHOTS_DIR");
+    QCoreApplication::processEvents();  // children added to a shown parent appear on the next turn
     const QPixmap picture = widget.grab();
     ASSERT_FALSE(picture.isNull()) << name.toStdString();
     if (dir.isEmpty()) return;

@@ -50,7 +50,7 @@ void ModuleGate::build()
     auto *card = new QWidget(m_child);
     card->setObjectName(QStringLiteral("Card"));
     card->setAttribute(Qt::WA_StyledBackground);
-    card->setMaximumWidth(460);
+    card->setFixedWidth(460);  // a fixed width lets the wrapped text claim its full height
     auto *lay = new QVBoxLayout(card);
     lay->setContentsMargins(28, 28, 28, 24);
     lay->setSpacing(10);
