@@ -98,6 +98,7 @@ struct ErpSim::Impl {
         registerSessionRoutes(router);
         registerBusinessRoutes(router);
         registerSalesRoutes(router);
+        registerCatalogRoutes(router);
     }
 
     void record(const httplib::Request &req)

@@ -12,5 +12,6 @@ void registerSystemRoutes(Router &router);    // health probe
 void registerSessionRoutes(Router &router);   // login, logout, logged-in user, FEL config
 void registerBusinessRoutes(Router &router);  // business details
 void registerSalesRoutes(Router &router);     // sales and payments of a transaction
+void registerCatalogRoutes(Router &router);   // products, stock, taxonomy, branches, payment methods
 
 }  // namespace tdx::sim

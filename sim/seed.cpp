@@ -1,5 +1,7 @@
 #include "sim/seed.h"
 
+#include "sim/seed_catalog.h"
+
 #include <stdexcept>
 
 namespace tdx::sim {
@@ -31,7 +33,8 @@ const std::vector<std::string> kCashierPermissions = {
     "sell.create", "sell.view", "sell.payments", "customer.view", "customer.create", "product.view",
 };
 
-State demoState()
+// `productCount` above zero grows the catalog to that many products (the benchmark seed).
+State demoState(int productCount = 0)
 {
     State s;
     s.business = SimBusiness{
@@ -63,6 +66,7 @@ State demoState()
          .role = "Cajero", .permissions = kCashierPermissions,
          .locationIds = {demo::kCentralLocationId}},
     };
+    seedCatalog(s, productCount);
     return s;
 }
 
@@ -73,9 +77,7 @@ std::vector<std::string> seedNames() { return {"demo", "bench"}; }
 State buildSeed(const std::string &name)
 {
     if (name == "demo") return demoState();
-    // The large catalog of the benchmark seed is added together with the catalog routes;
-    // until then it is the demo shop.
-    if (name == "bench") return demoState();
+    if (name == "bench") return demoState(demo::kBenchProductCount);
     std::string known;
     for (const auto &n : seedNames()) known += (known.empty() ? "" : ", ") + n;
     throw std::invalid_argument("unknown seed '" + name + "' (known: " + known + ")");

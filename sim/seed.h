@@ -8,8 +8,8 @@
 
 namespace tdx::sim {
 
-// Known seeds: "demo" (a Guatemalan shop with two branches), "bench" (the demo shop; its
-// large catalog arrives with the catalog routes).
+// Known seeds: "demo" (a Guatemalan shop with two branches and a few hundred products),
+// "bench" (the same shop with 50 000 products).
 std::vector<std::string> seedNames();
 
 // Throws std::invalid_argument for an unknown name.

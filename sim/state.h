@@ -11,6 +11,13 @@
 
 namespace tdx::sim {
 
+// A payment method as a branch offers it.
+struct SimLocationPaymentMethod {
+    std::string name;              // method key: "cash", "card", "custom_pay_1" ...
+    std::string label;             // shown to the cashier
+    std::optional<int> accountId;  // payment account its payments are booked to
+};
+
 struct SimLocation {
     int id = 0;
     std::string code;  // the business's own code, sent as `location_id`
@@ -18,6 +25,10 @@ struct SimLocation {
     std::string city;
     std::string mobile;
     std::string email;
+    std::string website;
+    std::optional<int> invoiceSchemeId;
+    std::optional<int> invoiceLayoutId;
+    std::vector<SimLocationPaymentMethod> paymentMethods;  // only those enabled here
 };
 
 struct SimUser {
@@ -89,6 +100,77 @@ struct SimSale {
     std::string paymentStatus() const;  // "paid", "partial" or "due"
 };
 
+// ---- catalog --------------------------------------------------------------------------
+
+struct SimCategory {
+    int id = 0;
+    std::string name;
+    int parentId = 0;  // 0 for a root, as the ERP stores it
+    std::string shortCode;
+    std::string description;
+};
+
+struct SimBrand {
+    int id = 0;
+    std::string name;
+    std::string description;
+};
+
+struct SimUnit {
+    int id = 0;
+    std::string actualName;
+    std::string shortName;
+    bool allowDecimal = false;
+};
+
+struct SimTax {
+    int id = 0;
+    std::string name;
+    double amount = 0;  // percent
+};
+
+struct SimPriceGroup {
+    int id = 0;
+    std::string name;
+    std::string description;
+};
+
+struct SimPaymentAccount {
+    int id = 0;
+    std::string name;
+    std::string accountNumber;  // empty: sent as null
+    std::string accountType;
+};
+
+struct SimVariation {
+    int id = 0;
+    std::string name = "DUMMY";  // the ERP's name for the only variation of a single product
+    std::string subSku;
+    double purchasePrice = 0;   // before tax
+    double sellPrice = 0;       // before tax
+    double sellPriceIncTax = 0;
+    std::map<int, double> groupPrices;  // price group id -> price, tax included
+};
+
+struct SimProduct {
+    int id = 0;
+    std::string name;
+    std::string sku;
+    std::string type = "single";
+    int categoryId = 0;     // 0: none
+    int subCategoryId = 0;  // 0: none
+    int brandId = 0;        // 0: none
+    int unitId = 0;
+    int taxId = 0;          // 0: none
+    bool enableStock = true;  // false for services and open items
+    double alertQuantity = 0;
+    std::string imageUrl;        // empty: no photo
+    std::string imageData;       // bytes of an uploaded photo, served under /uploads/img/
+    std::string imageType;       // its content type
+    std::string description;
+    std::vector<SimVariation> variations;  // never empty
+};
+
 struct State {
     SimBusiness business;
     std::vector<SimLocation> locations;
@@ -101,6 +183,48 @@ struct State {
     // Sales refused with HTTP 200 and an error body, the way the ERP refuses for stock: a sale
     // holding a line of one of these products is refused with the mapped message. Tests set it.
     std::map<int, std::string> refusedProducts;
+
+    // Catalog. Products stay in creation order, so their ids and their variations' ids both
+    // ascend along the list (lookups rely on it).
+    std::vector<SimCategory> categories;
+    std::vector<SimBrand> brands;
+    std::vector<SimUnit> units;
+    std::vector<SimTax> taxes;
+    std::vector<SimPriceGroup> priceGroups;
+    std::vector<SimPaymentAccount> paymentAccounts;
+    std::vector<std::pair<std::string, std::string>> paymentMethods;  // key -> label, in order
+    std::vector<SimProduct> products;
+    // Quantity on hand of stock-tracked variations: (variation id, location id) -> qty. A
+    // missing entry means the variation was never stocked at that branch.
+    std::map<std::pair<int, int>, double> stock;
+    int nextProductId = 1;
+    int nextVariationId = 1;
+    int nextCategoryId = 1;
+    int nextBrandId = 1;
+
+    const SimProduct *productById(int id) const;
+    SimProduct *productById(int id);
+    // The product a variation belongs to, or null.
+    const SimProduct *productOfVariation(int variationId) const;
+    const SimVariation *variationById(int variationId) const;
+    const SimCategory *categoryById(int id) const;
+    const SimBrand *brandById(int id) const;
+    const SimUnit *unitById(int id) const;
+    const SimTax *taxById(int id) const;
+    // Appends a product, giving it and its variations fresh ids; returns the stored product.
+    SimProduct &addProduct(SimProduct product);
+
+    // Stock, for the sales routes and the tests:
+    // Quantity on hand of a variation at a branch (0 when never stocked there); none for an
+    // unknown variation or a product that does not track stock.
+    std::optional<double> stockOf(int variationId, int locationId) const;
+    // True when selling `qty` would take a tracked variation below zero at the branch while the
+    // business does not allow overselling: the ERP refuses such a sale.
+    bool lacksStock(int variationId, int locationId, double qty) const;
+    // Takes `qty` off the branch's stock of a tracked variation (a negative qty puts it back);
+    // it may go below zero when overselling is allowed. Untracked products are left alone.
+    // False for an unknown variation.
+    bool takeStock(int variationId, int locationId, double qty);
 
     const SimUser *findUser(std::string_view username) const;
     const SimUser *userById(int id) const;

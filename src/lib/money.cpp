@@ -1,0 +1,137 @@
+#include "lib/money.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace tdx {
+namespace {
+
+constexpr double kBias = 0.000001;  // in minor units
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+double scaleOf(int precision) { return std::pow(10.0, precision); }
+
+} // namespace
+
+double parseLeadingDecimal(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    const std::size_t start = i;
+
+    // "Infinity" is a number to a standard parser; it is not a finite amount, which toCents
+    // turns into 0 like any other non-finite value.
+    if (text.substr(i).starts_with("Infinity")) return negative ? -HUGE_VAL : HUGE_VAL;
+
+    bool digits = false;
+    bool wholePart = false;  // a non-zero digit before the point
+    for (; i < text.size() && isDigit(text[i]); ++i) {
+        digits = true;
+        wholePart = wholePart || text[i] != '0';
+    }
+    if (i < text.size() && text[i] == '.') {
+        std::size_t j = i + 1;
+        bool fraction = false;
+        for (; j < text.size() && isDigit(text[j]); ++j) fraction = true;
+        if (fraction || digits) i = j;  // "5." reads as 5, a lone "." is no number
+        digits = digits || fraction;
+    }
+    if (!digits) return kNaN;
+    // An exponent counts only when digits follow it: "2e" reads as 2, "2e3" as 2000.
+    std::optional<bool> negativeExponent;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        std::size_t j = i + 1;
+        const bool minus = j < text.size() && text[j] == '-';
+        if (j < text.size() && (text[j] == '-' || text[j] == '+')) ++j;
+        if (j < text.size() && isDigit(text[j])) {
+            while (j < text.size() && isDigit(text[j])) ++j;
+            i = j;
+            negativeExponent = minus;
+        }
+    }
+
+    double out = 0;
+    const auto res = std::from_chars(text.data() + start, text.data() + i, out, std::chars_format::general);
+    if (res.ec == std::errc::result_out_of_range) {
+        // Out of range is either too large (infinite) or too small (zero).
+        const bool tiny = negativeExponent ? *negativeExponent : !wholePart;
+        out = tiny ? 0.0 : HUGE_VAL;
+    } else if (res.ec != std::errc()) return kNaN;
+    return negative ? -out : out;
+}
+
+MoneyAmount::MoneyAmount(const char *text) : m_value(text ? parseLeadingDecimal(text) : kNaN) {}
+
+MoneyAmount::MoneyAmount(std::string_view text) : m_value(parseLeadingDecimal(text)) {}
+
+MoneyAmount::MoneyAmount(const QString &text) : m_value(0)
+{
+    const std::string utf8 = text.toStdString();
+    m_value = parseLeadingDecimal(utf8);
+}
+
+MoneyAmount::MoneyAmount(const Json &value) : m_value(0)
+{
+    if (value.is_number()) m_value = value.get<double>();
+    else if (value.is_string()) m_value = parseLeadingDecimal(value.get_ref<const std::string &>());
+}
+
+double roundHalfUp(double value)
+{
+    if (!std::isfinite(value)) return value;
+    // floor(x + 0.5) would round 0.49999999999999994 up; the difference below is exact.
+    const double down = std::floor(value);
+    return value - down >= 0.5 ? down + 1 : down;
+}
+
+double toCents(MoneyAmount amount, int precision)
+{
+    const double v = amount.value();
+    if (!std::isfinite(v)) return 0;
+    const double scaled = v * scaleOf(precision);
+    if (!std::isfinite(scaled)) return 0;
+    return roundHalfUp(v >= 0 ? scaled + kBias : scaled - kBias);
+}
+
+double fromCents(double minor, int precision) { return roundHalfUp(minor) / scaleOf(precision); }
+
+double sumMoney(std::initializer_list<MoneyAmount> amounts, int precision)
+{
+    double cents = 0;
+    for (const MoneyAmount &a : amounts) cents += toCents(a, precision);
+    return fromCents(cents, precision);
+}
+
+double mulMoney(MoneyAmount price, double quantity, int precision)
+{
+    return fromCents(roundHalfUp(toCents(price, precision) * quantity), precision);
+}
+
+double subMoney(MoneyAmount a, MoneyAmount b, int precision)
+{
+    return fromCents(toCents(a, precision) - toCents(b, precision), precision);
+}
+
+double addMoney(MoneyAmount a, MoneyAmount b, int precision)
+{
+    return fromCents(toCents(a, precision) + toCents(b, precision), precision);
+}
+
+double roundMoney(MoneyAmount amount, int precision) { return fromCents(toCents(amount, precision), precision); }
+
+bool gteMoney(MoneyAmount a, MoneyAmount b, int precision) { return toCents(a, precision) >= toCents(b, precision); }
+
+double changeDue(MoneyAmount tendered, MoneyAmount total, int precision)
+{
+    const double diff = toCents(tendered, precision) - toCents(total, precision);
+    return diff > 0 ? fromCents(diff, precision) : 0.0;
+}
+
+} // namespace tdx

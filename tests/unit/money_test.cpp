@@ -1,0 +1,87 @@
+// Money in minor units: exact sums, half-cent rounding, text amounts and change.
+#include "lib/money.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace tdx {
+namespace {
+
+TEST(Money, ComputesInWholeCents)
+{
+    struct Case {
+        const char *label;
+        double actual;
+        double expected;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const auto truth = [](bool b) { return b ? 1.0 : 0.0; };
+    const std::vector<Case> cases = {
+        // toCents: the bias rounds decimal halves that doubles store just below the half.
+        {"toCents 1.005", toCents(1.005), 101},
+        {"toCents text 1.005", toCents("1.005"), 101},
+        {"toCents -1.005", toCents(-1.005), -101},
+        {"toCents 2.675 (stored as 2.67499…)", toCents(2.675), 268},
+        {"toCents 1.00499 is really below the half", toCents(1.00499), 100},
+        {"toCents 0.285", toCents(0.285), 29},
+        {"toCents 47.99", toCents(47.99), 4799},
+        {"toCents empty text", toCents(""), 0},
+        {"toCents abc", toCents("abc"), 0},
+        {"toCents text 7.5 kg", toCents("7.5 kg"), 750},
+        {"toCents text 12.5 Q", toCents("12.5 Q"), 1250},
+        {"toCents padded text", toCents("  3.10"), 310},
+        {"toCents thousands comma stops", toCents("1,250.00"), 100},
+        {"toCents leading point", toCents(".5"), 50},
+        {"toCents exponent", toCents("1e3"), 100000},
+        {"toCents negative text", toCents("-2.50"), -250},
+        {"toCents Infinity text", toCents("Infinity"), 0},
+        {"toCents infinity", toCents(inf), 0},
+        {"toCents NaN", toCents(std::nan("")), 0},
+        {"toCents JSON text", toCents(Json("19.99")), 1999},
+        {"toCents JSON number", toCents(Json(19.99)), 1999},
+        {"toCents JSON null", toCents(Json()), 0},
+        {"toCents QString", toCents(QStringLiteral("0.10")), 10},
+        {"toCents no decimals", toCents(12.5, 0), 13},
+        {"toCents three decimals", toCents(1.0005, 3), 1001},
+
+        // fromCents: halves go towards +∞, without bias.
+        {"fromCents 4799", fromCents(4799), 47.99},
+        {"fromCents 62.5", fromCents(62.5), 0.63},
+        {"fromCents -62.5", fromCents(-62.5), -0.62},
+        {"fromCents three decimals", fromCents(1001, 3), 1.001},
+
+        {"sumMoney 0.1 + 0.2", sumMoney({0.1, 0.2}), 0.3},
+        {"sumMoney mixed text", sumMoney({"10.10", 0.2, Json("0.70")}), 11},
+        {"sumMoney of a list", sumMoney(std::vector<double>{19.99, 19.99, 19.99}), 59.97},
+        {"sumMoney empty", sumMoney(std::vector<double>{}), 0},
+
+        {"mulMoney 1.25 × 0.5", mulMoney(1.25, 0.5), 0.63},
+        {"mulMoney 19.99 × 3", mulMoney(19.99, 3), 59.97},
+        {"mulMoney text price", mulMoney("4.50", 2), 9},
+        {"mulMoney 0.333 kg", mulMoney(12, 0.333), 4},
+
+        {"subMoney 10 - 12.5", subMoney(10, 12.5), -2.5},
+        {"subMoney 0.3 - 0.1", subMoney(0.3, 0.1), 0.2},
+        {"addMoney 0.1 + 0.2", addMoney(0.1, 0.2), 0.3},
+        {"addMoney text", addMoney("5.05", "0.05"), 5.1},
+        {"roundMoney drift", roundMoney(0.1 + 0.2), 0.3},
+        {"roundMoney 1.005", roundMoney(1.005), 1.01},
+
+        {"changeDue 50 over 47.99", changeDue(50, 47.99), 2.01},
+        {"changeDue 40 under 47.99", changeDue(40, 47.99), 0},
+        {"changeDue exact", changeDue(47.99, "47.99"), 0},
+        {"changeDue text", changeDue("100", 0.01), 99.99},
+
+        {"gteMoney 47.99 ≥ text 47.990", truth(gteMoney(47.99, "47.990")), 1},
+        {"gteMoney 47.98 ≥ 47.99", truth(gteMoney(47.98, 47.99)), 0},
+        {"gteMoney 0.1+0.2 ≥ 0.3", truth(gteMoney(0.1 + 0.2, 0.3)), 1},
+        {"gteMoney 0.3 ≥ 0.1+0.2", truth(gteMoney(0.3, 0.1 + 0.2)), 1},
+    };
+    for (const Case &c : cases) EXPECT_EQ(c.actual, c.expected) << c.label;
+}
+
+} // namespace
+} // namespace tdx
