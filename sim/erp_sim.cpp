@@ -98,6 +98,8 @@ struct ErpSim::Impl {
         registerSessionRoutes(router);
         registerBusinessRoutes(router);
         registerSalesRoutes(router);
+        registerContactRoutes(router);
+        registerUserRoutes(router);
         registerCatalogRoutes(router);
     }
 

@@ -38,6 +38,7 @@ struct SimUser {
     std::string firstName;
     std::string lastName;  // sent both as `surname` and `last_name`
     std::string email;
+    std::string mobile;
     std::string role;      // role name, e.g. "Administrador", "Cajero"
     std::vector<std::string> permissions;
     std::vector<int> locationIds;  // branches the user works with
@@ -94,10 +95,56 @@ struct SimSale {
     std::string idempotencyKey;  // empty when the client sent none
     std::vector<SimSellLine> lines;
     std::vector<SimPayment> payments;
+    // CRM rows the ERP keeps in the same table and lists among sales.
+    int isQuotation = 0;
+    std::string subStatus;  // "quotation", "Proforma" … ; empty: null
+    std::optional<int> registerId;  // cash register the sale was attached to
 
     double finalTotal() const;
     double totalPaid() const;
     std::string paymentStatus() const;  // "paid", "partial" or "due"
+};
+
+// ---- contacts, registers, card terminals ------------------------------------------------
+
+// A contact as the ERP returns it in lists: wire members, numbers as numeric text. The contact
+// routes compose `name` and add the single-read extras (group name, dues).
+struct SimContact {
+    int id = 0;
+    Json record;
+};
+
+struct SimCustomerGroup {
+    int id = 0;
+    std::string name;
+    double amount = 0;  // percent
+};
+
+struct SimCashRegister {
+    int id = 0;
+    int userId = 0;
+    int locationId = 0;
+    std::string status;  // "open", "close"
+    double initialAmount = 0;
+    double closingAmount = 0;
+    std::string openedAt, closedAt;
+};
+
+// A card terminal of the outside payment provider, charged through the ERP.
+struct SimTerminal {
+    int id = 0;
+    std::string terminalId;  // the provider's id
+    std::string name;
+    std::string location;
+};
+
+struct SimTerminalCharge {
+    int terminalId = 0;  // SimTerminal::id
+    double amount = 0;
+    std::string currency;
+    std::optional<int> transactionId;
+    bool approved = false;
+    std::string chargeId;
 };
 
 // ---- catalog --------------------------------------------------------------------------
@@ -183,6 +230,25 @@ struct State {
     // Sales refused with HTTP 200 and an error body, the way the ERP refuses for stock: a sale
     // holding a line of one of these products is refused with the mapped message. Tests set it.
     std::map<int, std::string> refusedProducts;
+
+    // Contacts, cash registers and card terminals (routes_contacts, routes_sales).
+    std::vector<SimContact> contacts;
+    int nextContactId = 1;
+    std::vector<SimCustomerGroup> customerGroups;
+    std::vector<SimCashRegister> registers;
+    int nextRegisterId = 1;
+    std::vector<SimTerminal> terminals;
+    bool recurrenteEnabled = true;
+    // Card charges: an amount whose cents are 13 is declined; tests may decline every charge.
+    bool declineAllCharges = false;
+    std::vector<SimTerminalCharge> charges;
+
+    SimContact *contactById(int id)
+    {
+        for (auto &c : contacts)
+            if (c.id == id) return &c;
+        return nullptr;
+    }
 
     // Catalog. Products stay in creation order, so their ids and their variations' ids both
     // ascend along the list (lookups rely on it).
