@@ -106,11 +106,52 @@ QueryEntry::QueryEntry(QueryClient *client, Json key, std::vector<std::string> p
 {
 }
 
-const Json &QueryEntry::data() const { return m_data ? *m_data : kNoData; }
+const Json &QueryEntry::data() const { return materialize() ? *m_data : kNoData; }
+
+const QString &QueryEntry::dataText() const
+{
+    if (m_text.isEmpty() && m_data) {
+        // Text that is not valid UTF-8 is written with replacement characters rather than
+        // costing the whole save.
+        m_text = QString::fromStdString(m_data->dump(-1, ' ', false, Json::error_handler_t::replace));
+    }
+    return m_text;
+}
+
+void QueryEntry::setValue(Json data)
+{
+    m_data = std::move(data);
+    m_text.clear();
+    m_lazy = false;
+}
+
+void QueryEntry::resetValue()
+{
+    m_data.reset();
+    m_text.clear();
+    m_lazy = false;
+}
+
+bool QueryEntry::materialize() const
+{
+    if (!m_lazy) return m_data.has_value();
+    m_lazy = false;
+    const QByteArray utf8 = m_text.toUtf8();
+    Json parsed = Json::parse(utf8.constBegin(), utf8.constEnd(), nullptr, false);
+    if (parsed.is_discarded()) {
+        // A damaged element of the persisted copy: as if it had never been restored.
+        m_text.clear();
+        m_status = QueryStatus::Pending;
+        m_updatedAt.reset();
+        return false;
+    }
+    m_data = std::move(parsed);  // m_text stays: it is this data's serialisation
+    return true;
+}
 
 bool QueryEntry::isStale(std::int64_t staleTimeMs, std::int64_t nowMs) const
 {
-    if (!m_data || m_invalidated || !m_updatedAt) return true;
+    if (!hasData() || m_invalidated || !m_updatedAt) return true;
     if (staleTimeMs == kQueryForever) return false;
     return nowMs - *m_updatedAt >= staleTimeMs;
 }
@@ -203,7 +244,7 @@ QueryEntry *QueryClient::ensure(const Json &key)
     connect(entry.get(), &QueryEntry::changed, this, &QueryClient::cacheChanged);
     QueryEntry *raw = entry.get();
     m_entries.emplace(hash, std::move(entry));
-    scheduleGc();
+    armGcFor(raw);
     emit cacheChanged();
     return raw;
 }
@@ -233,6 +274,8 @@ void QueryClient::adopt(QueryEntry *entry, const QueryFetcher &fetcher, const Qu
 
 void QueryClient::attach(QueryObserver *observer, QueryEntry *entry)
 {
+    // Restored text is parsed now, so that text that does not parse is fetched at once.
+    entry->materialize();
     entry->m_observers.push_back(observer);
     entry->m_idleSince.reset();
     adopt(entry, observer->m_fetcher, observer->m_options);
@@ -251,7 +294,7 @@ void QueryClient::detach(QueryObserver *observer)
     observer->m_entry = nullptr;
     if (obs.empty()) {
         entry->m_idleSince = m_clock->nowMs();
-        scheduleGc();
+        armGcFor(entry);
     } else {
         // Refetches use a live screen's fetcher, never one of a screen that has gone.
         entry->m_fetcher = obs.back()->m_fetcher;
@@ -280,7 +323,7 @@ void QueryClient::startFetch(QueryEntry *entry, bool supersede)
     if (entry->m_fetching && entry->m_run) entry->m_run->superseded = true;
     ++entry->m_generation;
     entry->m_fetching = true;
-    if (!entry->m_data) {
+    if (!entry->hasData()) {
         entry->m_status = QueryStatus::Pending;
         entry->m_error = nullptr;
     }
@@ -316,7 +359,7 @@ QCoro::Task<> QueryClient::runFetch(QPointer<QueryEntry> entry, std::uint64_t ge
         QueryClient *client = entry->m_client;
         entry->m_fetching = false;
         if (result) {
-            entry->m_data = *result;
+            entry->setValue(*result);
             entry->m_status = QueryStatus::Success;
             entry->m_error = nullptr;
             entry->m_updatedAt = client->m_clock->nowMs();
@@ -326,7 +369,7 @@ QCoro::Task<> QueryClient::runFetch(QPointer<QueryEntry> entry, std::uint64_t ge
             entry->m_status = QueryStatus::Error;
             entry->m_error = error;
         }
-        client->scheduleGc();
+        client->armGcFor(entry);
         emit entry->changed();
     }
     run->finish(std::move(result), error);
@@ -337,7 +380,8 @@ QCoro::Task<Json> QueryClient::fetchQuery(Json key, QueryFetcher fetcher, QueryO
     if (!fetcher) throw std::invalid_argument("fetchQuery without a fetcher");
     QueryEntry *entry = ensure(key);
     adopt(entry, fetcher, options);
-    if (!entry->isStale(options.staleTimeMs, m_clock->nowMs())) co_return *entry->m_data;
+    entry->materialize();
+    if (!entry->isStale(options.staleTimeMs, m_clock->nowMs())) co_return entry->data();
     startFetch(entry, false);
     QPointer<QueryEntry> guard(entry);
     std::shared_ptr<detail::FetchRun> run = entry->m_run;
@@ -384,10 +428,23 @@ void QueryClient::invalidate(const Json &prefix)
 void QueryClient::setData(Json key, Json data, std::optional<std::int64_t> updatedAt)
 {
     QueryEntry *entry = ensure(key);
-    entry->m_data = std::move(data);
+    entry->setValue(std::move(data));
     entry->m_status = QueryStatus::Success;
     entry->m_error = nullptr;
     entry->m_updatedAt = updatedAt ? *updatedAt : m_clock->nowMs();
+    entry->m_invalidated = false;
+    emit entry->changed();
+}
+
+void QueryClient::setDataText(Json key, QString dataText, std::int64_t updatedAt)
+{
+    QueryEntry *entry = ensure(key);
+    entry->m_data.reset();
+    entry->m_text = std::move(dataText);
+    entry->m_lazy = true;
+    entry->m_status = QueryStatus::Success;
+    entry->m_error = nullptr;
+    entry->m_updatedAt = updatedAt;
     entry->m_invalidated = false;
     emit entry->changed();
 }
@@ -405,7 +462,7 @@ void QueryClient::clear()
             continue;
         }
         e->m_fetching = false;
-        e->m_data.reset();
+        e->resetValue();
         e->m_status = QueryStatus::Pending;
         e->m_error = nullptr;
         e->m_updatedAt.reset();
@@ -415,7 +472,6 @@ void QueryClient::clear()
     }
     for (const QPointer<QueryEntry> &e : emptied)
         if (e) emit e->changed();
-    scheduleGc();
     emit cacheChanged();
 }
 
@@ -454,26 +510,26 @@ void QueryClient::collectGarbage()
         it = m_entries.erase(it);
         dropped = true;
     }
-    scheduleGc();
+    // Aim again at the earliest of what is left.
+    m_gcTimer.stop();
+    m_gcDue.reset();
+    for (const auto &[_, e] : m_entries) armGcFor(e.get());
     if (dropped) emit cacheChanged();
 }
 
-void QueryClient::scheduleGc()
+void QueryClient::armGcFor(const QueryEntry *e)
+{
+    if (!e->m_observers.empty() || e->m_fetching || !e->m_idleSince || e->gcTimeMs() == kQueryForever) return;
+    armGc(*e->m_idleSince + e->gcTimeMs());
+}
+
+void QueryClient::armGc(std::int64_t due)
 {
     // One timer aimed at the earliest expiry; the sweep itself reads the clock, so a test
     // moves the clock and calls collectGarbage() instead of waiting.
-    std::optional<std::int64_t> next;
-    for (const auto &[_, e] : m_entries) {
-        if (!e->m_observers.empty() || e->m_fetching || !e->m_idleSince || e->gcTimeMs() == kQueryForever) continue;
-        const std::int64_t due = *e->m_idleSince + e->gcTimeMs();
-        if (!next || due < *next) next = due;
-    }
-    if (!next) {
-        m_gcTimer.stop();
-        return;
-    }
-    const std::int64_t wait = std::clamp<std::int64_t>(*next - m_clock->nowMs(), 0, INT_MAX);
-    m_gcTimer.start(int(wait));
+    if (m_gcDue && *m_gcDue <= due && m_gcTimer.isActive()) return;
+    m_gcDue = due;
+    m_gcTimer.start(int(std::clamp<std::int64_t>(due - m_clock->nowMs(), 0, INT_MAX)));
 }
 
 // ---------------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <QTimer>
 #include <cstdint>
 #include <exception>
@@ -85,9 +86,13 @@ class QueryEntry : public QObject {
 public:
     const Json &key() const { return m_key; }
     QueryStatus status() const { return m_status; }
-    bool hasData() const { return m_data.has_value(); }
+    bool hasData() const { return m_data.has_value() || m_lazy; }
     // Null when there is no data.
     const Json &data() const;
+    // The data as JSON text, kept until the data changes so that saving the cache does not
+    // serialise unchanged entries again. Empty when there is no data. (QString, as the
+    // interface storage takes it: a multi-megabyte cache is not converted on every save.)
+    const QString &dataText() const;
     std::exception_ptr error() const { return m_error; }
     // When the data was last stored, ms since the epoch.
     std::optional<std::int64_t> updatedAt() const { return m_updatedAt; }
@@ -104,14 +109,22 @@ private:
     friend class QueryClient;
     friend class QueryObserver;
     QueryEntry(QueryClient *client, Json key, std::vector<std::string> parts);
+    void setValue(Json data);
+    void resetValue();
+    // Parses data restored as text; a text that does not parse leaves the entry empty.
+    bool materialize() const;
 
     QueryClient *m_client;
     Json m_key;
     std::vector<std::string> m_parts;  // canonical text of each key element
-    QueryStatus m_status = QueryStatus::Pending;
-    std::optional<Json> m_data;
+    // Restored data stays text until someone needs it, so a restart does not parse
+    // datasets no screen shows. The entry is logically unchanged by parsing it.
+    mutable QueryStatus m_status = QueryStatus::Pending;
+    mutable std::optional<Json> m_data;
+    mutable QString m_text;
+    mutable bool m_lazy = false;
     std::exception_ptr m_error;
-    std::optional<std::int64_t> m_updatedAt;
+    mutable std::optional<std::int64_t> m_updatedAt;
     bool m_fetching = false;
     bool m_invalidated = false;
     std::vector<QueryObserver *> m_observers;
@@ -192,6 +205,9 @@ public:
     void invalidate(const Json &prefix);
     // Stores `data` as a success, last updated at `updatedAt` (now when absent).
     void setData(Json key, Json data, std::optional<std::int64_t> updatedAt = std::nullopt);
+    // The same for data given as JSON text (the persisted copy); it is parsed when first
+    // needed, and an entry whose text does not parse is empty and fetched when observed.
+    void setDataText(Json key, QString dataText, std::int64_t updatedAt);
     // Drops every entry. Entries a live screen observes are emptied instead (status pending,
     // no data) so its observer stays valid; a fetch running for any of them never lands.
     void clear();
@@ -220,7 +236,9 @@ private:
     void adopt(QueryEntry *entry, const QueryFetcher &fetcher, const QueryOptions &options);
     // Starts a fetch unless one runs; `supersede` replaces a running one.
     void startFetch(QueryEntry *entry, bool supersede);
-    void scheduleGc();
+    // Aims the collection timer at `due` unless it already fires earlier.
+    void armGc(std::int64_t due);
+    void armGcFor(const QueryEntry *entry);
     // Takes an entry out of the cache; it is deleted on the next turn of the event loop,
     // since this may run inside one of its own signals.
     void drop(std::unique_ptr<QueryEntry> entry);
@@ -231,6 +249,7 @@ private:
     std::map<std::string, std::unique_ptr<QueryEntry>> m_entries;
     std::vector<std::unique_ptr<QueryEntry>> m_dropped;
     QTimer m_gcTimer;
+    std::optional<std::int64_t> m_gcDue;
     QTimer m_reaper;
 };
 

@@ -34,10 +34,13 @@ bool isVolatileQueryKey(const Json &key);
 
 // Restores the elements at most 24 h old as successes updated at their `at`. Quiet on any
 // failure (what was restored stays). Returns how many entries were restored.
+// The list is checked in one pass and each element's data is kept as text until a screen
+// needs it, so a restart does not pay for parsing datasets nobody looks at.
 int hydrateQueryCache(QueryClient &client, const InterfaceStorage &storage, const Clock &clock);
 
-// The persisted list for the current cache: successes with data, volatile datasets left out.
-Json queryCacheSnapshot(const QueryClient &client, const Clock &clock);
+// The persisted list (JSON text) for the current cache: successes with data, volatile
+// datasets left out.
+QString serializeQueryCache(const QueryClient &client, const Clock &clock);
 
 // Writes the copy now. False when nothing was written (too long, storage failure).
 bool saveQueryCache(const QueryClient &client, InterfaceStorage &storage, const Clock &clock);

@@ -127,6 +127,21 @@ TEST_F(QueryClientTest, FreshDataIsServedAndStaleDataIsRefetchedBehindIt)
     EXPECT_FALSE(late->isFetching());
 }
 
+TEST_F(QueryClientTest, RestoredTextIsParsedWhenFirstNeededAndFetchedWhenItDoesNotParse)
+{
+    client.setDataText(Json::array({"users-all"}), R"({"data":[{"id":1}]})", clock.nowMs());
+    client.setDataText(Json::array({"damaged"}), "[1,}", clock.nowMs());
+    EXPECT_EQ(client.find(Json::array({"users-all"}))->status(), QueryStatus::Success);
+    QueryObserver *users = observe(Json::array({"users-all"}));
+    EXPECT_EQ(src.calls, 0);
+    EXPECT_EQ(users->data()["data"][0]["id"], 1);
+
+    QueryObserver *damaged = observe(Json::array({"damaged"}));
+    EXPECT_EQ(src.calls, 1);
+    WAIT_FOR(damaged->isSuccess());
+    EXPECT_EQ(damaged->data(), "answer 1");
+}
+
 TEST_F(QueryClientTest, EachUseMayOverrideStaleness)
 {
     struct Case {

@@ -90,6 +90,20 @@ TEST_F(QueryPersistTest, ADamagedCopyIsIgnoredQuietly)
     EXPECT_EQ(hydrateQueryCache(client, storage, clock), 2);
     EXPECT_NE(client.find(Json::array({"b"})), nullptr);
 
+    // Damage after some good elements: those stay, the rest is not restored.
+    const std::string good = R"({"key":["good"],"data":{"x":[1,2.5e3,"t\u00e9"]},"at":)" + std::to_string(now) + "}";
+    for (const std::string &damaged : {std::string(R"({"key":["bad"],"data":[1,}],"at":0})"),
+                                       std::string("{\"key\":[\"bad\"],\"data\":\"tab\tinside\",\"at\":0}"),
+                                       std::string(R"({"key":["bad"],"data":01,"at":0})"),
+                                       std::string(R"({"key":["bad"],"data":tru,"at":0})")}) {
+        QueryClient c(&clock);
+        const std::string text = "[" + good + "," + damaged + "," + good + "]";
+        storage.setItem(QUERY_CACHE_STORAGE_KEY, QString::fromStdString(text));
+        EXPECT_EQ(hydrateQueryCache(c, storage, clock), 1) << damaged;
+        EXPECT_EQ(c.find(Json::array({"good"}))->data(), Json::parse(R"({"x":[1,2.5e3,"té"]})"));
+        EXPECT_EQ(c.find(Json::array({"bad"})), nullptr) << damaged;
+    }
+
     // A copy that is absent is no failure either.
     clearPersistedQueryCache(storage);
     QueryClient empty(&clock);
@@ -121,9 +135,13 @@ TEST_F(QueryPersistTest, MoneySensitiveDatasetsAndUnfinishedEntriesAreNeverWritt
     for (const Json &k : keys) EXPECT_TRUE(k == Json::array({"sells-by-day"}) || k == Json::array({"products", 1}) || k == Json::array({"dashboard"})) << k.dump();
     for (const Json &e : stored()) EXPECT_EQ(e["at"], at);
 
-    // What was written comes back as it was.
+    // What was written comes back as it was, and goes out again unchanged when no screen
+    // looked at it in between.
+    const QString written = *storage.getItem(QUERY_CACHE_STORAGE_KEY);
     QueryClient restarted(&clock);
     EXPECT_EQ(hydrateQueryCache(restarted, storage, clock), 3);
+    ASSERT_TRUE(saveQueryCache(restarted, storage, clock));
+    EXPECT_EQ(*storage.getItem(QUERY_CACHE_STORAGE_KEY), written);
     EXPECT_EQ(restarted.find(Json::array({"products", 1}))->data(), Json::array({1, 2}));
     EXPECT_EQ(restarted.find(Json::array({"products", 1}))->updatedAt(), at);
     gate.abort();
@@ -132,7 +150,7 @@ TEST_F(QueryPersistTest, MoneySensitiveDatasetsAndUnfinishedEntriesAreNeverWritt
 TEST_F(QueryPersistTest, ACopyOfFourMillionCharactersOrMoreIsNotWritten)
 {
     client.setData(Json::array({"big"}), "");
-    const std::size_t overhead = queryCacheSnapshot(client, clock).dump().size();
+    const std::size_t overhead = serializeQueryCache(client, clock).size();
     client.setData(Json::array({"big"}), std::string(4'000'000 - overhead - 1, 'x'), clock.nowMs());
     ASSERT_TRUE(saveQueryCache(client, storage, clock));
     EXPECT_EQ(storage.getItem(QUERY_CACHE_STORAGE_KEY)->size(), 3'999'999);
@@ -146,7 +164,7 @@ TEST_F(QueryPersistTest, ACopyOfFourMillionCharactersOrMoreIsNotWritten)
 
     // Characters, not bytes: "ñ" is one character but two bytes of UTF-8.
     client.setData(Json::array({"big"}), "", clock.nowMs());
-    const std::size_t base = queryCacheSnapshot(client, clock).dump().size();
+    const std::size_t base = serializeQueryCache(client, clock).size();
     std::string text;
     for (std::size_t i = 0; i < 4'000'000 - base - 1; ++i) text += "ñ";
     client.setData(Json::array({"big"}), text, clock.nowMs());
