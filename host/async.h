@@ -21,6 +21,7 @@ inline QCoro::Task<> sleepMs(int ms)
 {
     QTimer timer;
     timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);  // a coarse timer may fire 5 % early
     timer.start(ms);
     co_await timer;
 }

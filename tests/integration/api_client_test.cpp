@@ -6,6 +6,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "support/wait.h"
+
 using namespace tdx;
 using sim::Fault;
 
@@ -20,7 +22,7 @@ struct ApiClient : ::testing::Test {
     void loginAndSettle()
     {
         env.login();
-        QTRY_VERIFY(env.session->fel().has_value() && !env.session->permissions().isEmpty());
+        WAIT_TRUE(env.session->fel().has_value() && !env.session->permissions().isEmpty());
         serverDown.clear();
         unauthorized.clear();
     }

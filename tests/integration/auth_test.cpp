@@ -6,6 +6,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "support/wait.h"
+
 using namespace tdx;
 using sim::Fault;
 
@@ -28,8 +30,8 @@ TEST(Auth, LoginStoresTheSessionAndRefreshesPermissionsInTheBackground)
     EXPECT_TRUE(file.contains("tenant_id"));
     EXPECT_TRUE(blockOn(env.vault.read("tdx.secure.json:auth_token")).has_value());
 
-    QTRY_VERIFY(env.session->permissions().contains("sell.create"));
-    QTRY_VERIFY(env.session->fel().has_value());
+    WAIT_TRUE(env.session->permissions().contains("sell.create"));
+    WAIT_TRUE(env.session->fel().has_value());
     EXPECT_TRUE(env.session->hasPermission("sell.create"));
     EXPECT_FALSE(env.session->hasPermission("profit_loss_report.view"));
     EXPECT_TRUE(blockOn(env.store->get(STORE_KEYS.permissions)).is_array());
@@ -111,7 +113,7 @@ TEST(Auth, HydrateRestoresAStoredSessionAndGuestsWithoutToken)
     EXPECT_EQ(env.session->status(), SessionStatus::Guest);
 
     env.login();
-    QTRY_VERIFY(!env.session->permissions().isEmpty());
+    WAIT_TRUE(!env.session->permissions().isEmpty());
     // A new process over the same files.
     Session restored(env.store.get());
     blockOn(restored.hydrate());

@@ -5,6 +5,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "support/wait.h"
+
 using namespace tdx;
 
 namespace {
@@ -45,7 +47,7 @@ TEST_F(ConnectivityTest, FirstCheckGoesOnlineQuietlyAndStartsOneSync)
 TEST_F(ConnectivityTest, ANetworkFailureMarksDownAtOnceAndOnlyAProbeComesBack)
 {
     monitor.startConnectivity();
-    QTRY_COMPARE(monitor.server(), ServerStatus::Online);
+    WAIT_EQ(monitor.server(), ServerStatus::Online);
     EXPECT_EQ(recoveries, 1);
 
     env.sim.addFault(sim::Fault::drop("/connector/api/"));
@@ -82,12 +84,12 @@ TEST_F(ConnectivityTest, AServerThatStopsIsLoggedOnceAndComesBack)
 TEST_F(ConnectivityTest, TheDeviceNetworkDrivesChecksAndMarkDown)
 {
     monitor.startConnectivity();
-    QTRY_COMPARE(monitor.server(), ServerStatus::Online);
+    WAIT_EQ(monitor.server(), ServerStatus::Online);
     device.setOnline(false);
     EXPECT_EQ(monitor.server(), ServerStatus::Offline);
     EXPECT_FALSE(device.isOnline());
     device.setOnline(true);
-    QTRY_COMPARE(monitor.server(), ServerStatus::Online);
+    WAIT_EQ(monitor.server(), ServerStatus::Online);
     EXPECT_EQ(recoveries, 2);
 }
 

@@ -14,6 +14,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "support/wait.h"
+
 using namespace tdx;
 
 namespace {
@@ -60,7 +62,7 @@ TEST_F(LoginFlow, WrongPasswordShowsTheErrorAndTheRightOneOpensTheShell)
     RootView root(*ctx);
     root.resize(1280, 832);
     root.show();
-    QTRY_VERIFY(root.loginScreen() && root.currentWidget() == root.loginScreen());
+    WAIT_TRUE(root.loginScreen() && root.currentWidget() == root.loginScreen());
     auto *login = qobject_cast<LoginScreen *>(root.loginScreen());
     ASSERT_NE(login, nullptr);
     EXPECT_TRUE(login->brandPanelShown());
@@ -70,12 +72,12 @@ TEST_F(LoginFlow, WrongPasswordShowsTheErrorAndTheRightOneOpensTheShell)
     type(login->passwordField(), "equivocada");
     EXPECT_TRUE(login->submitButton()->isEnabled());
     QTest::keyClick(login->passwordField(), Qt::Key_Return);
-    QTRY_COMPARE(login->errorShown(), QString("Usuario o contraseña incorrectos."));
+    WAIT_EQ(login->errorShown(), QString("Usuario o contraseña incorrectos."));
     EXPECT_EQ(ctx->session->status(), SessionStatus::Guest);
 
     type(login->passwordField(), sim::demo::kPassword);
     QTest::mouseClick(login->submitButton(), Qt::LeftButton);
-    QTRY_VERIFY(root.shell() && root.currentWidget() == root.shell());
+    WAIT_TRUE(root.shell() && root.currentWidget() == root.shell());
     EXPECT_EQ(ctx->router->path(), "/dashboard");
     // The user name was sent trimmed.
     bool sawLogin = false;
@@ -88,14 +90,14 @@ TEST_F(LoginFlow, ASecondLoginElsewhereEndsThisSessionWithTheNotice)
 {
     RootView root(*ctx);
     root.show();
-    QTRY_VERIFY(root.loginScreen());
+    WAIT_TRUE(root.loginScreen());
     blockOn(ctx->auth->login("cajero", sim::demo::kPassword));
-    QTRY_VERIFY(root.shell() && root.currentWidget() == root.shell());
+    WAIT_TRUE(root.shell() && root.currentWidget() == root.shell());
     ctx->router->navigate("/contacts");
 
     sim.issueToken(sim::demo::kCashierUser);  // the same user logs in on another device
     EXPECT_THROW(blockOn(ctx->api->get("connector/api/business-details")), ApiError);
-    QTRY_VERIFY(root.loginScreen() && root.currentWidget() == root.loginScreen());
+    WAIT_TRUE(root.loginScreen() && root.currentWidget() == root.loginScreen());
     auto *login = qobject_cast<LoginScreen *>(root.loginScreen());
     EXPECT_TRUE(login->expiredNoticeShown());
     EXPECT_TRUE(blockOn(ctx->secureStore->get(STORE_KEYS.token)).is_null());
@@ -107,7 +109,7 @@ TEST_F(LoginFlow, ASecondLoginElsewhereEndsThisSessionWithTheNotice)
     // The next login clears the notice and returns to where the cashier was.
     blockOn(ctx->auth->login("cajero", sim::demo::kPassword));
     EXPECT_FALSE(ctx->session->sessionExpired());
-    QTRY_VERIFY(root.shell() && root.currentWidget() == root.shell());
+    WAIT_TRUE(root.shell() && root.currentWidget() == root.shell());
     EXPECT_EQ(ctx->router->path(), "/contacts");
 }
 
@@ -121,10 +123,10 @@ TEST_F(LoginFlow, TheEnvironmentSwitchStoresTheOriginAndDropsTheToken)
     login.resize(900, 680);
     EXPECT_FALSE(login.brandPanelShown());
     // The origin is the local testing server, not production: the panel shows by itself.
-    QTRY_VERIFY(login.environmentPanelShown());
+    WAIT_TRUE(login.environmentPanelShown());
 
     login.chooseEnvironment(APP.prodApiBase);
-    QTRY_VERIFY(blockOn(ctx->secureStore->get(STORE_KEYS.token)).is_null());
+    WAIT_TRUE(blockOn(ctx->secureStore->get(STORE_KEYS.token)).is_null());
     EXPECT_EQ(blockOn(ctx->secureStore->get(STORE_KEYS.apiBase)), APP.prodApiBase.toStdString());
     EXPECT_FALSE(login.environmentPanelShown());
 
@@ -142,6 +144,6 @@ TEST_F(LoginFlow, NoServerIsWordedAsNoConnection)
     type(login.userField(), "admin");
     type(login.passwordField(), "x");
     login.submit();
-    QTRY_COMPARE(login.errorShown(), QString("Sin conexión. Verifica tu internet e inténtalo de nuevo."));
+    WAIT_EQ(login.errorShown(), QString("Sin conexión. Verifica tu internet e inténtalo de nuevo."));
     EXPECT_TRUE(login.submitButton()->isEnabled());
 }

@@ -15,6 +15,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "support/wait.h"
+
 #include "ui/themed.h"
 
 using namespace tdx;
@@ -197,7 +199,7 @@ TEST_F(ShellFixture, LoggingOutKeepsThePathForTheNextLogin)
     RootView root(*ctx);
     root.show();
     // No token stored: the first appearance ends at the login screen.
-    QTRY_VERIFY(ctx->session->status() == SessionStatus::Guest);
+    WAIT_TRUE(ctx->session->status() == SessionStatus::Guest);
     EXPECT_EQ(root.currentWidget(), root.loginScreen());
 
     loginAs("Administrador", {});
@@ -206,7 +208,7 @@ TEST_F(ShellFixture, LoggingOutKeepsThePathForTheNextLogin)
     blockOn(ctx->session->logout());
     EXPECT_EQ(root.currentWidget(), root.loginScreen());
     loginAs("Cajero", {});
-    QTRY_VERIFY(root.shell() != nullptr && root.currentWidget() == root.shell());
+    WAIT_TRUE(root.shell() != nullptr && root.currentWidget() == root.shell());
     EXPECT_EQ(ctx->router->path(), "/settings");
     EXPECT_EQ(root.shell()->currentGate()->module().id, "settings");
 }

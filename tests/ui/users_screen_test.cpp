@@ -19,6 +19,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "support/wait.h"
+
 #include "ui/themed.h"
 
 using namespace tdx;
@@ -112,7 +114,7 @@ TEST_F(UsersScreenTest, ShowsTheTeamAndFiltersIt)
     EXPECT_TRUE(labels(*screen).contains("El equipo con acceso a tu negocio."));
     EXPECT_EQ(screen->searchField()->placeholderText(), "Buscar por nombre, usuario o correo…");
 
-    QTRY_COMPARE(screen->state(), UsersScreen::State::List);
+    WAIT_EQ(screen->state(), UsersScreen::State::List);
     UserListModel &m = *screen->model();
     EXPECT_EQ(names(m), (QStringList{"Andrea Morales", "Luis Pérez", "Marta Gómez", "caja2", "Jorge Castillo"}))
         << "the server's order";
@@ -153,7 +155,7 @@ TEST_F(UsersScreenTest, WithoutTheRightToListUsersTheErrorCardShows)
     login(sim::demo::kCashierUser);
     UsersScreen screen(*ctx);
     screen.show();
-    QTRY_COMPARE(screen.state(), UsersScreen::State::Error);
+    WAIT_EQ(screen.state(), UsersScreen::State::Error);
     EXPECT_EQ(screen.errorState()->text(), "Tu usuario no tiene permiso para esta sección.");
     ASSERT_NE(screen.errorState()->retryButton(), nullptr);
     EXPECT_EQ(screen.errorState()->retryButton()->text(), "Reintentar");
@@ -162,7 +164,7 @@ TEST_F(UsersScreenTest, WithoutTheRightToListUsersTheErrorCardShows)
     // Once the ERP grants the right, "Reintentar" shows the list.
     sim.withState([](sim::State &s) { s.users[1].permissions.push_back("user.view"); });
     screen.errorState()->retryButton()->click();
-    QTRY_COMPARE(screen.state(), UsersScreen::State::List);
+    WAIT_EQ(screen.state(), UsersScreen::State::List);
 }
 
 TEST_F(UsersScreenTest, EditingSendsTrimmedFieldsAndReloadsTheList)
@@ -172,7 +174,7 @@ TEST_F(UsersScreenTest, EditingSendsTrimmedFieldsAndReloadsTheList)
     UsersScreen screen(*ctx);
     screen.resize(1100, 700);
     screen.show();
-    QTRY_COMPARE(screen.state(), UsersScreen::State::List);
+    WAIT_EQ(screen.state(), UsersScreen::State::List);
 
     QListView *list = screen.listView();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(screen.model()->index(1)).center());
@@ -192,7 +194,7 @@ TEST_F(UsersScreenTest, EditingSendsTrimmedFieldsAndReloadsTheList)
     // A refused save keeps the dialog open with the server's message.
     dialog->emailField()->setText("correo-malo");
     dialog->saveButton()->click();
-    QTRY_VERIFY(dialog->errorLabel()->isVisible());
+    WAIT_TRUE(dialog->errorLabel()->isVisible());
     EXPECT_EQ(dialog->errorLabel()->text(), "El correo electrónico no es válido.");
     EXPECT_TRUE(dialog->isOpen());
 
@@ -202,14 +204,14 @@ TEST_F(UsersScreenTest, EditingSendsTrimmedFieldsAndReloadsTheList)
     sim.clearRequests();
     dialog->saveButton()->click();
     EXPECT_TRUE(dialog->saveButton()->isLoading());
-    QTRY_VERIFY(!dialog->isOpen());
+    WAIT_TRUE(!dialog->isOpen());
     EXPECT_FALSE(dialog->errorLabel()->isVisible());
     ASSERT_EQ(puts().size(), 1u);
     EXPECT_EQ(puts()[0].path, "/connector/api/user/3");
     EXPECT_EQ(puts()[0].json(), (Json{{"first_name", "Luis Fernando"}, {"last_name", "Pérez"}, {"is_active", 0}}))
         << "an emptied e-mail is left out, so it is not cleared";
 
-    QTRY_COMPARE(screen.model()->index(1).data(UserListModel::NameRole).toString(), QString("Luis Fernando Pérez"));
+    WAIT_EQ(screen.model()->index(1).data(UserListModel::NameRole).toString(), QString("Luis Fernando Pérez"));
     EXPECT_FALSE(screen.model()->index(1).data(UserListModel::ActiveRole).toBool());
     EXPECT_EQ(screen.model()->index(1).data(UserListModel::EmailRole).toString(), "caja1@laesperanza.gt");
 }

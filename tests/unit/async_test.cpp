@@ -4,6 +4,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "support/wait.h"
+
 using namespace tdx;
 
 TEST(AsyncMutex, WaitersGetTheLockInOrderEvenWhenReleasedBackToBack)
@@ -19,7 +21,7 @@ TEST(AsyncMutex, WaitersGetTheLockInOrderEvenWhenReleasedBackToBack)
     };
     for (int id = 1; id <= 4; ++id) spawn(worker(mutex, order, id));
     // Holding and releasing with nobody resumed yet must not wake anyone twice.
-    QTRY_COMPARE(order.size(), 8u);
+    WAIT_EQ(order.size(), 8u);
     EXPECT_EQ(order, (std::vector<int>{1, -1, 2, -2, 3, -3, 4, -4}));
     EXPECT_FALSE(mutex.isLocked());
 }
@@ -39,7 +41,7 @@ TEST(AsyncMutex, ALockReleasedByAThrowingHolderIsHandedOn)
         AsyncLockGuard guard(m);
         ++got;
     }(mutex, got));
-    QTRY_COMPARE(got, 1);
+    WAIT_EQ(got, 1);
     EXPECT_FALSE(mutex.isLocked());
 }
 
