@@ -1,0 +1,165 @@
+// Printing through the real spooler: scripts/test starts a private CUPS scheduler (scripts/cups-queue)
+// with a raw queue, made the default printer, whose device keeps every job as a file. A ticket must
+// arrive there byte for byte as the printer would receive it: ESC @, the text, six line feeds, GS V 0.
+#include "host/async.h"
+#include "host/host_commands.h"
+#include "host/host_error.h"
+#include "host/key_value_store.h"
+#include "host/printing/printer_bridge.h"
+#include "lib/clock.h"
+#include "lib/logger.h"
+#include "lib/print.h"
+#include "lib/secure_store.h"
+#include "support/temp_dir.h"
+
+#include <QDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+
+using namespace tdx;
+
+namespace {
+
+struct Queue {
+    QString name;    // TDX_CUPS_QUEUE
+    QString output;  // TDX_CUPS_OUTPUT: the folder where each job lands as a file of its own
+};
+
+// The queue scripts/test set up; nullopt when the binary runs by hand without one.
+std::optional<Queue> queueFromEnvironment()
+{
+    if (qEnvironmentVariableIsEmpty("TDX_CUPS_QUEUE")) return std::nullopt;
+    return Queue{qEnvironmentVariable("TDX_CUPS_QUEUE"), qEnvironmentVariable("TDX_CUPS_OUTPUT")};
+}
+
+#define REQUIRE_QUEUE(q)                                                                                         \
+    const std::optional<Queue> q = queueFromEnvironment();                                                       \
+    if (!q) {                                                                                                    \
+        /* scripts/test always provides one: missing there means its set-up broke, not "nothing to test" */      \
+        if (!qEnvironmentVariableIsEmpty("TDX_TEST_HOME")) FAIL() << "scripts/test did not export TDX_CUPS_QUEUE"; \
+        GTEST_SKIP() << "no print queue: run through scripts/test, or eval \"$(scripts/cups-queue start DIR)\" first"; \
+    }
+
+QByteArray framed(const QString &ticket)
+{
+    return QByteArray("\x1b\x40", 2) + ticket.toUtf8() + QByteArray(6, '\n') + QByteArray("\x1d\x56\x00", 3);
+}
+
+// The spooler prints after lp has returned, so wait for a job with exactly these bytes. Jobs are
+// matched by content: other tests may print to the default printer at the same time.
+void expectJob(const Queue &q, const QByteArray &expected)
+{
+    QByteArray last;
+    const bool arrived = QTest::qWaitFor(
+        [&] {
+            for (const QString &name : QDir(q.output).entryList({"job-*.bin"}, QDir::Files, QDir::Name)) {
+                last = test::readAll(QDir(q.output).filePath(name));
+                if (last == expected) return true;
+            }
+            return false;
+        },
+        30000);
+    EXPECT_TRUE(arrived) << "no such job in " << q.output.toStdString() << "\n expected: " << expected.toHex(' ').toStdString()
+                         << "\n last job: " << last.toHex(' ').toStdString();
+}
+
+struct Fixture {
+    test::TempDir dir;
+    MemoryVault vault;
+    KeyValueStore kv{dir.file("data"), &vault, {QStringLiteral("auth_token")}};
+    SecureStore store{&kv};
+    ManualClock clock;
+    Logger logger{clock};
+    HostCommands commands;
+    ReceiptPrinter printer{&store, &commands, &logger};
+
+    // The bridge as the program ships it: the system's lp and lpstat.
+    Fixture() { registerPrintingCommands(commands); }
+};
+
+ReceiptData receipt()
+{
+    ReceiptData d;
+    d.businessName = QStringLiteral("Tienda La Esperanza");
+    d.locationName = QStringLiteral("Sucursal Centro");
+    d.dateStr = QStringLiteral("05/03/2024 14:30");
+    d.customerName = QStringLiteral("José Núñez");
+    d.currency = QStringLiteral("Q");
+    d.items = {{QStringLiteral("Café molido de altura, bolsa de una libra — tostado oscuro"), 2, 35.5},
+               {QStringLiteral("Azúcar"), 1, 9}};
+    d.total = 80;
+    d.payments = {{QStringLiteral("Efectivo"), 100}};
+    d.change = 20;
+    return d;
+}
+
+} // namespace
+
+TEST(PrintQueue, TicketsReachThePrinterByteForByte)
+{
+    REQUIRE_QUEUE(q);
+    Fixture f;
+
+    // The chosen printer, 80 mm.
+    blockOn(f.store.set(QStringLiteral("printer_name"), q->name.toStdString()));
+    blockOn(f.printer.printReceipt(receipt()));
+    const QString ticket = layoutReceipt(receipt(), 48);
+    ASSERT_TRUE(ticket.contains(QStringLiteral("Cliente: Jose Nunez")));
+    expectJob(*q, framed(ticket));
+
+    // No printer configured: the spooler's default printer, here 58 mm.
+    blockOn(f.store.set(QStringLiteral("printer_name"), ""));
+    blockOn(f.store.set(QStringLiteral("printer_paper_width"), "58"));
+    blockOn(f.printer.printTest());
+    expectJob(*q, framed(layoutCalibration(PaperWidth::Mm58)));
+
+    // Bytes the interface never sends still pass untouched: nothing in the path filters them.
+    const char bytes[] = "\x1b\x21\x30 \xc3\xb1 \x00\xff end";
+    const std::string raw(bytes, sizeof bytes - 1);
+    const Json args{{"content", raw}, {"printer", q->name.toStdString()}};
+    EXPECT_EQ(blockOn(f.commands.invoke("print_text", args)), Json(nullptr));
+    expectJob(*q, QByteArray("\x1b\x40", 2) + QByteArray(raw.data(), qsizetype(raw.size())) + QByteArray(6, '\n') +
+                      QByteArray("\x1d\x56\x00", 3));
+
+    // Two tickets in flight at once each arrive whole.
+    const Json first{{"content", "Ticket uno\nCaja 1"}, {"printer", q->name.toStdString()}};
+    const Json second{{"content", "Ticket dos\nCaja 2"}, {"printer", q->name.toStdString()}};
+    QCoro::Task<Json> one = f.commands.invoke("print_text", first);
+    QCoro::Task<Json> two = f.commands.invoke("print_text", second);
+    EXPECT_EQ(blockOn(std::move(one)), Json(nullptr));
+    EXPECT_EQ(blockOn(std::move(two)), Json(nullptr));
+    expectJob(*q, framed(QStringLiteral("Ticket uno\nCaja 1")));
+    expectJob(*q, framed(QStringLiteral("Ticket dos\nCaja 2")));
+
+    EXPECT_TRUE(f.logger.entries().isEmpty());
+}
+
+TEST(PrintQueue, TheSpoolerListsTheQueueAndNamesItsRefusals)
+{
+    REQUIRE_QUEUE(q);
+    Fixture f;
+
+    EXPECT_EQ(blockOn(f.commands.invoke("printer_available")), true);
+    const Json listed = blockOn(f.commands.invoke("list_printers"));
+    ASSERT_TRUE(listed.is_array());
+    EXPECT_NE(std::find(listed.begin(), listed.end(), Json(q->name.toStdString())), listed.end()) << listed.dump();
+    EXPECT_TRUE(blockOn(f.printer.listPrinters()).contains(q->name));
+
+    // An unknown queue: lp's own message ("/usr/bin/lp: Error - The printer or class does not
+    // exist.", or its translation), trimmed, reaches the caller and the log.
+    blockOn(f.store.set(QStringLiteral("printer_name"), "tdx-no-such-queue"));
+    QString failure;
+    try {
+        blockOn(f.printer.printReceipt(receipt()));
+    } catch (const HostError &e) {
+        failure = e.text();
+    }
+    EXPECT_TRUE(failure.contains(QStringLiteral("lp:"))) << failure.toStdString();
+    EXPECT_EQ(failure, failure.trimmed());
+    const QList<LogEntry> log = f.logger.entries();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_EQ(log[0].message, QStringLiteral("No se pudo imprimir: ") + failure);
+}
