@@ -40,6 +40,9 @@ std::unique_ptr<AppContext> AppContext::create(ContextOptions o)
     ctx->offlineDb = std::make_unique<OfflineDb>(ctx->sql.get(), ctx->storage.get(), ctx->clock.get());
     // Login and logout wipe cached reads (memory and disk); snapshots stay, split by tenant.
     registerQueryCacheClearing(*ctx->session, *ctx->queryClient, *ctx->storage);
+    ctx->pos = std::make_unique<PosState>(ctx->secureStore.get());
+    // A register opened by one user is never inherited by the next: closed locally, no ERP call.
+    ctx->session->addCacheClearer([pos = ctx->pos.get()] { return pos->close(); });
     ctx->router = std::make_unique<Router>();
     ctx->modules = std::make_unique<ModuleRegistry>();
     return ctx;

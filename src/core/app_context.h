@@ -18,6 +18,7 @@
 #include "lib/logger.h"
 #include "lib/offline_db.h"
 #include "lib/outbox.h"
+#include "lib/pos/pos_store.h"
 #include "lib/query_client.h"
 #include "lib/query_persist.h"
 #include "lib/secure_store.h"
@@ -63,6 +64,8 @@ struct AppContext {
     std::unique_ptr<SyncEngine> sync;
     std::unique_ptr<QueryClient> queryClient;
     std::unique_ptr<OfflineDb> offlineDb;
+    // The open cash register of the point of sale.
+    std::unique_ptr<PosState> pos;
     // Created by startUp, after the restore, so restoring is not saved straight back.
     std::unique_ptr<QueryPersister> queryPersister;
     std::unique_ptr<Router> router;

@@ -1,0 +1,136 @@
+#pragma once
+// The catalog of the register's branch as the sale screen uses it: fetched once per half hour,
+// kept as a snapshot for offline starts, searched on every keystroke, and the stock figures that
+// stop a cashier from selling what the branch does not have.
+#include "host/json.h"
+#include "lib/erp/commerce_records.h"
+#include "lib/query_client.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace tdx {
+
+class Clock;
+class Connectivity;
+class ErpClient;
+class OfflineDb;
+
+inline constexpr std::int64_t kCatalogStaleMs = 30 * 60 * 1000;
+inline constexpr std::int64_t kCatalogGcMs = 60 * 60 * 1000;
+inline constexpr int kCatalogPageSize = 1000;
+inline constexpr int kGridLimit = 80;
+inline constexpr int kDropdownLimit = 20;
+inline constexpr std::int64_t kLiveStockFreshMs = 8000;
+
+QString catalogScope(std::int64_t locationId);
+Json catalogQueryKey(std::int64_t locationId, const std::optional<QString> &tenant);
+
+// One page of at most 1000 products of the branch, written to the snapshot store (best effort)
+// and returned as the ERP's records in JSON.
+QCoro::Task<Json> fetchCatalog(ErpClient &api, OfflineDb *db, std::int64_t locationId, std::optional<QString> tenant);
+// The same as a query-cache fetcher; captures services only, never a screen.
+QueryFetcher catalogFetcher(ErpClient *api, OfflineDb *db, std::int64_t locationId, std::optional<QString> tenant);
+
+// Products read once, with the lower-case name and SKU kept beside them so a keystroke compares
+// text without converting 50 000 names again.
+class CatalogIndex {
+public:
+    CatalogIndex() = default;
+    // Records that do not read as products are skipped.
+    explicit CatalogIndex(const Json &products);
+
+    const std::vector<Product> &products() const { return m_products; }
+    const Product &at(std::size_t i) const { return m_products[i]; }
+    std::size_t size() const { return m_products.size(); }
+    bool empty() const { return m_products.empty(); }
+    // The product with this id, or null.
+    const Product *byId(long long productId) const;
+
+    struct Filter {
+        QString search;  // used as typed; empty keeps everything
+        std::optional<long long> categoryId, brandId;
+        int limit = kGridLimit;
+    };
+    // Positions of the matching products, in catalog order, at most `limit`.
+    std::vector<int> filter(const Filter &f) const;
+    // The first product whose SKU equals the text ignoring case (a scanned barcode), over the
+    // whole catalog.
+    std::optional<int> findBySku(const QString &text) const;
+
+private:
+    std::vector<Product> m_products;
+    std::vector<QString> m_lowerName, m_lowerSku;
+    std::unordered_map<long long, std::size_t> m_byId;
+};
+
+// The server's current stock per variation for the branch, with when it was read.
+struct StockReading {
+    double qty = 0;
+    std::int64_t at = 0;  // ms since the epoch
+};
+
+class LiveStock {
+public:
+    std::optional<StockReading> reading(long long variationId) const;
+    bool isFresh(long long variationId, std::int64_t nowMs) const;
+    // Later readings win per variation.
+    void merge(long long variationId, StockReading reading);
+    void clear() { m_readings.clear(); }
+
+private:
+    std::unordered_map<long long, StockReading> m_readings;
+};
+
+// The badge figure of a product's first variation: the live reading when there is one (whatever
+// its age), else the snapshot figure, minus what queued offline sales reserve. None: untracked.
+std::optional<double> availableFor(const Product &product, long long locationId, const LiveStock &live,
+                                   const Json &reserved);
+
+// What the guard may still sell of a product's first variation. Uses a fresh live reading, else
+// asks the server (unless the monitor knows it is offline) and keeps the snapshot figure when
+// that fails: a failed stock query never blocks the counter. None: untracked or no variation.
+struct StockServices {
+    ErpClient *api = nullptr;
+    Connectivity *connectivity = nullptr;
+    const Clock *clock = nullptr;
+};
+QCoro::Task<std::optional<double>> resolveAvailable(StockServices services, std::shared_ptr<LiveStock> live,
+                                                    Product product, long long locationId, Json reserved);
+
+// The ticket: one line per variation, in the order first added.
+struct CartLine {
+    Product product;
+    long long variationId = 0;
+    double qty = 0;
+    double price = 0;  // unit price, tax included
+};
+
+class Cart {
+public:
+    const std::vector<CartLine> &lines() const { return m_lines; }
+    bool empty() const { return m_lines.empty(); }
+    int indexOf(long long variationId) const;
+    const CartLine *line(long long variationId) const;
+    double qtyOf(long long variationId) const;
+    // One more unit; a new line takes `price`.
+    void addOne(const Product &product, long long variationId, double price);
+    // 0 or less removes the line.
+    void setQty(long long variationId, double qty);
+    void replace(std::vector<CartLine> lines) { m_lines = std::move(lines); }
+    void clear() { m_lines.clear(); }
+    // Sum of price × quantity, in exact cents.
+    double total() const;
+    // Every line priced again under the group (none: default prices).
+    void reprice(std::optional<long long> priceGroupId);
+
+private:
+    std::vector<CartLine> m_lines;
+};
+
+} // namespace tdx
