@@ -123,6 +123,8 @@ struct ErpSim::Impl {
         std::lock_guard lock(faultMutex);
         for (auto it = faults.begin(); it != faults.end(); ++it) {
             if (!it->matches(req.method, req.path)) continue;
+            // Chaos stays until cleared and picks this request's fault, or none.
+            if (it->kind == FaultKind::Chaos) return it->chaos->draw(req.path);
             Fault hit = *it;
             if (it->times && --*it->times <= 0) faults.erase(it);
             return hit;
@@ -150,16 +152,31 @@ struct ErpSim::Impl {
             res.status = fault.status;
             res.set_content(fault.body, fault.contentType.c_str());
             return true;
+        case FaultKind::DropAfterCommit:  // the route runs first; dispatch cuts afterwards
+        case FaultKind::Chaos:            // resolved into one of the above by takeFault
+            return false;
         }
         return false;
     }
 
     void dispatch(const httplib::Request &req, httplib::Response &res)
     {
+        bool cutAfterRoute = false;
         if (!isControlPath(req.path)) {
             record(req);
-            if (auto fault = takeFault(req); fault && applyFault(*fault, req, res)) return;
+            auto fault = takeFault(req);
+            if (fault && applyFault(*fault, req, res)) return;
+            cutAfterRoute = fault && fault->kind == FaultKind::DropAfterCommit;
         }
+        // The route has stored what it stores; the answer never reaches the client.
+        struct CutOnExit {
+            bool armed;
+            const httplib::Request &req;
+            ~CutOnExit()
+            {
+                if (armed) cutConnection(req.local_port, req.remote_port);
+            }
+        } cutOnExit{cutAfterRoute, req};
 
         std::smatch match;
         const Router::Route *route = router.find(req.method, req.path, match);

@@ -43,6 +43,8 @@ std::string faultKindName(FaultKind kind)
     case FaultKind::Delay: return "delay";
     case FaultKind::Status: return "status";
     case FaultKind::HtmlHealth: return "html_health";
+    case FaultKind::DropAfterCommit: return "drop_after_commit";
+    case FaultKind::Chaos: return "chaos";
     }
     return "?";
 }
@@ -91,6 +93,25 @@ Fault Fault::htmlHealth(std::optional<int> times)
     return f;
 }
 
+Fault Fault::dropAfterCommit(std::string pathPrefix, std::optional<int> times)
+{
+    Fault f;
+    f.kind = FaultKind::DropAfterCommit;
+    f.pathPrefix = std::move(pathPrefix);
+    f.times = times;
+    return f;
+}
+
+Fault Fault::chaotic(ChaosConfig config)
+{
+    Fault f;
+    f.kind = FaultKind::Chaos;
+    f.pathPrefix = config.pathPrefix;
+    f.method = upper(config.method);
+    f.chaos = std::make_shared<Chaos>(std::move(config));
+    return f;
+}
+
 bool Fault::matches(const std::string &requestMethod, const std::string &path) const
 {
     if (!method.empty() && upper(requestMethod) != method) return false;
@@ -101,12 +122,14 @@ Fault Fault::fromJson(const Json &j)
 {
     if (!j.is_object()) throw std::invalid_argument("a fault is a JSON object");
     auto kind = textMember(j, "kind", "");
+    if (kind == "chaos") return chaotic(ChaosConfig::fromJson(j));
     Fault f;
     if (kind == "drop") f.kind = FaultKind::Drop;
     else if (kind == "delay") f.kind = FaultKind::Delay;
     else if (kind == "status") f.kind = FaultKind::Status;
     else if (kind == "html_health") f = htmlHealth();
-    else throw std::invalid_argument("'kind' must be drop, delay, status or html_health");
+    else if (kind == "drop_after_commit") f.kind = FaultKind::DropAfterCommit;
+    else throw std::invalid_argument("'kind' must be drop, delay, status, html_health, drop_after_commit or chaos");
 
     f.pathPrefix = textMember(j, "path", f.kind == FaultKind::HtmlHealth ? f.pathPrefix : "/");
     if (f.pathPrefix.empty() || f.pathPrefix.front() != '/') throw std::invalid_argument("'path' must start with /");
@@ -141,6 +164,12 @@ Fault Fault::fromJson(const Json &j)
 
 Json Fault::toJson() const
 {
+    if (kind == FaultKind::Chaos && chaos) {
+        Json j = chaos->config().toJson();
+        j["kind"] = "chaos";
+        j["stats"] = chaos->stats();
+        return j;
+    }
     Json j = {{"kind", faultKindName(kind)}, {"path", pathPrefix}};
     if (!method.empty()) j["method"] = method;
     if (times) j["times"] = *times;

@@ -1,8 +1,10 @@
 // Fault injection: make the next requests to some paths fail the way real networks do.
 #pragma once
 
+#include "sim/chaos.h"
 #include "sim/json.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -16,6 +18,11 @@ enum class FaultKind {
     Delay,       // wait, then answer normally
     Status,      // answer a given status, body and content type
     HtmlHealth,  // answer 200 with an HTML page, as a captive portal or parked domain does
+    // Run the route (it stores what it stores), then close the connection without the answer:
+    // the client cannot tell whether the server committed.
+    DropAfterCommit,
+    // Seeded random faults (see chaos.h); stays until cleared and picks a fault per request.
+    Chaos,
 };
 
 struct Fault {
@@ -27,19 +34,23 @@ struct Fault {
     int status = 500;              // Status
     std::string body;              // Status, HtmlHealth (HtmlHealth has a default page)
     std::string contentType = "application/json";  // Status
+    std::shared_ptr<Chaos> chaos;                   // Chaos: shared by every copy of the fault
 
     static Fault drop(std::string pathPrefix = "/", std::optional<int> times = {});
     static Fault delay(std::string pathPrefix, int ms, std::optional<int> times = {});
     static Fault reply(std::string pathPrefix, int status, std::string body,
                        std::string contentType = "application/json", std::optional<int> times = {});
     static Fault htmlHealth(std::optional<int> times = {});
+    static Fault dropAfterCommit(std::string pathPrefix = "/", std::optional<int> times = {});
+    static Fault chaotic(ChaosConfig config);
 
     bool matches(const std::string &requestMethod, const std::string &path) const;
 
     // The wire form used by POST /__sim/fault:
-    //   {"kind": "drop"|"delay"|"status"|"html_health", "path": "/api/", "method": "POST",
-    //    "times": 2, "delay_ms": 1500, "status": 503, "body": <text or any JSON>,
-    //    "content_type": "text/html"}
+    //   {"kind": "drop"|"delay"|"status"|"html_health"|"drop_after_commit", "path": "/api/",
+    //    "method": "POST", "times": 2, "delay_ms": 1500, "status": 503,
+    //    "body": <text or any JSON>, "content_type": "text/html"}
+    // or {"kind": "chaos", ...} with the members of ChaosConfig::fromJson.
     // Only "kind" is required. A body that is not text is sent as its JSON text.
     // Throws std::invalid_argument with a readable reason.
     static Fault fromJson(const Json &j);

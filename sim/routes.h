@@ -15,5 +15,6 @@ void registerSalesRoutes(Router &router);     // sales, payments, cash registers
 void registerContactRoutes(Router &router);   // contacts and the contact editor's metadata
 void registerUserRoutes(Router &router);      // the business's users
 void registerCatalogRoutes(Router &router);   // products, stock, taxonomy, branches, payment methods
+void registerFelRoutes(Router &router);       // the tax authority's NIT lookup
 
 }  // namespace tdx::sim

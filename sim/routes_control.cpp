@@ -1,5 +1,6 @@
 // Test controls for clients outside the test process (scripts, the demo). They mirror ErpSim's
 // C++ controls and live under /__sim/, a prefix no ERP path uses.
+#include "sim/chaos.h"
 #include "sim/erp_sim.h"
 #include "sim/routes.h"
 
@@ -53,6 +54,8 @@ void registerControlRoutes(Router &router)
         call.sim.clearRequests();
         call.ok({{"ok", true}});
     });
+
+    registerChaosControls(router);
 }
 
 }  // namespace tdx::sim

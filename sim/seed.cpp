@@ -1,6 +1,7 @@
 #include "sim/seed.h"
 
 #include "sim/seed_catalog.h"
+#include "sim/seed_fel.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -160,6 +161,7 @@ State demoState(int productCount = 0)
     };
     addDemoPeople(s);
     seedCatalog(s, productCount);
+    seedTaxpayers(s);
     // The outbox and sync fixtures sell variation 101 by the unit at the central branch, and the
     // sale route refuses sales past the stock: keep that one product well stocked there.
     if (s.stockOf(101, demo::kCentralLocationId))

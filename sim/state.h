@@ -147,6 +147,17 @@ struct SimTerminalCharge {
     std::string chargeId;
 };
 
+// A taxpayer in the tax authority's registry, answered by the NIT lookup (routes_fel).
+struct SimTaxpayer {
+    std::string nit;  // digits and check letter, no hyphen: "7845126K"
+    std::string taxName;  // people: "APELLIDOS, NOMBRES"
+    std::string firstName, middleName, lastName;
+    std::string businessName;
+    std::string email;
+    std::string address;
+    std::string type;  // "individual", "business"
+};
+
 // ---- catalog --------------------------------------------------------------------------
 
 struct SimCategory {
@@ -242,6 +253,8 @@ struct State {
     // Card charges: an amount whose cents are 13 is declined; tests may decline every charge.
     bool declineAllCharges = false;
     std::vector<SimTerminalCharge> charges;
+    // The tax authority's registry behind the NIT lookup (seed_fel).
+    std::vector<SimTaxpayer> taxpayers;
 
     SimContact *contactById(int id)
     {

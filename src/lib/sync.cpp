@@ -9,6 +9,7 @@
 #include "lib/secure_store.h"
 #include "lib/sell_result.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace tdx {
@@ -125,6 +126,11 @@ QCoro::Task<> SyncEngine::sync()
         std::vector<OutboxItem> rows = co_await m_outbox->all();
         // Another tenant's rows wait, untouched, for a session of their own tenant.
         std::erase_if(rows, [&tenant](const OutboxItem &i) { return i.tenant != tenant; });
+        // Rows the server refused go after the rows still waiting, each group in creation order.
+        // A refused row is tried again on every run, and over a flaky link that ends each run at
+        // its first unanswered request, refused rows at the head of the queue would otherwise
+        // hold back every newer sale for as long as the link stays flaky.
+        std::stable_partition(rows.begin(), rows.end(), [](const OutboxItem &i) { return i.status != OutboxStatus::Failed; });
         if (!rows.empty())
             m_logger->info(kScope, QStringLiteral("Sincronizando %1 en cola").arg(rows.size()), Json{{"count", rows.size()}});
 

@@ -107,6 +107,36 @@ TEST_F(SyncTest, RefusedSaleStaysFailedAndTheRestAreSentInOrder)
     EXPECT_EQ(env.sync->pending(), 0);
 }
 
+TEST_F(SyncTest, RowsStillWaitingGoBeforeRefusedOnes)
+{
+    // A refused sale at the head of the queue is retried on every run; when the link drops at
+    // that retry, the run used to end there and newer sales never went out.
+    env.sim.withState([](sim::State &s) { s.refusedProducts[kRefusedProduct] = kRefusal; });
+    queue("k-refused", kRefusedProduct);
+    sync();
+    ASSERT_EQ(items().size(), 1u);
+    ASSERT_EQ(items()[0].status, OutboxStatus::Failed);
+    queue("k-b");
+    queue("k-c");
+    env.sim.clearRequests();
+    // The run's first request and Qt's own resend of it get no answer, the next ones do.
+    env.sim.addFault(sim::Fault::drop("/connector/api/sell", 2));
+    sync();
+    auto left = items();
+    ASSERT_EQ(left.size(), 3u);
+    EXPECT_EQ(keyOf(left[1]), "k-b");
+    EXPECT_EQ(left[1].status, OutboxStatus::Pending) << "the oldest waiting row met the drop";
+
+    env.sim.clearRequests();
+    sync();
+    EXPECT_EQ(sentKeys(), (std::vector<std::string>{"k-b", "k-c", "k-refused"}));
+    EXPECT_EQ(storedKeys(), (std::vector<std::string>{"k-b", "k-c"}));
+    left = items();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(keyOf(left[0]), "k-refused");
+    EXPECT_EQ(left[0].error, QString::fromUtf8(kRefusal));
+}
+
 TEST_F(SyncTest, DroppedConnectionStopsTheRunAndKeepsEverything)
 {
     queue("k-a");
