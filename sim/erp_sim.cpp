@@ -101,6 +101,7 @@ struct ErpSim::Impl {
         registerContactRoutes(router);
         registerUserRoutes(router);
         registerCatalogRoutes(router);
+        registerLocationAdminRoutes(router);
     }
 
     void record(const httplib::Request &req)

@@ -15,6 +15,7 @@ void registerSalesRoutes(Router &router);     // sales, payments, cash registers
 void registerContactRoutes(Router &router);   // contacts and the contact editor's metadata
 void registerUserRoutes(Router &router);      // the business's users
 void registerCatalogRoutes(Router &router);   // products, stock, taxonomy, branches, payment methods
+void registerLocationAdminRoutes(Router &router);  // branch edit, invoice schemes and layouts
 void registerFelRoutes(Router &router);       // the tax authority's NIT lookup
 
 }  // namespace tdx::sim
