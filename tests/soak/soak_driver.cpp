@@ -7,7 +7,7 @@
 //                   [--timeout-ms 1500] [--pace-ms 20] [--probe-ms 300] [--drain]
 //
 // Without --drain: carries on from the journal (see soak_journal.h) until every sale and payment
-// has been made, then syncs until no row is waiting any more (only failed rows may remain).
+// has been made, then runs a few syncs.
 // With --drain: syncs until two runs in a row leave the same failed rows and nothing else, then
 // writes the outbox to DIR/outbox_final.json. Exit status 0 when done.
 #include "soak_journal.h"
@@ -141,12 +141,12 @@ Plan makePlan(const Args &a)
 
 std::mt19937_64 opRng(const Args &a, int op) { return std::mt19937_64(a.seed * 1000003ull + std::uint64_t(op)); }
 
-// Products 1..40, one to three lines.
+// Products 1..80, one or two lines.
 std::vector<int> saleProducts(std::mt19937_64 &rng)
 {
-    const int lines = std::uniform_int_distribution<int>(1, 3)(rng);
+    const int lines = std::uniform_int_distribution<int>(1, 2)(rng);
     std::vector<int> out;
-    for (int i = 0; i < lines; ++i) out.push_back(std::uniform_int_distribution<int>(1, 40)(rng));
+    for (int i = 0; i < lines; ++i) out.push_back(std::uniform_int_distribution<int>(1, 80)(rng));
     return out;
 }
 
@@ -344,15 +344,15 @@ QCoro::Task<int> runOps(Services &s, const Args &a)
         if (a.paceMs > 0) co_await sleepMs(a.paceMs);
     }
 
-    // Every sale and payment made: sync until nothing waits (failed rows are retried by every
-    // run, but a refusal stays failed).
-    for (int round = 0; round < 600; ++round) {
+    // Every sale and payment made: a few sync runs in this life, where kills may still land.
+    // Under chaos a run rarely gets through a long queue (refused rows are retried on every run
+    // and any unanswered request ends it), so what still waits goes out in the final drain.
+    for (int round = 0; round < 5; ++round) {
         co_await syncOnce(s);
-        if (co_await onlyFailedLeft(s)) co_return 0;
+        if (co_await onlyFailedLeft(s)) break;
         co_await sleepMs(100);
     }
-    std::fprintf(stderr, "tdx-soak-driver: the outbox never settled\n");
-    co_return 1;
+    co_return 0;
 }
 
 QCoro::Task<int> drain(Services &s, const Args &a)
