@@ -102,6 +102,7 @@ struct ErpSim::Impl {
         registerUserRoutes(router);
         registerCatalogRoutes(router);
         registerLocationAdminRoutes(router);
+        registerFelRoutes(router);
     }
 
     void record(const httplib::Request &req)
