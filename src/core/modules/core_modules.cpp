@@ -1,5 +1,7 @@
 #include "components/ui/placeholder_screen.h"
 #include "core/modules/module_registry.h"
+#include "features/diagnostics/diagnostics_screen.h"
+#include "features/settings/settings_screen.h"
 #include "features/users/users_screen.h"
 
 namespace tdx {
@@ -53,8 +55,16 @@ void registerCoreModules(ModuleRegistry &r)
         users.component = &makeUsersScreen;
         r.registerModule(std::move(users));
     }
-    r.registerModule(make("settings", "Configuraciones", "settings", "/settings", G::Sistema));
-    r.registerModule(make("diagnostics", "Diagnóstico", "monitor_heart", "/diagnostics", G::Sistema, true));
+    {
+        AppModule settings = make("settings", "Configuraciones", "settings", "/settings", G::Sistema);
+        settings.component = &makeSettingsScreen;
+        r.registerModule(std::move(settings));
+    }
+    {
+        AppModule diagnostics = make("diagnostics", "Diagnóstico", "monitor_heart", "/diagnostics", G::Sistema, true);
+        diagnostics.component = &makeDiagnosticsScreen;
+        r.registerModule(std::move(diagnostics));
+    }
 }
 
 } // namespace tdx

@@ -1,0 +1,391 @@
+#include "features/diagnostics/diagnostics_screen.h"
+
+#include "components/ui/button.h"
+#include "components/ui/card.h"
+#include "components/ui/card_body.h"
+#include "components/ui/card_header.h"
+#include "components/ui/data_table.h"
+#include "components/ui/icon.h"
+#include "components/ui/input.h"
+#include "core/app_context.h"
+#include "features/diagnostics/log_line_delegate.h"
+#include "features/diagnostics/log_list_model.h"
+#include "features/diagnostics/outbox_queue_model.h"
+#include "lib/config.h"
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <limits>
+
+namespace tdx {
+
+namespace {
+
+struct StatusCard {
+    Card *card;
+    QLabel *value;
+    QLabel *line;
+    Button *button;
+    QHBoxLayout *titleRow;
+};
+
+StatusCard statusCard(const QString &title, const QString &action, QWidget *parent)
+{
+    StatusCard c{};
+    c.card = new Card(parent);
+    CardBody *body = c.card->addBody();
+    body->body()->setSpacing(6);
+    c.titleRow = new QHBoxLayout();
+    c.titleRow->setSpacing(8);
+    auto *t = new QLabel(title, body);
+    t->setObjectName(QStringLiteral("Muted"));
+    c.titleRow->addWidget(t);
+    c.titleRow->addStretch(1);
+    body->body()->addLayout(c.titleRow);
+    c.value = new QLabel(body);
+    c.value->setObjectName(QStringLiteral("StatusValue"));
+    body->addWidget(c.value);
+    c.line = new QLabel(body);
+    c.line->setObjectName(QStringLiteral("Muted"));
+    body->addWidget(c.line);
+    body->body()->addSpacing(6);
+    c.button = new Button(action, Button::Variant::Outline, Button::Size::Sm);
+    body->body()->addWidget(c.button, 0, Qt::AlignLeft);
+    body->body()->addStretch(1);
+    return c;
+}
+
+} // namespace
+
+DiagnosticsScreen::DiagnosticsScreen(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
+{
+    setObjectName(QStringLiteral("DiagnosticsScreen"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll);
+    auto *page = new QWidget();
+    page->setObjectName(QStringLiteral("DiagnosticsPage"));
+    page->setStyleSheet(QStringLiteral(
+        "#DiagnosticsPage { background: transparent; }"
+        "#StatusValue { font-size: 22px; font-weight: 700; color: #ffffff; }"
+        "#ServerIcon[online=\"true\"] { color: #6fdc9a; }"
+        "#ServerIcon[online=\"false\"] { color: #ff8a80; }"
+        "QListView#LogList { background: transparent; border: none; }"
+        "#ErrorBox QLabel#ErrorText { font-weight: 500; }"));
+    scroll->setWidget(page);
+    auto *lay = new QVBoxLayout(page);
+    lay->setContentsMargins(32, 28, 32, 28);
+    lay->setSpacing(6);
+
+    auto *heading = new QLabel(QStringLiteral("Diagnóstico"), page);
+    heading->setObjectName(QStringLiteral("Title"));
+    auto *lead = new QLabel(QStringLiteral("Estado de conexión, cola sin enviar, impresora y registro de eventos."), page);
+    lead->setObjectName(QStringLiteral("Muted"));
+    lay->addWidget(heading);
+    lay->addWidget(lead);
+    lay->addSpacing(14);
+
+    // ---- the three status cards ----
+    auto *row = new QHBoxLayout();
+    row->setSpacing(12);
+    StatusCard server = statusCard(QStringLiteral("Servidor"), QStringLiteral("Comprobar"), page);
+    m_serverIcon = new IconLabel(QStringLiteral("lan"), 20, server.card);
+    m_serverIcon->setObjectName(QStringLiteral("ServerIcon"));
+    server.titleRow->insertWidget(0, m_serverIcon);
+    m_serverValue = server.value;
+    m_serverLine = server.line;
+    m_check = server.button;
+    StatusCard queue = statusCard(QStringLiteral("Cola sin enviar"), QStringLiteral("Sincronizar"), page);
+    m_queueValue = queue.value;
+    m_queueLine = queue.line;
+    m_sync = queue.button;
+    StatusCard printer = statusCard(QStringLiteral("Impresora"), QStringLiteral("Probar"), page);
+    m_printerValue = printer.value;
+    m_printerValue->setText(QStringLiteral("—"));
+    m_probe = printer.button;
+    printer.line->hide();
+    for (Card *c : {server.card, queue.card, printer.card}) row->addWidget(c, 1);
+    lay->addLayout(row);
+    lay->addSpacing(12);
+
+    // ---- last sync error ----
+    m_syncErrorBox = new QFrame(page);
+    m_syncErrorBox->setObjectName(QStringLiteral("ErrorBox"));
+    m_syncErrorBox->setAttribute(Qt::WA_StyledBackground);
+    auto *errLay = new QHBoxLayout(m_syncErrorBox);
+    errLay->setContentsMargins(16, 12, 16, 12);
+    auto *errIcon = new IconLabel(QStringLiteral("error_outline"), 20, m_syncErrorBox);
+    errIcon->setStyleSheet(QStringLiteral("color: #ff8a80;"));
+    m_syncError = new QLabel(m_syncErrorBox);
+    m_syncError->setObjectName(QStringLiteral("ErrorText"));
+    m_syncError->setWordWrap(true);
+    m_syncError->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    errLay->addWidget(errIcon, 0, Qt::AlignTop);
+    errLay->addWidget(m_syncError, 1);
+    lay->addWidget(m_syncErrorBox);
+    lay->addSpacing(6);
+
+    // ---- the queued items, read-only, for support ----
+    auto *queueCard = new Card(page);
+    m_queueHeader = queueCard->addHeader(QStringLiteral("Elementos en cola (0)"));
+    m_queueModel = new OutboxQueueModel(this);
+    m_queueTable = new DataTable(queueCard);
+    m_queueTable->setModel(m_queueModel);
+    m_queueTable->setEmptyLabel(QStringLiteral("No hay elementos en cola."));
+    m_queueTable->setLoading(true);
+    m_queueTable->setMinimumHeight(150);
+    m_queueTable->setMaximumHeight(260);
+    queueCard->addPart(m_queueTable, 1);
+    lay->addWidget(queueCard);
+    lay->addSpacing(12);
+
+    // ---- health-check time-out ----
+    auto *timeoutCard = new Card(page);
+    timeoutCard->addHeader(QStringLiteral("Tiempo de espera del chequeo de salud"));
+    CardBody *tb = timeoutCard->addBody();
+    auto *timeoutLabel = new QLabel(QStringLiteral("Milisegundos (mayor en conexiones lentas; vacío = 6000 por defecto)"), tb);
+    timeoutLabel->setObjectName(QStringLiteral("FieldLabel"));
+    timeoutLabel->setWordWrap(true);
+    tb->addWidget(timeoutLabel);
+    auto *timeoutRow = new QHBoxLayout();
+    timeoutRow->setSpacing(10);
+    m_timeout = new Input(tb);
+    m_timeout->setObjectName(QStringLiteral("TimeoutField"));
+    m_timeout->setPlaceholderText(QStringLiteral("6000"));
+    m_timeout->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    m_timeout->setMaximumWidth(200);
+    timeoutLabel->setBuddy(m_timeout);
+    m_saveTimeout = new Button(QStringLiteral("Guardar"), Button::Variant::Primary);
+    timeoutRow->addWidget(m_timeout);
+    timeoutRow->addWidget(m_saveTimeout);
+    timeoutRow->addStretch(1);
+    tb->body()->addLayout(timeoutRow);
+    lay->addWidget(timeoutCard);
+    lay->addSpacing(12);
+
+    // ---- event log ----
+    auto *logCard = new Card(page);
+    m_logHeader = logCard->addHeader(QStringLiteral("Registro de eventos (0)"));
+    m_clear = new Button(QStringLiteral("Limpiar"), Button::Variant::Ghost, Button::Size::Sm);
+    m_clear->setIconName(QStringLiteral("delete_sweep"));
+    m_logHeader->addAction(m_clear);
+    m_logPages = new QStackedWidget(logCard);
+    m_emptyLog = new QLabel(QStringLiteral("Sin eventos registrados."), m_logPages);
+    m_emptyLog->setObjectName(QStringLiteral("Muted"));
+    m_emptyLog->setAlignment(Qt::AlignCenter);
+    m_emptyLog->setContentsMargins(16, 28, 16, 28);
+    m_logModel = new LogListModel(this);
+    m_logView = new QListView(m_logPages);
+    m_logView->setObjectName(QStringLiteral("LogList"));
+    m_logView->setModel(m_logModel);
+    m_logView->setItemDelegate(new LogLineDelegate(m_logView));
+    m_logView->setUniformItemSizes(true);
+    m_logView->setSelectionMode(QAbstractItemView::NoSelection);
+    m_logView->setFrameShape(QFrame::NoFrame);
+    m_logView->setMouseTracking(true);
+    m_logView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_logView->viewport()->setAutoFillBackground(false);
+    m_logPages->addWidget(m_emptyLog);
+    m_logPages->addWidget(m_logView);
+    m_logPages->setFixedHeight(LogLineDelegate::kRowHeight * 12 + 8);
+    logCard->addPart(m_logPages, 1);
+    lay->addWidget(logCard);
+    lay->addStretch(1);
+
+    // ---- wiring ----
+    connect(ctx.connectivity.get(), &Connectivity::serverChanged, this, &DiagnosticsScreen::refreshServer);
+    // The last check's time changes with every probe, the background ones included, and the
+    // monitor only signals changes of state: re-read it while the screen is open.
+    m_clockTick.setInterval(1000);
+    connect(&m_clockTick, &QTimer::timeout, this, &DiagnosticsScreen::refreshServer);
+    m_clockTick.start();
+    connect(m_check, &QPushButton::clicked, this, [this] { spawn(runCheck(QPointer<DiagnosticsScreen>(this))); });
+
+    SyncEngine *sync = ctx.sync.get();
+    connect(sync, &SyncEngine::pendingChanged, this, [this] {
+        refreshQueue();
+        reloadQueueList();
+    });
+    connect(sync, &SyncEngine::syncingChanged, this, [this] {
+        refreshQueue();
+        reloadQueueList();
+    });
+    connect(sync, &SyncEngine::lastErrorChanged, this, &DiagnosticsScreen::refreshSyncError);
+    connect(m_sync, &QPushButton::clicked, this, [sync] { sync->syncInBackground(); });
+
+    connect(m_probe, &QPushButton::clicked, this, [this] { spawn(runProbe(QPointer<DiagnosticsScreen>(this))); });
+    connect(m_saveTimeout, &QPushButton::clicked, this, &DiagnosticsScreen::saveTimeout);
+    connect(m_timeout, &QLineEdit::returnPressed, this, &DiagnosticsScreen::saveTimeout);
+    Logger *logger = ctx.logger.get();
+    connect(m_clear, &QPushButton::clicked, this, [logger] { logger->clear(); });
+
+    refreshServer();
+    refreshQueue();
+    refreshSyncError();
+    showLog(logger->entries());
+    m_unsubscribe = logger->subscribe([this](const QList<LogEntry> &entries) { showLog(entries); });
+
+    spawn(sync->refreshCount());
+    reloadQueueList();
+    spawn(loadTimeout(QPointer<DiagnosticsScreen>(this)));
+}
+
+DiagnosticsScreen::~DiagnosticsScreen()
+{
+    if (m_unsubscribe) m_unsubscribe();
+}
+
+// ---- server ----
+
+void DiagnosticsScreen::refreshServer()
+{
+    const ServerStatus s = m_ctx.connectivity->server();
+    m_serverValue->setText(s == ServerStatus::Online    ? QStringLiteral("En línea")
+                           : s == ServerStatus::Offline ? QStringLiteral("Sin conexión")
+                                                        : QStringLiteral("Comprobando…"));
+    const bool online = s == ServerStatus::Online;
+    if (m_serverIcon->property("online").toBool() != online || !m_serverIcon->property("online").isValid()) {
+        m_serverIcon->setProperty("online", online);
+        m_serverIcon->style()->unpolish(m_serverIcon);
+        m_serverIcon->style()->polish(m_serverIcon);
+    }
+    const std::optional<std::int64_t> last = m_ctx.connectivity->lastCheck();
+    m_serverLine->setText(last ? QStringLiteral("Último chequeo %1").arg(LogListModel::timeOfDay(*last)) : QStringLiteral("—"));
+}
+
+QCoro::Task<> DiagnosticsScreen::runCheck(QPointer<DiagnosticsScreen> self)
+{
+    Connectivity *connectivity = self->m_ctx.connectivity.get();
+    self->m_check->setLoading(true);
+    co_await connectivity->check();
+    if (!self) co_return;
+    self->m_check->setLoading(false);
+    self->refreshServer();
+}
+
+// ---- queue ----
+
+void DiagnosticsScreen::refreshQueue()
+{
+    const SyncEngine &sync = *m_ctx.sync;
+    m_queueValue->setText(QString::number(sync.pending()));
+    m_queueLine->setText(sync.syncing()        ? QStringLiteral("Sincronizando…")
+                         : sync.pending() > 0 ? QStringLiteral("Pendiente de enviar")
+                                              : QStringLiteral("Al día"));
+    m_sync->setEnabled(!sync.syncing() && sync.pending() > 0);
+}
+
+void DiagnosticsScreen::reloadQueueList() { spawn(loadQueue(QPointer<DiagnosticsScreen>(this), ++m_queueGeneration)); }
+
+QCoro::Task<> DiagnosticsScreen::loadQueue(QPointer<DiagnosticsScreen> self, int generation)
+{
+    Outbox *outbox = self->m_ctx.outbox.get();
+    std::vector<OutboxItem> items;
+    try {
+        items = co_await outbox->all();
+    } catch (...) {
+        // The outbox could not be read: the list keeps what it showed.
+        if (self) self->m_queueTable->setLoading(false);
+        co_return;
+    }
+    // Only the latest reload lands.
+    if (!self || generation != self->m_queueGeneration) co_return;
+    const std::size_t total = items.size();
+    self->m_queueModel->setItems(std::move(items));
+    self->m_queueHeader->setTitle(QStringLiteral("Elementos en cola (%1)").arg(total));
+    self->m_queueTable->setLoading(false);
+    ++self->m_queueLoads;
+}
+
+void DiagnosticsScreen::refreshSyncError()
+{
+    const std::optional<QString> &error = m_ctx.sync->lastError();
+    m_syncErrorBox->setVisible(error.has_value());
+    m_syncError->setText(error ? QStringLiteral("Último error de sync: %1").arg(*error) : QString());
+}
+
+// ---- printer ----
+
+QCoro::Task<> DiagnosticsScreen::runProbe(QPointer<DiagnosticsScreen> self)
+{
+    HostCommands *commands = self->m_ctx.commands.get();
+    self->m_probe->setLoading(true);
+    bool available = false;
+    try {
+        const QString command = QStringLiteral("printer_available");
+        const Json noArgs = Json::object();
+        const Json answer = co_await commands->invoke(command, noArgs);
+        available = answer.is_boolean() && answer.get<bool>();
+    } catch (...) {
+        available = false;
+    }
+    if (!self) co_return;
+    self->m_probe->setLoading(false);
+    self->m_printerValue->setText(available ? QStringLiteral("Disponible") : QStringLiteral("No detectada"));
+}
+
+// ---- health-check time-out ----
+
+std::optional<Json> DiagnosticsScreen::timeoutValue(const QString &entry)
+{
+    bool ok = false;
+    const double ms = entry.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(ms) || ms <= 0) return std::nullopt;
+    // The probe's timer takes whole milliseconds in an int: an entry it would round to 0 or
+    // wrap around would make every probe fail at once.
+    if (std::lround(ms) < 1 || ms > double(std::numeric_limits<int>::max())) return std::nullopt;
+    if (ms == std::floor(ms)) return Json(static_cast<std::int64_t>(ms));
+    return Json(ms);
+}
+
+void DiagnosticsScreen::saveTimeout()
+{
+    const std::optional<Json> value = timeoutValue(m_timeout->text());
+    if (!value) return;
+    Logger *logger = m_ctx.logger.get();
+    spawn(m_ctx.secureStore->set(STORE_KEYS.healthTimeout, *value), [logger](std::exception_ptr) {
+        logger->error(QStringLiteral("settings"), QStringLiteral("No se pudo guardar el tiempo de espera"));
+    });
+}
+
+QCoro::Task<> DiagnosticsScreen::loadTimeout(QPointer<DiagnosticsScreen> self)
+{
+    SecureStore *store = self->m_ctx.secureStore.get();
+    Json stored;
+    try {
+        stored = co_await store->get(STORE_KEYS.healthTimeout);
+    } catch (...) {
+    }
+    if (!self) co_return;
+    // Shown only when it is a number, and only if the user has not started typing.
+    if (stored.is_number() && self->m_timeout->text().isEmpty())
+        self->m_timeout->setText(stored.is_number_float() ? QString::number(stored.get<double>(), 'g', 15)
+                                                          : QString::number(stored.get<std::int64_t>()));
+    self->m_timeoutLoaded = true;
+}
+
+// ---- event log ----
+
+void DiagnosticsScreen::showLog(const QList<LogEntry> &entries)
+{
+    m_logModel->setEntries(entries);
+    m_logHeader->setTitle(QStringLiteral("Registro de eventos (%1)").arg(m_logModel->rowCount()));
+    m_logPages->setCurrentWidget(m_logModel->rowCount() == 0 ? static_cast<QWidget *>(m_emptyLog) : m_logView);
+    m_clear->setEnabled(m_logModel->rowCount() > 0);
+}
+
+QWidget *makeDiagnosticsScreen(AppContext &ctx, QWidget *parent) { return new DiagnosticsScreen(ctx, parent); }
+
+} // namespace tdx

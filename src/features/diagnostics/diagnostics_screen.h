@@ -1,0 +1,112 @@
+#pragma once
+// "Diagnóstico": is the ERP reachable, is anything stuck in the offline queue (and what), what
+// were the last events, can this computer reach a printer; and the health-check time-out for
+// slow links. It makes no ERP request of its own except the health probe.
+#include "host/json.h"
+#include "lib/logger.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <optional>
+
+class QLabel;
+class QListView;
+class QStackedWidget;
+
+namespace tdx {
+
+struct AppContext;
+class Button;
+class CardHeader;
+class DataTable;
+class IconLabel;
+class Input;
+class LogListModel;
+class OutboxQueueModel;
+
+class DiagnosticsScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit DiagnosticsScreen(AppContext &ctx, QWidget *parent = nullptr);
+    ~DiagnosticsScreen() override;
+
+    // The value to store under health_timeout_ms for an entry, or none when the entry must not
+    // be saved: empty, not a number, zero or less, or outside what a timer can wait (below 1 ms
+    // once rounded, or above 2^31 − 1 ms). Whole numbers are stored as integers.
+    static std::optional<Json> timeoutValue(const QString &entry);
+
+    void saveTimeout();
+
+    IconLabel *serverIcon() const { return m_serverIcon; }
+    QLabel *serverValue() const { return m_serverValue; }
+    QLabel *serverLine() const { return m_serverLine; }
+    Button *checkButton() const { return m_check; }
+    QLabel *queueValue() const { return m_queueValue; }
+    QLabel *queueLine() const { return m_queueLine; }
+    Button *syncButton() const { return m_sync; }
+    QLabel *printerValue() const { return m_printerValue; }
+    Button *probeButton() const { return m_probe; }
+    QWidget *syncErrorBox() const { return m_syncErrorBox; }
+    QLabel *syncErrorLabel() const { return m_syncError; }
+    Input *timeoutField() const { return m_timeout; }
+    Button *timeoutSaveButton() const { return m_saveTimeout; }
+    CardHeader *logHeader() const { return m_logHeader; }
+    Button *clearButton() const { return m_clear; }
+    QListView *logView() const { return m_logView; }
+    LogListModel *logModel() const { return m_logModel; }
+    QLabel *emptyLogLabel() const { return m_emptyLog; }
+    CardHeader *queueHeader() const { return m_queueHeader; }
+    DataTable *queueTable() const { return m_queueTable; }
+    OutboxQueueModel *queueModel() const { return m_queueModel; }
+    // Reloads of the queue list that have landed (tests wait on it).
+    int queueLoads() const { return m_queueLoads; }
+    bool timeoutLoaded() const { return m_timeoutLoaded; }
+
+private:
+    static QCoro::Task<> loadTimeout(QPointer<DiagnosticsScreen> self);
+    static QCoro::Task<> runCheck(QPointer<DiagnosticsScreen> self);
+    static QCoro::Task<> runProbe(QPointer<DiagnosticsScreen> self);
+    static QCoro::Task<> loadQueue(QPointer<DiagnosticsScreen> self, int generation);
+    void refreshServer();
+    void refreshQueue();
+    void reloadQueueList();
+    void refreshSyncError();
+    void showLog(const QList<LogEntry> &entries);
+
+    AppContext &m_ctx;
+    Logger::Unsubscribe m_unsubscribe;
+    QTimer m_clockTick;
+
+    IconLabel *m_serverIcon;
+    QLabel *m_serverValue;
+    QLabel *m_serverLine;
+    Button *m_check;
+    QLabel *m_queueValue;
+    QLabel *m_queueLine;
+    Button *m_sync;
+    QLabel *m_printerValue;
+    Button *m_probe;
+    QWidget *m_syncErrorBox;
+    QLabel *m_syncError;
+    CardHeader *m_queueHeader;
+    DataTable *m_queueTable;
+    OutboxQueueModel *m_queueModel;
+    Input *m_timeout;
+    Button *m_saveTimeout;
+    CardHeader *m_logHeader;
+    Button *m_clear;
+    QStackedWidget *m_logPages;
+    QListView *m_logView;
+    LogListModel *m_logModel;
+    QLabel *m_emptyLog;
+    int m_queueGeneration = 0;
+    int m_queueLoads = 0;
+    bool m_timeoutLoaded = false;
+};
+
+// The module table's component for "diagnostics".
+QWidget *makeDiagnosticsScreen(AppContext &ctx, QWidget *parent);
+
+} // namespace tdx

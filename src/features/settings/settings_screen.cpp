@@ -1,0 +1,335 @@
+#include "features/settings/settings_screen.h"
+
+#include "components/ui/button.h"
+#include "components/ui/card.h"
+#include "components/ui/card_body.h"
+#include "components/ui/card_header.h"
+#include "components/ui/select.h"
+#include "core/app_context.h"
+#include "features/settings/flow_layout.h"
+#include "host/host_error.h"
+#include "lib/config.h"
+#include "lib/print.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace tdx {
+
+namespace {
+
+const QString kPaper80 = QStringLiteral("80");
+const QString kPaper58 = QStringLiteral("58");
+
+QLabel *fieldLabel(const QString &text, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(QStringLiteral("FieldLabel"));
+    return l;
+}
+
+// The stored flag: true only when it says so.
+bool flagOf(const Json &value)
+{
+    if (value.is_boolean()) return value.get<bool>();
+    if (value.is_number()) return value.get<double>() == 1;
+    if (value.is_string()) return value.get<std::string>() == "true" || value.get<std::string>() == "1";
+    return false;
+}
+
+void restyle(QWidget *w, const char *objectName)
+{
+    w->setObjectName(QString::fromLatin1(objectName));
+    w->style()->unpolish(w);
+    w->style()->polish(w);
+}
+
+} // namespace
+
+SettingsScreen::SettingsScreen(AppContext &ctx, QWidget *parent)
+    : QWidget(parent), m_ctx(ctx),
+      m_printerService(std::make_shared<ReceiptPrinter>(ctx.secureStore.get(), ctx.commands.get(), ctx.logger.get()))
+{
+    setObjectName(QStringLiteral("SettingsScreen"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll);
+    auto *page = new QWidget();
+    page->setObjectName(QStringLiteral("SettingsPage"));
+    page->setStyleSheet(QStringLiteral(
+        "#SettingsPage { background: transparent; }"
+        "QPushButton#BranchChip { background: #1b1f27; border: 1px solid #2f3746; border-radius: 15px;"
+        "  padding: 6px 14px; color: #e6e8ee; font-weight: 500; }"
+        "QPushButton#BranchChip:hover { background: #232935; border-color: #6d5efc; }"
+        "#BusinessValue { font-size: 14px; font-weight: 600; color: #ffffff; }"
+        "#SuccessText { color: #6fdc9a; }"));
+    scroll->setWidget(page);
+    auto *lay = new QVBoxLayout(page);
+    lay->setContentsMargins(32, 28, 32, 28);
+    lay->setSpacing(6);
+
+    auto *heading = new QLabel(QStringLiteral("Configuraciones"), page);
+    heading->setObjectName(QStringLiteral("Title"));
+    auto *lead = new QLabel(QStringLiteral("Tu negocio y el entorno de conexión."), page);
+    lead->setObjectName(QStringLiteral("Muted"));
+    lay->addWidget(heading);
+    lay->addWidget(lead);
+    lay->addSpacing(14);
+
+    // ---- Negocio ----
+    const BusinessRef business = ctx.business();
+    auto *businessCard = new Card(page);
+    businessCard->addHeader(QStringLiteral("Negocio"));
+    CardBody *businessBody = businessCard->addBody();
+    auto *grid = new QGridLayout();
+    grid->setHorizontalSpacing(28);
+    grid->setVerticalSpacing(4);
+    const QString name = business.businessName();
+    const std::optional<QString> &tenant = ctx.session->tenant();
+    const std::pair<QString, QString> facts[] = {
+        {QStringLiteral("Nombre"), name.isEmpty() ? QStringLiteral("—") : name},
+        {QStringLiteral("Moneda"), business.currencySymbol()},
+        {QStringLiteral("Tenant"), tenant && !tenant->isEmpty() ? *tenant : QStringLiteral("—")},
+        {QStringLiteral("Versión de la app"), QStringLiteral("v") + APP.version},
+    };
+    int column = 0;
+    for (const auto &[label, value] : facts) {
+        auto *l = new QLabel(label, businessBody);
+        l->setObjectName(QStringLiteral("Muted"));
+        auto *v = new QLabel(value, businessBody);
+        v->setObjectName(QStringLiteral("BusinessValue"));
+        v->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        grid->addWidget(l, 0, column);
+        grid->addWidget(v, 1, column);
+        grid->setColumnStretch(column, 1);
+        m_businessValues[label] = v;
+        ++column;
+    }
+    businessBody->body()->addLayout(grid);
+    lay->addWidget(businessCard);
+    lay->addSpacing(12);
+
+    // ---- Sucursales ----
+    const QVector<AuthLocation> locations = business.locations();
+    auto *branchCard = new Card(page);
+    branchCard->addHeader(QStringLiteral("Sucursales (%1)").arg(locations.size()),
+                          QStringLiteral("Toca una para editar datos y formato de factura."));
+    CardBody *branchBody = branchCard->addBody();
+    auto *chips = new QWidget(branchBody);
+    auto *flow = new FlowLayout(chips, 8);
+    for (const AuthLocation &location : locations) {
+        auto *chip = new QPushButton(location.name, chips);
+        chip->setObjectName(QStringLiteral("BranchChip"));
+        chip->setCursor(Qt::PointingHandCursor);
+        const long long id = location.id;
+        connect(chip, &QPushButton::clicked, this, [this, id] { openBranch(id); });
+        flow->addWidget(chip);
+        m_chips << chip;
+    }
+    branchBody->addWidget(chips);
+    lay->addWidget(branchCard);
+    lay->addSpacing(12);
+
+    // ---- Punto de venta ----
+    auto *posCard = new Card(page);
+    posCard->addHeader(QStringLiteral("Punto de venta"));
+    CardBody *pos = posCard->addBody();
+    pos->body()->setSpacing(6);
+    m_autoPrint = new QCheckBox(QStringLiteral("Imprimir recibo automáticamente al cobrar"), pos);
+    m_autoPrint->setCursor(Qt::PointingHandCursor);
+    pos->addWidget(m_autoPrint);
+    auto *explain = new QLabel(QStringLiteral("Abre el diálogo de impresión del sistema apenas se cobra. Configura tu "
+                                              "impresora como predeterminada para que sea un clic."),
+                               pos);
+    explain->setObjectName(QStringLiteral("Muted"));
+    explain->setWordWrap(true);
+    explain->setContentsMargins(26, 0, 0, 0);
+    pos->addWidget(explain);
+    pos->body()->addSpacing(8);
+
+    m_printerRow = new QWidget(pos);
+    auto *printerLay = new QVBoxLayout(m_printerRow);
+    printerLay->setContentsMargins(0, 0, 0, 0);
+    printerLay->setSpacing(6);
+    m_printer = new Select(m_printerRow);
+    m_printer->setMaximumWidth(420);
+    m_printer->hide();
+    m_noPrinter = new QLabel(
+        QStringLiteral("No se detectaron impresoras instaladas (se usará la predeterminada del sistema)."), m_printerRow);
+    m_noPrinter->setObjectName(QStringLiteral("Muted"));
+    m_noPrinter->setWordWrap(true);
+    m_noPrinter->hide();
+    auto *printerLabel = fieldLabel(QStringLiteral("Impresora"), m_printerRow);
+    printerLabel->setBuddy(m_printer);
+    printerLay->addWidget(printerLabel);
+    printerLay->addWidget(m_printer);
+    printerLay->addWidget(m_noPrinter);
+    pos->addWidget(m_printerRow);
+
+    m_paper = new Select(pos);
+    m_paper->setMaximumWidth(420);
+    m_paper->setOptions({{kPaper80, QStringLiteral("80 mm (48 columnas)")}, {kPaper58, QStringLiteral("58 mm (32 columnas)")}});
+    auto *paperLabel = fieldLabel(QStringLiteral("Formato de papel"), pos);
+    paperLabel->setBuddy(m_paper);
+    pos->addWidget(paperLabel);
+    pos->addWidget(m_paper);
+    pos->body()->addSpacing(10);
+
+    auto *testRow = new QHBoxLayout();
+    testRow->setSpacing(12);
+    m_test = new Button(QStringLiteral("Imprimir prueba"), Button::Variant::Outline);
+    m_test->setIconName(QStringLiteral("print"));
+    m_testStatus = new QLabel(pos);
+    m_testStatus->setObjectName(QStringLiteral("Muted"));
+    m_testStatus->setWordWrap(true);
+    testRow->addWidget(m_test);
+    testRow->addWidget(m_testStatus, 1);
+    pos->body()->addLayout(testRow);
+    lay->addWidget(posCard);
+    lay->addStretch(1);
+
+    // The stored values are applied before these can fire for the user.
+    m_autoPrint->setEnabled(false);
+    m_paper->setEnabled(false);
+    connect(m_autoPrint, &QCheckBox::toggled, this, [this](bool on) {
+        if (!m_applying) store(STORE_KEYS.autoPrint, Json(on));
+    });
+    connect(m_printer, &Select::valueChanged, this, [this](const QVariant &v) {
+        if (m_applying) return;
+        m_storedPrinter = v.toString();
+        store(STORE_KEYS.printerName, Json(m_storedPrinter.toStdString()));
+    });
+    connect(m_paper, &Select::valueChanged, this, [this](const QVariant &v) {
+        if (!m_applying) store(STORE_KEYS.paperWidth, Json(v.toString().toStdString()));
+    });
+    connect(m_test, &QPushButton::clicked, this, &SettingsScreen::printTest);
+
+    spawn(loadPreferences(QPointer<SettingsScreen>(this), ctx.secureStore.get()));
+}
+
+SettingsScreen::~SettingsScreen() = default;
+
+QLabel *SettingsScreen::businessValue(const QString &label) const
+{
+    const auto it = m_businessValues.find(label);
+    return it == m_businessValues.end() ? nullptr : it->second;
+}
+
+QCoro::Task<> SettingsScreen::loadPreferences(QPointer<SettingsScreen> self, SecureStore *store)
+{
+    Json autoPrint, printer, paper;
+    try {
+        autoPrint = co_await store->get(STORE_KEYS.autoPrint);
+        printer = co_await store->get(STORE_KEYS.printerName);
+        paper = co_await store->get(STORE_KEYS.paperWidth);
+    } catch (...) {
+        // Unreadable settings show the defaults; nothing is written back until the user chooses.
+    }
+    if (!self) co_return;
+    self->m_applying = true;
+    self->m_autoPrint->setChecked(flagOf(autoPrint));
+    self->m_storedPrinter = printer.is_string() ? QString::fromStdString(printer.get<std::string>()) : QString();
+    self->m_paper->setValue(paperWidthFromSetting(paper) == PaperWidth::Mm58 ? kPaper58 : kPaper80);
+    self->m_applying = false;
+    self->m_autoPrint->setEnabled(true);
+    self->m_paper->setEnabled(true);
+    self->m_prefsLoaded = true;
+    emit self->preferencesReady();
+    co_await loadPrinters(self, self->m_printerService);
+}
+
+QCoro::Task<> SettingsScreen::loadPrinters(QPointer<SettingsScreen> self, std::shared_ptr<ReceiptPrinter> printer)
+{
+    // Never throws: a failed listing is an empty one (and is logged by the printer).
+    const QStringList names = co_await printer->listPrinters();
+    if (!self) co_return;
+    self->showPrinters(names);
+}
+
+void SettingsScreen::showPrinters(const QStringList &names)
+{
+    m_applying = true;
+    if (names.isEmpty()) {
+        // printer_name keeps whatever it holds.
+        m_printer->hide();
+        m_noPrinter->show();
+    } else {
+        std::vector<SelectOption> options;
+        for (const QString &n : names) options.push_back({n, n});
+        // A stored printer that is not installed now stays visible as the choice in force,
+        // rather than the list pretending the default printer is used.
+        if (!m_storedPrinter.isEmpty() && !names.contains(m_storedPrinter))
+            options.push_back({m_storedPrinter, m_storedPrinter});
+        m_printer->setOptions(options, QStringLiteral("Predeterminada del sistema"));
+        m_printer->setValue(m_storedPrinter);
+        m_noPrinter->hide();
+        m_printer->show();
+    }
+    m_applying = false;
+    m_printersLoaded = true;
+    emit printersReady();
+}
+
+void SettingsScreen::store(const QString &key, Json value)
+{
+    Logger *logger = m_ctx.logger.get();
+    spawn(m_ctx.secureStore->set(key, std::move(value)), [logger, key](std::exception_ptr) {
+        logger->error(QStringLiteral("settings"), QStringLiteral("No se pudo guardar %1").arg(key));
+    });
+}
+
+void SettingsScreen::printTest()
+{
+    if (m_test->isLoading()) return;
+    spawn(runTest(QPointer<SettingsScreen>(this), m_printerService));
+}
+
+QCoro::Task<> SettingsScreen::runTest(QPointer<SettingsScreen> self, std::shared_ptr<ReceiptPrinter> printer)
+{
+    self->m_test->setLoading(true);
+    self->m_testStatus->setText(QStringLiteral("Enviando prueba…"));
+    restyle(self->m_testStatus, "Muted");
+    QString failure;
+    bool failed = false;
+    try {
+        co_await printer->printTest();
+    } catch (const HostError &e) {
+        failed = true;
+        failure = e.text();
+    } catch (const std::exception &e) {
+        failed = true;
+        failure = QString::fromUtf8(e.what());
+    } catch (...) {
+        failed = true;
+    }
+    if (!self) co_return;
+    self->m_test->setLoading(false);
+    if (failed) {
+        self->m_testStatus->setText(QStringLiteral("No se pudo imprimir: %1").arg(failure));
+        restyle(self->m_testStatus, "ErrorText");
+    } else {
+        self->m_testStatus->setText(QStringLiteral("Prueba enviada. Revisa el ticket."));
+        restyle(self->m_testStatus, "SuccessText");
+    }
+}
+
+void SettingsScreen::openBranch(long long locationId)
+{
+    if (m_dialog && m_dialog->isOpen()) return;
+    if (m_dialog) m_dialog->deleteLater();
+    m_dialog = new BranchDialog(this, m_ctx.api.get(), m_ctx.queryClient.get(), locationId);
+    m_dialog->openDialog();
+}
+
+QWidget *makeSettingsScreen(AppContext &ctx, QWidget *parent) { return new SettingsScreen(ctx, parent); }
+
+} // namespace tdx
