@@ -479,11 +479,13 @@ void QueryClient::refetchStaleObserved()
 {
     const std::int64_t now = m_clock->nowMs();
     std::vector<QPointer<QueryEntry>> stale;
-    for (const auto &[_, e] : m_entries) {
+    for (const auto &[_, owned] : m_entries) {
+        // A plain pointer for the lambda: clang before 16 cannot capture a structured binding.
+        QueryEntry *e = owned.get();
         const bool hit = std::any_of(e->m_observers.begin(), e->m_observers.end(), [&](const QueryObserver *o) {
             return o->m_options.enabled && e->isStale(o->m_options.staleTimeMs, now);
         });
-        if (hit) stale.emplace_back(e.get());
+        if (hit) stale.emplace_back(e);
     }
     for (const QPointer<QueryEntry> &e : stale)
         if (e) startFetch(e, false);

@@ -6,6 +6,9 @@
 #include "lib/session.h"
 
 #include <array>
+#include <cmath>
+#include <limits>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -144,6 +147,23 @@ struct Span {
     }
 };
 
+// A stored `at` as milliseconds, or none when it is not a number a 64-bit time can hold
+// (1e300 or 2^64 would not convert to one).
+std::optional<std::int64_t> epochMs(const Json &at)
+{
+    if (at.is_number_integer() && !at.is_number_unsigned()) return at.get<std::int64_t>();
+    if (at.is_number_unsigned()) {
+        const auto u = at.get<std::uint64_t>();
+        if (u > std::uint64_t(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+        return std::int64_t(u);
+    }
+    if (!at.is_number_float()) return std::nullopt;
+    const double d = at.get<double>();
+    // 2^63 itself is out of range; every double below it converts.
+    if (!std::isfinite(d) || d < -9223372036854775808.0 || d >= 9223372036854775808.0) return std::nullopt;
+    return std::int64_t(d);
+}
+
 } // namespace
 
 int hydrateQueryCache(QueryClient &client, const InterfaceStorage &storage, const Clock &clock)
@@ -182,13 +202,12 @@ int hydrateQueryCache(QueryClient &client, const InterfaceStorage &storage, cons
                 if (!s.eat('}')) return restored;
             }
             if (!key.present() || !data.present() || !at.present()) continue;
-            const Json updated = at.json();
-            if (!updated.is_number()) continue;
-            const auto updatedAt = updated.get<std::int64_t>();
-            if (now - updatedAt > kQueryCacheMaxAgeMs) continue;
+            const std::optional<std::int64_t> updatedAt = epochMs(at.json());
+            // Compared without subtracting the stored value, which could overflow.
+            if (!updatedAt || *updatedAt < now - kQueryCacheMaxAgeMs) continue;
             Json k = key.json();
             if (isVolatileQueryKey(k)) continue;  // never trusted from disk, whoever wrote it
-            client.setDataText(std::move(k), data.text(), updatedAt);
+            client.setDataText(std::move(k), data.text(), *updatedAt);
             ++restored;
         } while (s.eat(','));
     } catch (...) {

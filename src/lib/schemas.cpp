@@ -3,6 +3,9 @@
 #include "lib/num.h"
 
 #include <QRegularExpression>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 namespace tdx {
@@ -29,7 +32,19 @@ bool isMoney(const Json &value)
     if (value.is_number()) return true;
     if (!value.is_string()) return false;
     static const QRegularExpression decimal(QStringLiteral(R"(^\s*[-+]?(\d+(\.\d*)?|\.\d+)\s*$)"));
-    return decimal.match(QString::fromStdString(value.get<std::string>())).hasMatch();
+    const QString text = QString::fromStdString(value.get<std::string>());
+    // Digits beyond a double's range would read as 0.
+    return decimal.match(text).hasMatch() && std::isfinite(text.trimmed().toDouble());
+}
+
+// A whole number a 64-bit id can hold; 57.5 or 1e300 names no transaction.
+bool isWholeId(const Json &value)
+{
+    if (value.is_number_unsigned()) return value.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<std::int64_t>::max());
+    if (value.is_number_integer()) return true;
+    if (!value.is_number_float()) return false;
+    const double d = value.get<double>();
+    return std::isfinite(d) && d == std::floor(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0;
 }
 
 class Checker {
@@ -130,10 +145,13 @@ void from_json(const Json &j, PaymentInfo &out)
     out = PaymentInfo{};
     if (!j.is_object()) return;
     // Integer ids are read as integers: a double would blur ids above 2^53.
-    if (const auto it = j.find("id"); it != j.end() && it->is_number_integer())
+    if (const auto it = j.find("id"); it != j.end() && it->is_number_integer()) {
         out.id = it->get<std::int64_t>();
-    else
-        out.id = static_cast<std::int64_t>(toNum(j, "id"));
+    } else {
+        // Outside the range the conversion is undefined: such an id reads as none (0).
+        const double id = toNum(j, "id");
+        out.id = id >= -9223372036854775808.0 && id < 9223372036854775808.0 ? static_cast<std::int64_t>(id) : 0;
+    }
     out.final_total = toNum(j, "final_total");
     out.payment_status = optionalText(j, "payment_status");
     out.total_paid = toNum(j, "total_paid");
@@ -194,6 +212,8 @@ std::optional<PaymentInfo> paymentInfoSchema(const Json &value, SchemaIssues &is
     const QString numberRule = QStringLiteral("número");
     if (const Json *id = check.required(value, {}, "id", numberRule); id && !id->is_number())
         check.fail(QStringLiteral("id"), numberRule);
+    else if (id && !isWholeId(*id))
+        check.fail(QStringLiteral("id"), QStringLiteral("número entero"));
     check.money(value, {}, "final_total");
     check.optionalText(value, {}, "payment_status");
     check.money(value, {}, "total_paid");

@@ -81,7 +81,8 @@ void to_json(Json &j, const PaymentInfo &info);
 // (absent, not null); locations: list of objects, optional.
 std::optional<LoginResponse> loginSchema(const Json &value, SchemaIssues &issues);
 
-// id: number; final_total, total_paid: money (a number, or text holding a decimal number);
+// id: a whole number a 64-bit id can hold; final_total, total_paid: money (a number, or text
+// holding a decimal number within a double's range);
 // payment_status: text, optional; payment_lines: optional list of objects with money `amount`
 // and optional texts `method`, `paid_on`.
 std::optional<PaymentInfo> paymentInfoSchema(const Json &value, SchemaIssues &issues);
