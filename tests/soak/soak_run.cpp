@@ -6,7 +6,10 @@
 //
 //   tdx-soak-run --sim PATH --driver PATH --work DIR [--sales 1000] [--payments 200]
 //                [--rate 0.2] [--seed 1] [--min-kills 20] [--kill-min-ms 300]
-//                [--kill-max-ms 3000] [--timeout-ms 1500]
+//                [--kill-max-ms 3000] [--timeout-ms 1500] [--burst 2]
+//
+// --burst 1 makes a dropped connection last one request only: Qt's network layer then resends
+// the request by itself, which shows what that resend does to payments.
 //
 // Exit status 0 when no sale was lost, duplicated or invented, every refusal ended where it
 // should, no payment was lost, and at least --min-kills kills happened. Duplicated payments are
@@ -52,6 +55,7 @@ struct Args {
     int killMinMs = 300;
     int killMaxMs = 3000;
     int timeoutMs = 1500;
+    int burst = 2;
 };
 
 // Products the sim refuses with HTTP 200, and the message it answers.
@@ -88,6 +92,7 @@ Args parseArgs(int argc, char **argv)
         else if (arg == "--kill-min-ms") a.killMinMs = std::stoi(value());
         else if (arg == "--kill-max-ms") a.killMaxMs = std::stoi(value());
         else if (arg == "--timeout-ms") a.timeoutMs = std::stoi(value());
+        else if (arg == "--burst") a.burst = std::stoi(value());
         else usage();
     }
     if (a.sim.empty() || a.driver.empty() || a.work.empty() || a.killMaxMs < a.killMinMs) usage();
@@ -154,6 +159,10 @@ struct Tally {
     int onServer = 0, duplicates = 0, lost = 0, unexpected = 0, refusalMismatch = 0, leftInOutbox = 0;
     int paymentsMade = 0, paySent = 0, payQueued = 0, payFailed = 0, payInDoubt = 0, paySkipped = 0;
     int paymentsOnServer = 0, paymentsDuplicated = 0, paymentsLost = 0, paymentsUnexpected = 0;
+    // Extra copies by what the program reported: a payment reported as sent (it never went
+    // through the outbox) can only have been doubled below the program, by a resend of the
+    // network layer; a queued one by a replay of a request the server had already committed.
+    std::map<std::string, int> duplicatedBy;
     std::vector<std::string> problems;
 };
 
@@ -308,7 +317,10 @@ Tally check(const JournalState &journal, const Json &outbox, const Json &serverS
             }
             continue;
         }
-        if (count > 1) t.paymentsDuplicated += count - 1;
+        if (count > 1) {
+            t.paymentsDuplicated += count - 1;
+            t.duplicatedBy[outcomeName(p.outcome)] += count - 1;
+        }
     }
     t.paySkipped = int(journal.skipped.size());
     for (const auto &[id, count] : transfers)
@@ -360,7 +372,7 @@ int main(int argc, char **argv)
         call(c, "PATCH", "/__sim/business", {{"allow_overselling", true}});
         call(c, "POST", "/__sim/chaos",
              {{"seed", a.seed}, {"rate", a.rate}, {"delay_ms", a.timeoutMs + 1500}, {"path", "/connector/api/"},
-              {"method", "POST"}});
+              {"method", "POST"}, {"burst", a.burst}});
 
         const std::vector<std::string> driverArgs = {
             a.driver,   "--data",         data,
@@ -429,8 +441,11 @@ int main(int argc, char **argv)
                     t.onServer, t.duplicates, t.lost, t.unexpected, t.refusalMismatch, t.leftInOutbox);
         std::printf("  payments made %d (skipped %d): sent %d, queued %d, failed %d, in doubt %d\n", t.paymentsMade,
                     t.paySkipped, t.paySent, t.payQueued, t.payFailed, t.payInDoubt);
-        std::printf("  payments on the server %d: duplicated %d, lost %d, not made by the driver %d\n",
-                    t.paymentsOnServer, t.paymentsDuplicated, t.paymentsLost, t.paymentsUnexpected);
+        std::string by;
+        for (const auto &[outcome, n] : t.duplicatedBy) by += (by.empty() ? "" : ", ") + outcome + " " + std::to_string(n);
+        std::printf("  payments on the server %d: duplicated %d (by report: %s), lost %d, not made by the driver %d\n",
+                    t.paymentsOnServer, t.paymentsDuplicated, by.empty() ? "none" : by.c_str(), t.paymentsLost,
+                    t.paymentsUnexpected);
         for (const auto &p : t.problems) std::printf("  PROBLEM: %s\n", p.c_str());
 
         const bool ok = t.duplicates == 0 && t.lost == 0 && t.unexpected == 0 && t.refusalMismatch == 0 &&
