@@ -2,6 +2,7 @@
 #include "core/modules/module_registry.h"
 #include "features/diagnostics/diagnostics_screen.h"
 #include "features/settings/settings_screen.h"
+#include "features/pos/pos_screen.h"
 #include "features/users/users_screen.h"
 
 namespace tdx {
@@ -31,7 +32,11 @@ AppModule make(const char *id, const char *title, const char *icon, const char *
 void registerCoreModules(ModuleRegistry &r)
 {
     using G = ModuleGroup;
-    r.registerModule(make("pos", "Punto de venta", "point_of_sale", "/pos", G::Principal));
+    {
+        AppModule pos = make("pos", "Punto de venta", "point_of_sale", "/pos", G::Principal);
+        pos.component = &makePosScreen;
+        r.registerModule(std::move(pos));
+    }
     r.registerModule(make("dashboard", "Inicio", "dashboard", "/dashboard", G::Principal, true));
     r.registerModule(make("crm", "CRM", "forum", "/crm", G::Principal));
     r.registerModule(make("delivery", "Delivery", "local_shipping", "/delivery", G::Vantaro));

@@ -1,0 +1,153 @@
+#include "features/pos/cash_register_gate.h"
+
+#include "components/ui/button.h"
+#include "components/ui/card.h"
+#include "components/ui/card_body.h"
+#include "components/ui/input.h"
+#include "components/ui/select.h"
+#include "core/app_context.h"
+#include "host/async.h"
+#include "lib/erp/sales.h"
+#include "lib/money.h"
+#include "lib/pos/sale_catalog.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace tdx {
+
+CashRegisterGate::CashRegisterGate(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
+{
+    setObjectName(QStringLiteral("CashRegisterGate"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(24, 24, 24, 24);
+    outer->addStretch(1);
+
+    auto *card = new Card(this);
+    card->setMaximumWidth(440);
+    card->setMinimumWidth(380);
+    card->addHeader(QStringLiteral("Abrir caja"), QStringLiteral("Selecciona tu sucursal para empezar."));
+    CardBody *body = card->addBody();
+    auto *lay = new QVBoxLayout();
+    lay->setSpacing(8);
+
+    m_location = new Select(this);
+    m_location->setAccessibleName(QStringLiteral("Sucursal"));
+    lay->addWidget(m_location);
+    lay->addSpacing(6);
+
+    auto *label = new QLabel(QStringLiteral("Fondo inicial en caja"), this);
+    label->setObjectName(QStringLiteral("FieldLabel"));
+    lay->addWidget(label);
+    m_amount = new Input(QStringLiteral("payments"), QStringLiteral("0.00"), this);
+    m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    lay->addWidget(m_amount);
+
+    m_error = new QLabel(this);
+    m_error->setObjectName(QStringLiteral("ErrorText"));
+    m_error->setWordWrap(true);
+    m_error->hide();
+    lay->addWidget(m_error);
+    lay->addSpacing(6);
+
+    m_open = new Button(QStringLiteral("Abrir caja y vender"), Button::Variant::Primary, Button::Size::Lg, this);
+    m_open->setIconName(QStringLiteral("point_of_sale"));
+    lay->addWidget(m_open);
+    body->body()->addLayout(lay);
+
+    outer->addWidget(card, 0, Qt::AlignHCenter);
+    outer->addStretch(2);
+
+    connect(m_open, &QPushButton::clicked, this, [this] { spawn(openRegister()); });
+    connect(m_amount, &QLineEdit::returnPressed, this, [this] {
+        if (m_open->isEnabled()) spawn(openRegister());
+    });
+    connect(m_location, &Select::valueChanged, this, [this] { m_open->setEnabled(m_location->value().isValid() && !m_location->value().toString().isEmpty()); });
+    connect(m_ctx.session.get(), &Session::changed, this, &CashRegisterGate::refreshLocations);
+    refreshLocations();
+}
+
+double CashRegisterGate::readAmount(const QString &text)
+{
+    const double v = parseLeadingDecimal(text.toStdString());
+    return std::isfinite(v) ? v : 0;
+}
+
+void CashRegisterGate::refreshLocations()
+{
+    std::vector<SelectOption> options;
+    for (const AuthLocation &l : m_ctx.business().locations()) options.push_back({QVariant(l.id), l.name});
+    m_location->setOptions(options, options.empty() ? std::optional<QString>(QStringLiteral("Sucursal")) : std::nullopt);
+    m_open->setEnabled(!options.empty() && !m_running);
+}
+
+void CashRegisterGate::setError(const QString &text)
+{
+    m_error->setText(text);
+    m_error->setVisible(!text.isEmpty());
+}
+
+QCoro::Task<> CashRegisterGate::openRegister()
+{
+    if (m_running) co_return;
+    const QVariant chosen = m_location->value();
+    if (!chosen.isValid() || chosen.toString().isEmpty()) co_return;
+    const long long locationId = chosen.toLongLong();
+    QString locationName;
+    for (const AuthLocation &l : m_ctx.business().locations())
+        if (l.id == locationId) locationName = l.name;
+    if (locationName.trimmed().isEmpty()) locationName = QStringLiteral("Sucursal");
+
+    QPointer<CashRegisterGate> self(this);
+    AppContext &ctx = m_ctx;
+    m_running = true;
+    setError({});
+    m_open->setLoading(true);
+
+    OpenRegisterInput input;
+    input.location_id = locationId;
+    input.initial_amount = readAmount(m_amount->text());
+    Json answer;
+    QString failure;
+    try {
+        answer = co_await openCashRegister(*ctx.api, input);
+    } catch (const ApiError &e) {
+        failure = e.message;
+    } catch (...) {
+        failure = QStringLiteral("No se pudo abrir la caja.");
+    }
+    if (!failure.isEmpty()) {
+        if (self) {
+            m_running = false;
+            m_open->setLoading(false);
+            setError(failure);
+        }
+        co_return;
+    }
+
+    // Warm the catalog so the sale screen opens with its products; a failure here is the sale
+    // screen's to retry, never a reason not to open.
+    const std::optional<QString> tenant = ctx.session->tenant();
+    try {
+        const Json key = catalogQueryKey(locationId, tenant);
+        QueryFetcher fetcher = catalogFetcher(ctx.api.get(), ctx.offlineDb.get(), locationId, tenant);
+        co_await ctx.queryClient->prefetch(key, fetcher, kCatalogStaleMs);
+    } catch (...) {
+    }
+
+    OpenRegister reg;
+    reg.id = openedRegisterId(answer);
+    reg.locationId = locationId;
+    reg.locationName = locationName;
+    reg.openedAt = ctx.clock->nowMs();
+    reg.initialAmount = input.initial_amount;
+    co_await ctx.pos->open(reg);
+    if (self) {
+        m_running = false;
+        m_open->setLoading(false);
+    }
+}
+
+} // namespace tdx

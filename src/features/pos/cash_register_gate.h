@@ -1,0 +1,42 @@
+#pragma once
+// "Abrir caja": chooses the branch and the opening float, opens the register on the ERP and warms
+// the branch catalog so the sale screen paints with its products ready.
+#include <QCoroTask>
+#include <QWidget>
+
+class QLabel;
+
+namespace tdx {
+
+struct AppContext;
+class Button;
+class Input;
+class Select;
+
+class CashRegisterGate : public QWidget {
+    Q_OBJECT
+public:
+    explicit CashRegisterGate(AppContext &ctx, QWidget *parent = nullptr);
+
+    Select *locationSelect() const { return m_location; }
+    Input *amountInput() const { return m_amount; }
+    Button *openButton() const { return m_open; }
+    QLabel *errorLabel() const { return m_error; }
+
+    // The typed float read from its leading number; empty or unreadable text is 0.
+    static double readAmount(const QString &text);
+
+private:
+    void refreshLocations();
+    void setError(const QString &text);
+    QCoro::Task<> openRegister();
+
+    AppContext &m_ctx;
+    Select *m_location;
+    Input *m_amount;
+    QLabel *m_error;
+    Button *m_open;
+    bool m_running = false;
+};
+
+} // namespace tdx

@@ -1,0 +1,808 @@
+#include "features/pos/pos_sale.h"
+
+#include "components/ui/button.h"
+#include "components/ui/filter_picker.h"
+#include "components/ui/icon.h"
+#include "components/ui/input.h"
+#include "components/ui/select.h"
+#include "components/ui/spinner.h"
+#include "core/app_context.h"
+#include "features/pos/cart_line_delegate.h"
+#include "features/pos/cart_model.h"
+#include "features/pos/customer_bar.h"
+#include "features/pos/held_sales_button.h"
+#include "features/pos/payment_modal.h"
+#include "features/pos/photo_cache.h"
+#include "features/pos/product_grid_model.h"
+#include "features/pos/product_row_delegate.h"
+#include "features/pos/product_tile_delegate.h"
+#include "host/async.h"
+#include "host/printing/printer_bridge.h"
+#include "lib/erp/catalog.h"
+#include "lib/erp/users.h"
+#include "lib/error_text.h"
+#include "lib/money.h"
+#include "lib/money_format.h"
+#include "lib/pos/checkout.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListView>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace tdx {
+
+namespace {
+
+constexpr std::int64_t kThirtyMinutes = 30 * 60 * 1000;
+
+QueryOptions readOptions(std::int64_t staleMs)
+{
+    QueryOptions o;
+    o.staleTimeMs = staleMs;
+    return o;
+}
+
+template <typename T>
+std::vector<T> listOf(const QueryObserver *q)
+{
+    std::vector<T> out;
+    if (!q || !q->hasData() || !q->data().is_array()) return out;
+    for (const Json &row : q->data()) {
+        try {
+            out.push_back(row.get<T>());
+        } catch (const std::exception &) {
+        }
+    }
+    return out;
+}
+
+QString stockError(const QString &name, double available)
+{
+    const double n = std::max(0.0, std::floor(available));
+    return QStringLiteral("Sin stock suficiente de \"%1\": %2 disponible(s).").arg(name, QString::number(qint64(n)));
+}
+
+QToolButton *headerButton(const QString &icon, const QString &tip, QWidget *parent)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(QStringLiteral("PosHeaderButton"));
+    b->setIcon(materialIcon(icon, 20, QColor(0xe6, 0xe8, 0xee), QColor(0x4a, 0x52, 0x63)));
+    b->setIconSize(QSize(20, 20));
+    b->setToolTip(tip);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFixedSize(36, 36);
+    return b;
+}
+
+// Fetchers run outside the screen: they capture services and values only.
+QueryFetcher jsonOf(std::function<QCoro::Task<Json>()> f) { return f; }
+
+} // namespace
+
+PosSale::PosSale(AppContext &ctx, OpenRegister reg, QWidget *parent)
+    : QWidget(parent), m_ctx(ctx), m_reg(std::move(reg)), m_tenant(ctx.session->tenant()),
+      m_catalog(std::make_shared<CatalogIndex>()), m_live(std::make_shared<LiveStock>())
+{
+    setObjectName(QStringLiteral("PosSale"));
+    m_photos = new PhotoCache(ctx.http.get(), this);
+    m_gridModel = new ProductGridModel(this);
+    m_dropdownModel = new ProductGridModel(this);
+    m_cartModel = new CartModel(&m_cart, this);
+    m_cartModel->setCurrencySymbol(ctx.business().currencySymbol());
+    buildUi();
+
+    // Paint from the snapshot at once; the query replaces it when it answers.
+    if (auto snap = ctx.offlineDb->read(catalogScope(m_reg.locationId), m_tenant))
+        m_catalog = std::make_shared<CatalogIndex>(snap->data);
+    observeReads();
+    onCatalogChanged();
+    refreshTicket();
+}
+
+PosSale::~PosSale() = default;
+
+// ---- layout ------------------------------------------------------------------------------
+
+void PosSale::buildUi()
+{
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(16, 12, 16, 12);
+    root->setSpacing(10);
+
+    // Header.
+    auto *header = new QHBoxLayout();
+    header->setSpacing(10);
+    auto *pin = new IconLabel(QStringLiteral("storefront"), 20, this);
+    header->addWidget(pin);
+    m_locationLabel = new QLabel(m_reg.locationName, this);
+    m_locationLabel->setObjectName(QStringLiteral("PosLocation"));
+    header->addWidget(m_locationLabel);
+    m_customerBar = new CustomerBar(m_ctx, this);
+    header->addWidget(m_customerBar);
+    m_heldChip = new QLabel(this);
+    m_heldChip->setObjectName(QStringLiteral("Pill"));
+    m_heldChip->hide();
+    header->addWidget(m_heldChip);
+    header->addStretch(1);
+    m_held = new HeldSalesButton(m_ctx, m_reg.locationId, this);
+    header->addWidget(m_held);
+    m_gridToggle = headerButton(QStringLiteral("grid_view"), QStringLiteral("Ocultar productos"), this);
+    header->addWidget(m_gridToggle);
+    m_closeBtn = headerButton(QStringLiteral("lock"), QStringLiteral("Cerrar caja"), this);
+    header->addWidget(m_closeBtn);
+    root->addLayout(header);
+
+    auto *body = new QHBoxLayout();
+    body->setSpacing(14);
+
+    // Catalog column.
+    m_catalogColumn = new QWidget(this);
+    auto *cat = new QVBoxLayout(m_catalogColumn);
+    cat->setContentsMargins(0, 0, 0, 0);
+    cat->setSpacing(8);
+    m_search = new Input(QStringLiteral("qr_code_scanner"), QStringLiteral("Buscar producto o escanear código…"), m_catalogColumn);
+    m_search->setObjectName(QStringLiteral("PosSearch"));
+    m_search->setClearButtonEnabled(true);
+    cat->addWidget(m_search);
+
+    m_filterRow = new QWidget(m_catalogColumn);
+    auto *filters = new QHBoxLayout(m_filterRow);
+    filters->setContentsMargins(0, 0, 0, 0);
+    filters->setSpacing(8);
+    m_categoryPicker = new FilterPicker(QStringLiteral("Categoría"), m_filterRow);
+    m_categoryPicker->setCreatable(true);
+    m_brandPicker = new FilterPicker(QStringLiteral("Marca"), m_filterRow);
+    m_brandPicker->setCreatable(true);
+    m_clearFilters = new Button(QStringLiteral("Limpiar"), Button::Variant::Ghost, Button::Size::Sm, m_filterRow);
+    m_clearFilters->hide();
+    filters->addWidget(m_categoryPicker);
+    filters->addWidget(m_brandPicker);
+    filters->addWidget(m_clearFilters);
+    filters->addStretch(1);
+    m_filterRow->hide();
+    cat->addWidget(m_filterRow);
+
+    m_gridStack = new QStackedWidget(m_catalogColumn);
+    auto *loading = new QWidget(m_gridStack);
+    auto *ll = new QVBoxLayout(loading);
+    ll->addStretch();
+    ll->addWidget(new Spinner(28, loading), 0, Qt::AlignHCenter);
+    auto *lt = new QLabel(QStringLiteral("Cargando catálogo de la sucursal…"), loading);
+    lt->setObjectName(QStringLiteral("Muted"));
+    ll->addWidget(lt, 0, Qt::AlignHCenter);
+    ll->addStretch();
+    m_gridStack->addWidget(loading);
+    m_grid = new QListView(m_gridStack);
+    m_grid->setObjectName(QStringLiteral("ProductGrid"));
+    m_grid->setViewMode(QListView::IconMode);
+    m_grid->setResizeMode(QListView::Adjust);
+    m_grid->setMovement(QListView::Static);
+    m_grid->setUniformItemSizes(true);
+    m_grid->setSelectionMode(QAbstractItemView::NoSelection);
+    m_grid->setGridSize(QSize(ProductTileDelegate::kTileWidth + ProductTileDelegate::kGap,
+                              ProductTileDelegate::kTileHeight + ProductTileDelegate::kGap));
+    m_grid->setMouseTracking(true);
+    m_grid->setFrameShape(QFrame::NoFrame);
+    m_grid->setFocusPolicy(Qt::NoFocus);  // the scan box keeps the keyboard
+    m_grid->setModel(m_gridModel);
+    m_grid->setItemDelegate(new ProductTileDelegate(m_photos, m_grid));
+    m_gridStack->addWidget(m_grid);
+    cat->addWidget(m_gridStack, 1);
+    body->addWidget(m_catalogColumn, 1);
+
+    // Ticket.
+    m_ticket = new QFrame(this);
+    m_ticket->setObjectName(QStringLiteral("Card"));
+    m_ticket->setMinimumWidth(360);
+    m_ticket->setMaximumWidth(420);
+    auto *t = new QVBoxLayout(m_ticket);
+    t->setContentsMargins(14, 14, 14, 14);
+    t->setSpacing(8);
+    auto *selectors = new QHBoxLayout();
+    m_priceGroupSelect = new Select(m_ticket);
+    m_priceGroupSelect->hide();
+    m_agentSelect = new Select(m_ticket);
+    m_agentSelect->hide();
+    selectors->addWidget(m_priceGroupSelect, 1);
+    selectors->addWidget(m_agentSelect, 1);
+    t->addLayout(selectors);
+
+    m_counterSearch = new Input(QStringLiteral("qr_code_scanner"), QStringLiteral("Buscar producto o escanear código…"), m_ticket);
+    m_counterSearch->setObjectName(QStringLiteral("PosCounterSearch"));
+    m_counterSearch->setClearButtonEnabled(true);
+    m_counterSearch->hide();
+    t->addWidget(m_counterSearch);
+    m_dropdown = new QListView(m_ticket);
+    m_dropdown->setObjectName(QStringLiteral("ProductDropdown"));
+    m_dropdown->setModel(m_dropdownModel);
+    m_dropdown->setItemDelegate(new ProductRowDelegate(m_dropdown));
+    m_dropdown->setUniformItemSizes(true);
+    m_dropdown->setFocusPolicy(Qt::NoFocus);
+    m_dropdown->setMaximumHeight(6 * ProductRowDelegate::kRowHeight + 4);
+    m_dropdown->hide();
+    t->addWidget(m_dropdown);
+
+    m_cartStack = new QStackedWidget(m_ticket);
+    auto *empty = new QWidget(m_cartStack);
+    auto *el = new QVBoxLayout(empty);
+    el->addStretch();
+    auto *cartIcon = new IconLabel(QStringLiteral("shopping_cart"), 40, empty);
+    el->addWidget(cartIcon, 0, Qt::AlignHCenter);
+    auto *emptyText = new QLabel(QStringLiteral("Agrega productos para iniciar la venta."), empty);
+    emptyText->setObjectName(QStringLiteral("Muted"));
+    el->addWidget(emptyText, 0, Qt::AlignHCenter);
+    m_reprintBtn = new Button(QStringLiteral("Reimprimir último ticket"), Button::Variant::Ghost, Button::Size::Sm, empty);
+    m_reprintBtn->setIconName(QStringLiteral("print"));
+    m_reprintBtn->hide();
+    el->addWidget(m_reprintBtn, 0, Qt::AlignHCenter);
+    el->addStretch();
+    m_cartStack->addWidget(empty);
+    m_cartView = new QListView(m_cartStack);
+    m_cartView->setObjectName(QStringLiteral("CartList"));
+    m_cartView->setModel(m_cartModel);
+    m_cartDelegate = new CartLineDelegate(m_cartView);
+    m_cartView->setItemDelegate(m_cartDelegate);
+    m_cartView->setSelectionMode(QAbstractItemView::NoSelection);
+    m_cartView->setFocusPolicy(Qt::NoFocus);
+    m_cartView->setFrameShape(QFrame::NoFrame);
+    m_cartStack->addWidget(m_cartView);
+    t->addWidget(m_cartStack, 1);
+
+    m_successRow = new QWidget(m_ticket);
+    auto *sr = new QHBoxLayout(m_successRow);
+    sr->setContentsMargins(0, 0, 0, 0);
+    m_successLabel = new QLabel(m_successRow);
+    m_successLabel->setObjectName(QStringLiteral("SuccessText"));
+    m_successLabel->setWordWrap(true);
+    sr->addWidget(m_successLabel, 1);
+    auto *printBtn = new Button(QStringLiteral("Imprimir"), Button::Variant::Ghost, Button::Size::Sm, m_successRow);
+    printBtn->setObjectName(QStringLiteral("PrintReceipt"));
+    printBtn->setIconName(QStringLiteral("print"));
+    sr->addWidget(printBtn);
+    m_successRow->hide();
+    t->addWidget(m_successRow);
+    m_errorLabel = new QLabel(m_ticket);
+    m_errorLabel->setObjectName(QStringLiteral("ErrorText"));
+    m_errorLabel->setWordWrap(true);
+    m_errorLabel->hide();
+    t->addWidget(m_errorLabel);
+    m_needCustomer = new QLabel(QStringLiteral("Selecciona un cliente."), m_ticket);
+    m_needCustomer->setObjectName(QStringLiteral("WarningText"));
+    m_needCustomer->hide();
+    t->addWidget(m_needCustomer);
+
+    auto *totalRow = new QHBoxLayout();
+    auto *totalCaption = new QLabel(QStringLiteral("Total"), m_ticket);
+    totalCaption->setObjectName(QStringLiteral("PosTotalCaption"));
+    m_totalLabel = new QLabel(m_ticket);
+    m_totalLabel->setObjectName(QStringLiteral("PosTotal"));
+    totalRow->addWidget(totalCaption);
+    totalRow->addStretch(1);
+    totalRow->addWidget(m_totalLabel);
+    t->addLayout(totalRow);
+    auto *actions = new QHBoxLayout();
+    m_suspendBtn = new Button(QStringLiteral("Suspender"), Button::Variant::Outline, Button::Size::Lg, m_ticket);
+    m_suspendBtn->setIconName(QStringLiteral("pause_circle"));
+    m_chargeBtn = new Button(QStringLiteral("Cobrar"), Button::Variant::Primary, Button::Size::Lg, m_ticket);
+    m_chargeBtn->setIconName(QStringLiteral("payments"));
+    m_chargeBtn->setToolTip(QStringLiteral("Cobrar (F12)"));
+    actions->addWidget(m_suspendBtn, 1);
+    actions->addWidget(m_chargeBtn, 2);
+    t->addLayout(actions);
+    m_cancelBtn = new Button(QStringLiteral("Cancelar venta"), Button::Variant::Ghost, Button::Size::Sm, m_ticket);
+    m_cancelBtn->hide();
+    t->addWidget(m_cancelBtn, 0, Qt::AlignHCenter);
+    body->addWidget(m_ticket, 0);
+    root->addLayout(body, 1);
+
+    m_payment = new PaymentModal(this);
+    m_payment->setCurrencySymbol(m_ctx.business().currencySymbol());
+
+    // ---- wiring ----
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (m_counterSearch->text() != text) m_counterSearch->setText(text);
+        applyFilter();
+    });
+    connect(m_counterSearch, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (m_search->text() != text) m_search->setText(text);
+    });
+    connect(m_search, &QLineEdit::returnPressed, this, [this] { spawn(submitSearch(m_search->text())); });
+    connect(m_counterSearch, &QLineEdit::returnPressed, this, [this] { spawn(submitSearch(m_counterSearch->text())); });
+    connect(m_grid, &QListView::clicked, this, [this](const QModelIndex &i) {
+        if (const Product *p = m_gridModel->productAt(i.row())) spawn(addProduct(*p));
+        focusSearch();
+    });
+    connect(m_dropdown, &QListView::clicked, this, [this](const QModelIndex &i) {
+        if (const Product *p = m_dropdownModel->productAt(i.row())) {
+            const Product product = *p;
+            m_search->clear();
+            spawn(addProduct(product));
+        }
+        focusSearch();
+    });
+    connect(m_cartDelegate, &CartLineDelegate::partClicked, this, [this](long long variation, CartLineDelegate::Part part) {
+        const double qty = m_cart.qtyOf(variation);
+        const double next = part == CartLineDelegate::Part::Plus ? qty + 1 : part == CartLineDelegate::Part::Minus ? qty - 1 : 0;
+        spawn(changeQty(variation, next));
+        focusSearch();
+    });
+    connect(m_categoryPicker, &FilterPicker::selectionChanged, this, [this](const QVariant &id) {
+        setCategoryFilter(id.isValid() ? std::optional<long long>(id.toLongLong()) : std::nullopt);
+    });
+    connect(m_brandPicker, &FilterPicker::selectionChanged, this, [this](const QVariant &id) {
+        setBrandFilter(id.isValid() ? std::optional<long long>(id.toLongLong()) : std::nullopt);
+    });
+    connect(m_categoryPicker, &FilterPicker::createRequested, this, [this](const QString &name) { spawn(createTaxonomyEntry(false, name)); });
+    connect(m_brandPicker, &FilterPicker::createRequested, this, [this](const QString &name) { spawn(createTaxonomyEntry(true, name)); });
+    connect(m_clearFilters, &QPushButton::clicked, this, [this] {
+        m_categoryPicker->setSelected({});
+        m_brandPicker->setSelected({});
+        m_category.reset();
+        m_brand.reset();
+        applyFilter();
+    });
+    connect(m_priceGroupSelect, &Select::valueChanged, this, [this](const QVariant &v) {
+        setPriceGroup(v.toString().isEmpty() ? std::nullopt : std::optional<long long>(v.toLongLong()));
+    });
+    connect(m_agentSelect, &Select::valueChanged, this, [this](const QVariant &v) {
+        m_agent = v.toString().isEmpty() ? std::nullopt : std::optional<long long>(v.toLongLong());
+    });
+    connect(m_gridToggle, &QToolButton::clicked, this, [this] { setGridVisible(!m_gridVisible); });
+    connect(m_closeBtn, &QToolButton::clicked, this, [this] { spawn(closeRegister()); });
+    connect(m_customerBar, &CustomerBar::customerPicked, this, [this](const Contact &c) {
+        m_customerChosen = true;
+        setCustomer(c);
+        focusSearch();
+    });
+    connect(m_cancelBtn, &QPushButton::clicked, this, [this] {
+        reset();
+        focusSearch();
+    });
+    connect(m_suspendBtn, &QPushButton::clicked, this, [this] { spawn(suspend()); });
+    connect(m_chargeBtn, &QPushButton::clicked, this, &PosSale::openPayment);
+    auto *chargeKey = new QShortcut(QKeySequence(Qt::Key_F12), this);
+    chargeKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(chargeKey, &QShortcut::activated, this, [this] {
+        if (m_chargeBtn->isEnabled() && !m_payment->isOpen()) openPayment();
+    });
+    connect(printBtn, &QPushButton::clicked, this, [this] { spawn(printLastReceipt()); });
+    connect(m_reprintBtn, &QPushButton::clicked, this, [this] { spawn(printLastReceipt()); });
+    connect(m_payment, &PaymentModal::confirmed, this, [this](std::vector<SellPaymentLine> lines, double change) {
+        spawn(charge(std::move(lines), change));
+    });
+    connect(m_payment, &PaymentModal::terminalChargeRequested, this, [this](Terminal terminal, double amount) {
+        spawn(chargeWithTerminal(std::move(terminal), amount));
+    });
+    connect(m_payment, &PaymentModal::cancelled, this, [this] { focusSearch(); });
+    connect(m_held, &HeldSalesButton::retrieveRequested, this, [this](const Sell &sale) { retrieveHeldSale(sale); });
+    connect(m_ctx.sync.get(), &SyncEngine::pendingChanged, this, [this] { onReservedKeyChanged(); });
+}
+
+void PosSale::focusSearch()
+{
+    Input *box = m_gridVisible ? m_search : m_counterSearch;
+    box->setFocus(Qt::OtherFocusReason);
+}
+
+// ---- reads -------------------------------------------------------------------------------
+
+void PosSale::observeReads()
+{
+    AppContext &ctx = m_ctx;
+    ErpClient *api = ctx.api.get();
+    QueryClient &qc = *ctx.queryClient;
+
+    QueryOptions catalogOptions = readOptions(kCatalogStaleMs);
+    catalogOptions.gcTimeMs = kCatalogGcMs;
+    m_catalogQuery = qc.observe(catalogQueryKey(m_reg.locationId, m_tenant),
+                                catalogFetcher(api, ctx.offlineDb.get(), m_reg.locationId, m_tenant), this, catalogOptions);
+    connect(m_catalogQuery, &QueryObserver::changed, this, &PosSale::onCatalogChanged);
+
+    onReservedKeyChanged();
+
+    m_policyQuery = qc.observe(Json::array({"allow-overselling"}),
+                               jsonOf([api]() -> QCoro::Task<Json> { co_return Json(co_await getAllowOverselling(*api)); }),
+                               this, readOptions(kThirtyMinutes));
+    m_groupsQuery = qc.observe(Json::array({"price-groups"}),
+                               jsonOf([api]() -> QCoro::Task<Json> { co_return Json(co_await getSellingPriceGroups(*api)); }),
+                               this, readOptions(kThirtyMinutes));
+    connect(m_groupsQuery, &QueryObserver::changed, this, &PosSale::refreshPriceGroups);
+    m_usersQuery = qc.observe(Json::array({"users"}),
+                              jsonOf([api]() -> QCoro::Task<Json> { co_return Json(co_await getUsers(*api)); }), this,
+                              readOptions(kThirtyMinutes));
+    connect(m_usersQuery, &QueryObserver::changed, this, &PosSale::refreshAgents);
+    m_categoriesQuery = qc.observe(Json::array({"categories"}),
+                                   jsonOf([api]() -> QCoro::Task<Json> { co_return Json(co_await getCategories(*api)); }),
+                                   this, readOptions(kThirtyMinutes));
+    connect(m_categoriesQuery, &QueryObserver::changed, this, &PosSale::refreshTaxonomy);
+    m_brandsQuery = qc.observe(Json::array({"brands"}),
+                               jsonOf([api]() -> QCoro::Task<Json> { co_return Json(co_await getBrands(*api)); }), this,
+                               readOptions(kThirtyMinutes));
+    connect(m_brandsQuery, &QueryObserver::changed, this, &PosSale::refreshTaxonomy);
+    m_cfQuery = qc.observe(Json::array({"cf-default"}), jsonOf([api]() -> QCoro::Task<Json> {
+                               const QString type = QStringLiteral("customer");
+                               const QString name = QStringLiteral("Consumidor Final");
+                               co_return Json(co_await searchContacts(*api, type, name));
+                           }),
+                           this, readOptions(kThirtyMinutes));
+    connect(m_cfQuery, &QueryObserver::changed, this, &PosSale::applyDefaultCustomer);
+    const long long loc = m_reg.locationId;
+    m_locationQuery = qc.observe(Json::array({"location", loc}),
+                                 jsonOf([api, loc]() -> QCoro::Task<Json> { co_return Json(co_await getLocation(*api, loc)); }),
+                                 this, readOptions(kThirtyMinutes));
+    m_terminalsQuery = qc.observe(Json::array({"terminals"}),
+                                  jsonOf([api]() -> QCoro::Task<Json> { co_return Json(co_await getTerminals(*api)); }), this,
+                                  readOptions(5 * 60 * 1000));
+    refreshPriceGroups();
+    refreshAgents();
+    refreshTaxonomy();
+    applyDefaultCustomer();
+}
+
+void PosSale::onReservedKeyChanged()
+{
+    Outbox *outbox = m_ctx.outbox.get();
+    SecureStore *store = m_ctx.secureStore.get();
+    const long long loc = m_reg.locationId;
+    const Json key = Json::array({"reserved-stock", loc, m_ctx.sync->pending()});
+    QueryFetcher fetcher = [outbox, store, loc]() -> QCoro::Task<Json> {
+        co_return co_await reservedOfflineStock(*outbox, *store, loc);
+    };
+    if (!m_reservedQuery) {
+        m_reservedQuery = m_ctx.queryClient->observe(key, fetcher, this, readOptions(0));
+        connect(m_reservedQuery, &QueryObserver::changed, this, [this] {
+            if (m_reservedQuery->hasData() && m_reservedQuery->data().is_object()) m_reserved = m_reservedQuery->data();
+            refreshFigures();
+        });
+    } else if (m_reservedQuery->key() != key) {
+        m_reservedQuery->setQuery(key, fetcher);
+    }
+    if (m_reservedQuery->hasData() && m_reservedQuery->data().is_object()) m_reserved = m_reservedQuery->data();
+}
+
+void PosSale::onCatalogChanged()
+{
+    if (m_catalogQuery->hasData() && m_catalogQuery->data().is_array()) {
+        // Only rebuild the index when the query holds new data.
+        const auto stamp = m_catalogQuery->updatedAt();
+        if (!m_catalogFromQuery || stamp != m_catalogStamp) {
+            m_catalog = std::make_shared<CatalogIndex>(m_catalogQuery->data());
+            m_catalogFromQuery = true;
+            m_catalogStamp = stamp;
+        }
+    }
+    const bool loading = m_catalogQuery->isLoading() && m_catalog->empty() && !m_catalogFromQuery;
+    m_gridStack->setCurrentIndex(loading ? 0 : 1);
+    ProductGridModel::Context c;
+    c.catalog = m_catalog;
+    c.live = m_live;
+    c.reserved = m_reserved;
+    c.locationId = m_reg.locationId;
+    c.priceGroupId = m_priceGroup;
+    c.currencySymbol = m_ctx.business().currencySymbol();
+    m_gridModel->setContext(c);
+    m_dropdownModel->setContext(c);
+    applyFilter();
+}
+
+bool PosSale::strictMode() const
+{
+    // Unknown, loading or failed: counter mode, never block a scan.
+    return m_policyQuery && m_policyQuery->hasData() && m_policyQuery->data().is_boolean() &&
+           !m_policyQuery->data().get<bool>();
+}
+
+void PosSale::applyFilter()
+{
+    CatalogIndex::Filter f;
+    f.search = m_search->text();
+    f.categoryId = m_category;
+    f.brandId = m_brand;
+    m_gridModel->setRows(m_catalog->filter(f));
+    f.limit = kDropdownLimit;
+    const bool showDropdown = !m_gridVisible && !m_search->text().trimmed().isEmpty();
+    m_dropdownModel->setRows(showDropdown ? m_catalog->filter(f) : std::vector<int>{});
+    m_dropdown->setVisible(showDropdown && m_dropdownModel->rowCount() > 0);
+    m_clearFilters->setVisible(m_category.has_value() || m_brand.has_value());
+}
+
+void PosSale::refreshFigures()
+{
+    ProductGridModel::Context c;
+    c.catalog = m_catalog;
+    c.live = m_live;
+    c.reserved = m_reserved;
+    c.locationId = m_reg.locationId;
+    c.priceGroupId = m_priceGroup;
+    c.currencySymbol = m_ctx.business().currencySymbol();
+    m_gridModel->setContext(c);
+    m_dropdownModel->setContext(c);
+}
+
+void PosSale::refreshPriceGroups()
+{
+    const auto groups = listOf<PriceGroup>(m_groupsQuery);
+    std::vector<SelectOption> options;
+    for (const PriceGroup &g : groups) options.push_back({QVariant(g.id), g.name});
+    const QSignalBlocker block(m_priceGroupSelect);
+    m_priceGroupSelect->setOptions(options, QStringLiteral("Precio predeterminado"));
+    m_priceGroupSelect->setValue(m_priceGroup ? QVariant(*m_priceGroup) : QVariant(QString()));
+    m_priceGroupSelect->setVisible(!groups.empty());
+}
+
+void PosSale::refreshAgents()
+{
+    const auto users = listOf<ErpUser>(m_usersQuery);
+    std::vector<SelectOption> options;
+    for (const ErpUser &u : users) options.push_back({QVariant(qlonglong(u.id)), userName(u)});
+    const QSignalBlocker block(m_agentSelect);
+    m_agentSelect->setOptions(options, QStringLiteral("Comisionista"));
+    m_agentSelect->setValue(m_agent ? QVariant(*m_agent) : QVariant(QString()));
+    m_agentSelect->setVisible(!users.empty());
+}
+
+void PosSale::refreshTaxonomy()
+{
+    const auto categories = flattenCategories(listOf<Category>(m_categoriesQuery));
+    const auto brands = listOf<Brand>(m_brandsQuery);
+    std::vector<FilterOption> catOptions, brandOptions;
+    for (const CategoryOption &c : categories) catOptions.push_back({QVariant(c.id), c.name, c.level});
+    for (const Brand &b : brands) brandOptions.push_back({QVariant(b.id), b.name, 0});
+    m_categoryPicker->setOptions(catOptions);
+    m_brandPicker->setOptions(brandOptions);
+    m_filterRow->setVisible(!categories.empty() || !brands.empty());
+}
+
+void PosSale::applyDefaultCustomer()
+{
+    if (m_customer) return;
+    const auto found = pickDefaultCustomer(listOf<Contact>(m_cfQuery));
+    if (found) setCustomer(found);
+}
+
+QCoro::Task<> PosSale::createTaxonomyEntry(bool brand, QString name)
+{
+    QPointer<PosSale> self(this);
+    ErpClient *api = m_ctx.api.get();
+    QueryClient *qc = m_ctx.queryClient.get();
+    FilterPicker *picker = brand ? m_brandPicker : m_categoryPicker;
+    picker->setCreating(true);
+    long long createdId = 0;
+    try {
+        if (brand) {
+            NewBrand b;
+            b.name = name;
+            createdId = (co_await createBrand(*api, b)).id;
+            qc->invalidate(Json::array({"brands"}));
+        } else {
+            NewCategory c;
+            c.name = name;
+            createdId = (co_await createCategory(*api, c)).id;
+            qc->invalidate(Json::array({"categories"}));
+        }
+    } catch (...) {
+        if (self) {
+            picker->setCreating(false);
+            setError(tdx::errorText(std::current_exception()));
+        }
+        co_return;
+    }
+    if (!self) co_return;
+    picker->setCreating(false);
+    picker->setSelected(QVariant(createdId));
+    if (brand) setBrandFilter(createdId);
+    else setCategoryFilter(createdId);
+}
+
+// ---- cart --------------------------------------------------------------------------------
+
+QCoro::Task<> PosSale::addProduct(Product product)
+{
+    const auto variation = firstVariation(product);
+    if (!variation) co_return;
+    const long long variationId = variation->id;
+    QPointer<PosSale> self(this);
+    const bool strict = strictMode();
+    StockServices services{m_ctx.api.get(), m_ctx.connectivity.get(), m_ctx.clock.get()};
+    std::optional<double> available;
+    if (strict) {
+        available = co_await resolveAvailable(services, m_live, product, m_reg.locationId, m_reserved);
+        if (!self) co_return;
+        if (available && m_cart.qtyOf(variationId) + 1 > *available) {
+            setError(stockError(product.name, *available));
+            co_return;
+        }
+    } else {
+        refreshStockInBackground(product);
+    }
+    setError({});
+    // Re-checked against the cart as it is now: two quick taps both checked against the same
+    // figure must not together pass it.
+    if (strict && available && m_cart.qtyOf(variationId) + 1 > *available) co_return;
+    m_cart.addOne(product, variationId, productPriceForGroup(product, m_priceGroup));
+    refreshTicket();
+    refreshFigures();
+}
+
+void PosSale::refreshStockInBackground(const Product &product)
+{
+    QPointer<PosSale> self(this);
+    StockServices services{m_ctx.api.get(), m_ctx.connectivity.get(), m_ctx.clock.get()};
+    auto task = [](QPointer<PosSale> self, StockServices services, std::shared_ptr<LiveStock> live, Product product,
+                   long long loc, Json reserved) -> QCoro::Task<> {
+        co_await resolveAvailable(services, live, product, loc, reserved);
+        if (self) self->refreshFigures();
+    };
+    spawn(task(self, services, m_live, product, m_reg.locationId, m_reserved));
+}
+
+QCoro::Task<> PosSale::changeQty(long long variationId, double qty)
+{
+    const CartLine *line = m_cart.line(variationId);
+    if (!line) co_return;
+    if (qty > line->qty) {
+        const Product product = line->product;
+        if (strictMode()) {
+            QPointer<PosSale> self(this);
+            StockServices services{m_ctx.api.get(), m_ctx.connectivity.get(), m_ctx.clock.get()};
+            const auto available = co_await resolveAvailable(services, m_live, product, m_reg.locationId, m_reserved);
+            if (!self) co_return;
+            if (available && qty > *available) {
+                setError(stockError(product.name, *available));
+                co_return;
+            }
+        } else {
+            refreshStockInBackground(product);
+        }
+    }
+    setError({});
+    m_cart.setQty(variationId, qty);
+    refreshTicket();
+}
+
+QCoro::Task<> PosSale::submitSearch(const QString &raw)
+{
+    const QString text = raw.trimmed();
+    if (text.isEmpty()) co_return;
+    std::optional<Product> target;
+    if (auto bySku = m_catalog->findBySku(text)) target = m_catalog->at(std::size_t(*bySku));
+    else if (const Product *first = m_gridModel->productAt(0)) target = *first;
+    if (!target) {
+        setError(QStringLiteral("No se encontró \"%1\".").arg(text));
+        co_return;
+    }
+    m_search->clear();
+    focusSearch();
+    co_await addProduct(*target);
+}
+
+void PosSale::setCustomer(const std::optional<Contact> &contact)
+{
+    m_customer = contact;
+    m_customerBar->setCustomer(contact);
+    // A customer's price group applies whenever the business has groups.
+    if (contact && !listOf<PriceGroup>(m_groupsQuery).empty()) {
+        std::optional<long long> group;
+        if (contact->selling_price_group_id) group = *contact->selling_price_group_id;
+        setPriceGroup(group);
+    }
+    refreshTicket();
+}
+
+void PosSale::setPriceGroup(std::optional<long long> groupId)
+{
+    if (groupId && *groupId == 0) groupId.reset();
+    const bool changed = groupId != m_priceGroup;
+    m_priceGroup = groupId;
+    {
+        const QSignalBlocker block(m_priceGroupSelect);
+        m_priceGroupSelect->setValue(groupId ? QVariant(*groupId) : QVariant(QString()));
+    }
+    if (!changed) return;
+    m_cart.reprice(m_priceGroup);
+    refreshTicket();
+    refreshFigures();
+}
+
+void PosSale::setCategoryFilter(std::optional<long long> id)
+{
+    m_category = id;
+    applyFilter();
+}
+
+void PosSale::setBrandFilter(std::optional<long long> id)
+{
+    m_brand = id;
+    applyFilter();
+}
+
+void PosSale::setGridVisible(bool visible)
+{
+    m_gridVisible = visible;
+    m_catalogColumn->setVisible(visible);
+    m_counterSearch->setVisible(!visible);
+    m_ticket->setMaximumWidth(visible ? 420 : QWIDGETSIZE_MAX);
+    m_gridToggle->setToolTip(visible ? QStringLiteral("Ocultar productos") : QStringLiteral("Ver productos"));
+    m_gridToggle->setIcon(materialIcon(visible ? QStringLiteral("grid_view") : QStringLiteral("view_list"), 20,
+                                       QColor(0xe6, 0xe8, 0xee)));
+    applyFilter();
+    focusSearch();
+}
+
+void PosSale::reset()
+{
+    m_cart.clear();
+    m_heldId.reset();
+    setError({});
+    refreshTicket();
+}
+
+std::vector<SellProductLine> PosSale::productLines() const
+{
+    return productLinesOf(m_cart);
+}
+
+QString PosSale::errorText() const { return m_error; }
+QString PosSale::successText() const { return m_success; }
+
+void PosSale::setError(const QString &text)
+{
+    m_error = text;
+    m_errorLabel->setText(text);
+    m_errorLabel->setVisible(!text.isEmpty());
+    emit stateChanged();
+}
+
+void PosSale::setSuccess(const QString &text)
+{
+    m_success = text;
+    m_successLabel->setText(text);
+    m_successRow->setVisible(!text.isEmpty());
+    emit stateChanged();
+}
+
+void PosSale::refreshTicket()
+{
+    m_cartModel->reload();
+    const bool hasLines = !m_cart.empty();
+    m_cartStack->setCurrentIndex(hasLines ? 1 : 0);
+    m_reprintBtn->setVisible(!hasLines && m_lastReceipt.has_value());
+    m_totalLabel->setText(fmtMoney(m_cart.total(), m_ctx.business().currencySymbol()));
+    m_needCustomer->setVisible(hasLines && !m_customer);
+    m_cancelBtn->setVisible(hasLines);
+    m_suspendBtn->setEnabled(m_customer && hasLines && !m_suspending && !m_heldId);
+    m_chargeBtn->setEnabled(m_customer && hasLines);
+    m_closeBtn->setEnabled(!hasLines);
+    m_closeBtn->setToolTip(hasLines ? QStringLiteral("Vacía el carrito para cerrar caja") : QStringLiteral("Cerrar caja"));
+    m_heldChip->setVisible(m_heldId.has_value());
+    if (m_heldId) m_heldChip->setText(QStringLiteral("Cobrando suspendida #%1").arg(*m_heldId));
+    emit stateChanged();
+}
+
+// ---- register ----------------------------------------------------------------------------
+
+QCoro::Task<> PosSale::closeRegister()
+{
+    if (!m_cart.empty() || m_closing) co_return;
+    m_closing = true;
+    m_closeBtn->setEnabled(false);
+    AppContext &ctx = m_ctx;
+    const std::optional<std::int64_t> id = m_reg.id;
+    if (id) {
+        try {
+            co_await closeCashRegister(*ctx.api, *id, 0);
+        } catch (...) {
+            // The drawer is closed here whatever the server says; the ERP keeps its own books.
+        }
+    }
+    // This screen is replaced by the gate once the store changes; nothing of it is touched after.
+    co_await ctx.pos->close();
+}
+
+} // namespace tdx

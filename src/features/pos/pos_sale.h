@@ -1,0 +1,201 @@
+#pragma once
+// The sale screen of an open register: the branch catalog as a grid with a search-and-scan box,
+// the ticket with its price group and commission agent, the stock guard, the customer, and the
+// completion of the sale (suspend, held sales, charge, receipt).
+#include "lib/erp/contacts.h"
+#include "lib/erp/sales.h"
+#include "lib/pos/pos_store.h"
+#include "lib/pos/sale_catalog.h"
+#include "lib/pos/tender.h"
+#include "lib/print.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+class QLabel;
+class QListView;
+class QStackedWidget;
+class QToolButton;
+
+namespace tdx {
+
+struct AppContext;
+class Button;
+class CartLineDelegate;
+class CartModel;
+class CustomerBar;
+class FilterPicker;
+class HeldSalesButton;
+class Input;
+class PaymentModal;
+class PhotoCache;
+class ProductGridModel;
+class QueryObserver;
+class Select;
+
+class PosSale : public QWidget {
+    Q_OBJECT
+public:
+    PosSale(AppContext &ctx, OpenRegister reg, QWidget *parent = nullptr);
+    ~PosSale() override;
+
+    void focusSearch();
+
+    // ---- state, for the completion and for tests ----
+    const OpenRegister &openRegister() const { return m_reg; }
+    const Cart &cart() const { return m_cart; }
+    double total() const { return m_cart.total(); }
+    std::vector<SellProductLine> productLines() const;
+    const std::optional<Contact> &customer() const { return m_customer; }
+    std::optional<long long> priceGroupId() const { return m_priceGroup; }
+    std::optional<long long> commissionAgent() const { return m_agent; }
+    bool strictMode() const;
+    const CatalogIndex &catalog() const { return *m_catalog; }
+    const Json &reserved() const { return m_reserved; }
+    std::optional<std::int64_t> heldSaleId() const { return m_heldId; }
+    const std::optional<ReceiptData> &lastReceipt() const { return m_lastReceipt; }
+    QString errorText() const;
+    QString successText() const;
+
+    // ---- actions ----
+    // Adds one unit of the product's first variation, through the stock guard. Resolves when the
+    // cart has (or has not) changed.
+    QCoro::Task<> addProduct(Product product);
+    QCoro::Task<> changeQty(long long variationId, double qty);
+    // Enter in a search box.
+    QCoro::Task<> submitSearch(const QString &text);
+    void setCustomer(const std::optional<Contact> &contact);
+    void setPriceGroup(std::optional<long long> groupId);
+    void setCategoryFilter(std::optional<long long> id);
+    void setBrandFilter(std::optional<long long> id);
+    void setGridVisible(bool visible);
+    void reset();
+    QCoro::Task<> closeRegister();
+    QCoro::Task<> suspend();
+    void openPayment();
+    QCoro::Task<> charge(std::vector<SellPaymentLine> payments, double change);
+    QCoro::Task<> chargeWithTerminal(Terminal terminal, double amount);
+    void retrieveHeldSale(const Sell &sale);
+    QCoro::Task<> printLastReceipt();
+
+    // ---- widgets, for tests ----
+    Input *searchInput() const { return m_search; }
+    Input *counterSearchInput() const { return m_counterSearch; }
+    QListView *grid() const { return m_grid; }
+    QListView *dropdown() const { return m_dropdown; }
+    QListView *cartView() const { return m_cartView; }
+    ProductGridModel *gridModel() const { return m_gridModel; }
+    ProductGridModel *dropdownModel() const { return m_dropdownModel; }
+    CustomerBar *customerBar() const { return m_customerBar; }
+    PaymentModal *paymentModal() const { return m_payment; }
+    Select *priceGroupSelect() const { return m_priceGroupSelect; }
+    Select *agentSelect() const { return m_agentSelect; }
+    QToolButton *closeButton() const { return m_closeBtn; }
+    QToolButton *gridToggle() const { return m_gridToggle; }
+    HeldSalesButton *heldSalesButton() const { return m_held; }
+    Button *chargeButton() const { return m_chargeBtn; }
+    Button *suspendButton() const { return m_suspendBtn; }
+    QLabel *totalLabel() const { return m_totalLabel; }
+    QLabel *heldChip() const { return m_heldChip; }
+
+signals:
+    // The cart, the figures or the messages changed.
+    void stateChanged();
+
+private:
+    void buildUi();
+    void observeReads();
+    void onCatalogChanged();
+    void onReservedKeyChanged();
+    void applyFilter();
+    void refreshFigures();
+    void refreshTicket();
+    void refreshPriceGroups();
+    void refreshAgents();
+    void refreshTaxonomy();
+    void applyDefaultCustomer();
+    void setError(const QString &text);
+    void setSuccess(const QString &text);
+    void refreshStockInBackground(const Product &product);
+    std::vector<MethodOption> methodOptions() const;
+    std::vector<Terminal> terminals() const;
+    QString saleDate() const;
+    QString receiptDate() const;
+    SaleServices saleServices() const;
+    QCoro::Task<> createTaxonomyEntry(bool brand, QString name);
+    QCoro::Task<> printReceipt(ReceiptData receipt);
+
+    AppContext &m_ctx;
+    OpenRegister m_reg;
+    std::optional<QString> m_tenant;
+
+    std::shared_ptr<CatalogIndex> m_catalog;
+    bool m_catalogFromQuery = false;
+    std::optional<std::int64_t> m_catalogStamp;
+    std::shared_ptr<LiveStock> m_live;
+    Json m_reserved = Json::object();
+    Cart m_cart;
+    std::optional<Contact> m_customer;
+    bool m_customerChosen = false;  // by the cashier or a retrieved sale, not the default
+    std::optional<long long> m_priceGroup;
+    std::optional<long long> m_agent;
+    std::optional<long long> m_category, m_brand;
+    bool m_gridVisible = true;
+    std::optional<std::int64_t> m_heldId;
+    std::optional<ReceiptData> m_lastReceipt;
+    bool m_closing = false, m_suspending = false, m_charging = false, m_terminalBusy = false;
+    QString m_error, m_success;
+
+    QueryObserver *m_catalogQuery = nullptr;
+    QueryObserver *m_reservedQuery = nullptr;
+    QueryObserver *m_policyQuery = nullptr;
+    QueryObserver *m_groupsQuery = nullptr;
+    QueryObserver *m_usersQuery = nullptr;
+    QueryObserver *m_categoriesQuery = nullptr;
+    QueryObserver *m_brandsQuery = nullptr;
+    QueryObserver *m_cfQuery = nullptr;
+    QueryObserver *m_locationQuery = nullptr;
+    QueryObserver *m_terminalsQuery = nullptr;
+
+    PhotoCache *m_photos;
+    ProductGridModel *m_gridModel;
+    ProductGridModel *m_dropdownModel;
+    CartModel *m_cartModel;
+    CartLineDelegate *m_cartDelegate;
+
+    QLabel *m_locationLabel;
+    CustomerBar *m_customerBar;
+    QLabel *m_heldChip;
+    HeldSalesButton *m_held;
+    QToolButton *m_gridToggle;
+    QToolButton *m_closeBtn;
+    QWidget *m_catalogColumn;
+    Input *m_search;
+    QWidget *m_filterRow;
+    FilterPicker *m_categoryPicker;
+    FilterPicker *m_brandPicker;
+    Button *m_clearFilters;
+    QStackedWidget *m_gridStack;
+    QListView *m_grid;
+    QWidget *m_ticket;
+    Select *m_priceGroupSelect;
+    Select *m_agentSelect;
+    Input *m_counterSearch;
+    QListView *m_dropdown;
+    QStackedWidget *m_cartStack;
+    QListView *m_cartView;
+    Button *m_reprintBtn;
+    QWidget *m_successRow;
+    QLabel *m_successLabel;
+    QLabel *m_errorLabel;
+    QLabel *m_needCustomer;
+    QLabel *m_totalLabel;
+    Button *m_suspendBtn;
+    Button *m_chargeBtn;
+    Button *m_cancelBtn;
+    PaymentModal *m_payment;
+};
+
+} // namespace tdx

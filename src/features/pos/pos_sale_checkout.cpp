@@ -1,0 +1,232 @@
+// Finishing a sale on the sale screen: suspending, retrieving a held sale, charging through the
+// payment dialog or a card terminal, linking to the register, and the receipt.
+#include "features/pos/pos_sale.h"
+
+#include "components/ui/button.h"
+#include "core/app_context.h"
+#include "features/pos/customer_bar.h"
+#include "features/pos/payment_modal.h"
+#include "host/async.h"
+#include "lib/config.h"
+#include "lib/erp/catalog.h"
+#include "lib/error_text.h"
+#include "lib/money.h"
+#include "lib/pos/checkout.h"
+
+#include <QLabel>
+
+namespace tdx {
+
+SaleServices PosSale::saleServices() const
+{
+    return SaleServices{m_ctx.api.get(), m_ctx.connectivity.get(), m_ctx.outbox.get(), m_ctx.secureStore.get(),
+                        m_ctx.logger.get()};
+}
+
+std::vector<MethodOption> PosSale::methodOptions() const
+{
+    std::optional<LocationDetail> location;
+    if (m_locationQuery && m_locationQuery->hasData()) {
+        try {
+            location = m_locationQuery->data().get<LocationDetail>();
+        } catch (const std::exception &) {
+        }
+    }
+    return methodOptionsFor(location);
+}
+
+std::vector<Terminal> PosSale::terminals() const
+{
+    if (!m_terminalsQuery || !m_terminalsQuery->hasData()) return {};
+    try {
+        const TerminalList list = m_terminalsQuery->data().get<TerminalList>();
+        return list.enabled ? list.terminals : std::vector<Terminal>{};
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+QString PosSale::saleDate() const { return saleDateOf(m_ctx.clock->now()); }
+QString PosSale::receiptDate() const { return receiptDateOf(m_ctx.clock->now()); }
+
+QCoro::Task<> PosSale::suspend()
+{
+    if (!m_customer || m_cart.empty() || m_suspending || m_heldId) co_return;
+    QPointer<PosSale> self(this);
+    setError({});
+    setSuccess({});
+    m_suspending = true;
+    m_suspendBtn->setLoading(true);
+    SaleChoices choices{m_customer->id, m_agent, m_priceGroup};
+    SellInput sale = suspendedSale(m_cart, m_reg.locationId, choices, saleDate());
+    QString failure;
+    try {
+        co_await createSell(saleServices(), std::move(sale));
+    } catch (const ApiError &e) {
+        failure = e.message;
+    } catch (...) {
+        failure = QStringLiteral("No se pudo suspender.");
+    }
+    if (!self) co_return;
+    m_suspending = false;
+    m_suspendBtn->setLoading(false);
+    if (!failure.isEmpty()) {
+        setError(failure);
+        refreshTicket();
+        co_return;
+    }
+    reset();
+    setSuccess(QStringLiteral("Venta suspendida. Otro cajero puede cobrarla."));
+    spawn(m_ctx.sync->refreshCount());
+    focusSearch();
+}
+
+void PosSale::retrieveHeldSale(const Sell &sale)
+{
+    m_cart.replace(heldSaleCart(sale, *m_catalog, m_priceGroup));
+    m_heldId = sale.id;
+    if (sale.contact && sale.contact->id) {
+        m_customerChosen = true;
+        setCustomer(*sale.contact);
+    }
+    setError({});
+    refreshTicket();
+    focusSearch();
+}
+
+void PosSale::openPayment()
+{
+    if (!m_customer || m_cart.empty()) return;
+    setError({});
+    setSuccess({});
+    m_payment->setCurrencySymbol(m_ctx.business().currencySymbol());
+    m_payment->openFor(m_cart.total(), methodOptions(), terminals());
+}
+
+QCoro::Task<> PosSale::charge(std::vector<SellPaymentLine> payments, double change)
+{
+    if (m_charging || !m_customer || m_cart.empty()) co_return;
+    QPointer<PosSale> self(this);
+    AppContext &ctx = m_ctx;
+    m_charging = true;
+    m_payment->setSubmitting(true);
+    setError({});
+
+    SaleChoices choices{m_customer->id, m_agent, m_priceGroup};
+    const std::optional<std::int64_t> held = m_heldId;
+    SellInput sale = finalSale(m_cart, held ? std::nullopt : std::optional<std::int64_t>(m_reg.locationId), choices,
+                               saleDate(), payments, change);
+    ReceiptContext rc;
+    rc.businessName = ctx.business().businessName();
+    rc.locationName = m_reg.locationName;
+    rc.dateStr = receiptDate();
+    rc.currency = ctx.business().currencySymbol();
+    if (m_customer && !m_customer->name.trimmed().isEmpty()) rc.customerName = m_customer->name;
+    rc.options = methodOptions();
+    ReceiptData receipt = receiptFor(m_cart, rc, payments, change);
+
+    Sell result;
+    QString failure;
+    try {
+        if (held) {
+            result = co_await updateSell(*ctx.api, *ctx.logger, *held, std::move(sale));
+        } else {
+            result = co_await createSell(saleServices(), std::move(sale));
+        }
+    } catch (const ApiError &e) {
+        failure = e.message;
+    } catch (...) {
+        failure = QStringLiteral("No se pudo cobrar.");
+    }
+    if (failure.isEmpty() && !result.offline && result.id > 0) {
+        try {
+            co_await attachSaleToRegister(*ctx.api, result.id);
+        } catch (...) {
+            // The sale stands; only the register's summary misses it.
+        }
+    }
+    if (!self) co_return;
+    m_charging = false;
+    m_payment->setSubmitting(false);
+    if (!failure.isEmpty()) {
+        setError(failure);  // the dialog stays open and the cart is kept
+        co_return;
+    }
+    m_payment->setOpen(false);
+    reset();
+    m_lastReceipt = receipt;
+    setSuccess(result.offline ? QStringLiteral("Venta guardada · se enviará al reconectar.")
+                              : QStringLiteral("Venta cobrada con éxito."));
+    refreshTicket();
+    focusSearch();
+    co_await ctx.sync->refreshCount();
+    if (!self) co_return;
+    bool autoPrint = false;
+    try {
+        const QString key = STORE_KEYS.autoPrint;
+        const Json value = co_await ctx.secureStore->get(key);
+        autoPrint = value.is_boolean() ? value.get<bool>() : (value.is_string() && value.get<std::string>() == "true");
+    } catch (...) {
+    }
+    if (autoPrint && self) co_await printReceipt(receipt);
+}
+
+QCoro::Task<> PosSale::chargeWithTerminal(Terminal terminal, double amount)
+{
+    if (m_terminalBusy) co_return;
+    QPointer<PosSale> self(this);
+    AppContext &ctx = m_ctx;
+    setError({});
+    m_terminalBusy = true;
+    m_payment->setSubmitting(true);
+    QString failure;
+    ChargeResult answer;
+    try {
+        TerminalCharge request;
+        request.terminal_db_id = terminal.id;
+        request.amount = amount;
+        request.currency = QStringLiteral("GTQ");
+        answer = co_await chargeTerminal(*ctx.api, request);
+        if (!answer.success)
+            failure = answer.message && !answer.message->isEmpty() ? *answer.message : QStringLiteral("La terminal rechazó el cobro.");
+    } catch (const ApiError &e) {
+        failure = e.message;
+    } catch (...) {
+        failure = QStringLiteral("Error con la terminal.");
+    }
+    if (!self) co_return;
+    m_terminalBusy = false;
+    m_payment->setSubmitting(false);
+    if (!failure.isEmpty()) {
+        setError(failure);
+        co_return;
+    }
+    // The card is settled: record the sale with the card part and cash for any rest.
+    std::vector<SellPaymentLine> payments = terminalPayments(amount, m_cart.total(), methodOptions());
+    co_await charge(std::move(payments), 0);
+}
+
+QCoro::Task<> PosSale::printLastReceipt()
+{
+    if (!m_lastReceipt) co_return;
+    const ReceiptData receipt = *m_lastReceipt;
+    co_await printReceipt(receipt);
+}
+
+QCoro::Task<> PosSale::printReceipt(ReceiptData receipt)
+{
+    QPointer<PosSale> self(this);
+    ReceiptPrinter printer(m_ctx.secureStore.get(), m_ctx.commands.get(), m_ctx.logger.get());
+    QString failure;
+    try {
+        co_await printer.printReceipt(std::move(receipt));
+    } catch (const std::exception &e) {
+        const QString what = QString::fromUtf8(e.what());
+        failure = what.isEmpty() ? QStringLiteral("revisa que la impresora esté en línea") : what;
+    } catch (...) {
+        failure = QStringLiteral("revisa que la impresora esté en línea");
+    }
+    if (self && !failure.isEmpty()) setError(QStringLiteral("No se pudo imprimir: ") + failure);
+}
+
+} // namespace tdx

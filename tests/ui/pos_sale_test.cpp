@@ -1,0 +1,422 @@
+// The point of sale against erp-sim: the register gate, the sale screen's catalog, scan box and
+// cart, the stock guard in both modes (also across sales queued offline), price groups, and the
+// register surviving restarts but not a change of user.
+#include "components/ui/button.h"
+#include "components/ui/input.h"
+#include "components/ui/select.h"
+#include "core/app_context.h"
+#include "features/pos/cart_line_delegate.h"
+#include "features/pos/cash_register_gate.h"
+#include "features/pos/pos_sale.h"
+#include "features/pos/pos_screen.h"
+#include "features/pos/product_grid_model.h"
+#include "lib/config.h"
+#include "lib/erp/catalog.h"
+#include "lib/erp/sales.h"
+#include "lib/money.h"
+#include "sim/erp_sim.h"
+#include "sim/fault.h"
+#include "sim/seed.h"
+#include "sim/seed_catalog.h"
+#include "sim/state.h"
+#include "support/qt_print.h"
+#include "support/temp_dir.h"
+
+#include <QLabel>
+#include <QListView>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include "support/wait.h"
+
+#include "ui/themed.h"
+
+using namespace tdx;
+
+namespace {
+
+struct PosSaleTest : ::testing::Test {
+    test::TempDir dir;
+    sim::ErpSim sim;
+    std::unique_ptr<AppContext> ctx;
+    std::unique_ptr<QWidget> window;
+    PosScreen *screen = nullptr;
+
+    void SetUp() override
+    {
+        sim.start();
+        ctx = makeContext();
+        login();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        // Reads retried against a dropping server wait on timers that must not outlive the
+        // context: let them finish before it goes.
+        if (faulted) {
+            sim.clearFaults();
+            QTest::qWait(1200);
+        }
+        ctx.reset();
+    }
+    bool faulted = false;
+    void fault(sim::Fault f)
+    {
+        faulted = true;
+        sim.addFault(std::move(f));
+    }
+
+    std::unique_ptr<AppContext> makeContext()
+    {
+        ContextOptions o;
+        o.paths = HostPaths::under(dir.path());
+        o.vault = std::make_unique<MemoryVault>();
+        o.allowedOrigins = {QString::fromStdString(sim.baseUrl())};
+        auto c = AppContext::create(std::move(o));
+        blockOn(c->secureStore->set(STORE_KEYS.apiBase, sim.baseUrl()));
+        return c;
+    }
+    void login(const char *user = sim::demo::kAdminUser)
+    {
+        blockOn(ctx->auth->login(QString::fromLatin1(user), QString::fromLatin1(sim::demo::kPassword)));
+    }
+
+    void show()
+    {
+        window = std::make_unique<QWidget>();
+        window->resize(1280, 800);
+        auto *lay = new QVBoxLayout(window.get());
+        lay->setContentsMargins(0, 0, 0, 0);
+        screen = new PosScreen(*ctx, window.get());
+        lay->addWidget(screen);
+        window->show();
+        WAIT_TRUE(ctx->pos->hydrated());
+    }
+
+    // Opens a register at the branch through the gate and waits for the catalog.
+    PosSale *openRegister(long long locationId = 1)
+    {
+        if (!screen) show();
+        CashRegisterGate *gate = screen->gate();
+        [&] { WAIT_TRUE(gate->isVisible()); }();
+        gate->locationSelect()->setValue(QVariant(locationId));
+        QTest::mouseClick(gate->openButton(), Qt::LeftButton);
+        [&] { WAIT_TRUE(screen->sale() != nullptr); }();
+        PosSale *sale = screen->sale();
+        [&] { WAIT_TRUE(sale && !sale->catalog().empty()); }();
+        return sale;
+    }
+
+    // A demo product matching `pred`, with its first variation.
+    std::pair<int, int> demoProduct(const std::function<bool(const sim::SimProduct &)> &pred, int skip = 0)
+    {
+        return sim.withState([&](sim::State &s) {
+            for (const auto &p : s.products)
+                if (pred(p) && skip-- == 0) return std::pair<int, int>(p.id, p.variations.front().id);
+            return std::pair<int, int>(0, 0);
+        });
+    }
+    void setStock(int variationId, int locationId, double qty)
+    {
+        sim.withState([&](sim::State &s) { s.stock[{variationId, locationId}] = qty; });
+    }
+    void setOverselling(bool allowed)
+    {
+        sim.withState([&](sim::State &s) { s.business.allowOverselling = allowed; });
+    }
+
+    static Product productOf(PosSale &sale, int id)
+    {
+        const Product *p = sale.catalog().byId(id);
+        EXPECT_NE(p, nullptr) << "product " << id << " in the branch catalog";
+        return p ? *p : Product{};
+    }
+    static QString badgeOf(PosSale &sale, const Product &p)
+    {
+        sale.searchInput()->setText(*p.sku);
+        ProductGridModel &m = *sale.gridModel();
+        for (int r = 0; r < m.rowCount(); ++r)
+            if (m.productAt(r)->id == p.id) return m.index(r).data(ProductGridModel::BadgeTextRole).toString();
+        return QStringLiteral("<not in the grid>");
+    }
+    static double qtyOf(PosSale &sale, const Product &p) { return sale.cart().qtyOf(firstVariation(p)->id); }
+};
+
+bool tracked(const sim::SimProduct &p) { return p.enableStock; }
+
+} // namespace
+
+TEST_F(PosSaleTest, GateOpensTheRegisterAndWarmsTheCatalog)
+{
+    ThemedApp theme;
+    show();
+    CashRegisterGate *gate = screen->gate();
+    WAIT_TRUE(gate->isVisible());
+    QStringList texts;
+    for (auto *l : gate->findChildren<QLabel *>()) texts << l->text();
+    EXPECT_TRUE(texts.contains("Abrir caja"));
+    EXPECT_TRUE(texts.contains("Selecciona tu sucursal para empezar."));
+    EXPECT_TRUE(texts.contains("Fondo inicial en caja"));
+    EXPECT_EQ(gate->amountInput()->placeholderText(), "0.00");
+    EXPECT_EQ(gate->openButton()->text(), "Abrir caja y vender");
+    EXPECT_EQ(gate->locationSelect()->value().toLongLong(), 1) << "the first branch is preselected";
+    shoot(*window, "pos-gate");
+
+    // An empty amount opens with 0; the catalog is in the cache before the sale screen shows.
+    PosSale *sale = openRegister(2);
+    ASSERT_TRUE(sale);
+    EXPECT_EQ(sale->openRegister().locationName, "Sucursal Zona 10");
+    EXPECT_TRUE(sale->openRegister().id.has_value());
+    EXPECT_EQ(sale->openRegister().initialAmount, 0);
+    const auto stored = blockOn(ctx->secureStore->get(STORE_KEYS.openRegister));
+    EXPECT_EQ(stored.value("locationId", 0), 2);
+    EXPECT_TRUE(ctx->offlineDb->read(catalogScope(2), ctx->session->tenant()).has_value()) << "snapshot written";
+    WAIT_TRUE(sale->searchInput()->hasFocus());
+}
+
+TEST_F(PosSaleTest, FailedOpeningKeepsTheGateWithTheReason)
+{
+    show();
+    fault(sim::Fault::reply("/connector/api/cash-register", 422, R"({"message":"La caja ya está abierta."})"));
+    QTest::mouseClick(screen->gate()->openButton(), Qt::LeftButton);
+    WAIT_EQ(screen->gate()->errorLabel()->text(), QString("La caja ya está abierta."));
+    EXPECT_FALSE(ctx->pos->openRegister());
+
+    sim.clearFaults();
+    fault(sim::Fault::drop("/connector/api/cash-register", 4));
+    QTest::mouseClick(screen->gate()->openButton(), Qt::LeftButton);
+    WAIT_EQ(screen->gate()->errorLabel()->text(), QString("No se pudo abrir la caja."));
+    EXPECT_TRUE(screen->gate()->isVisible());
+}
+
+TEST_F(PosSaleTest, RegisterSurvivesARestartButNotAnotherLogin)
+{
+    PosSale *sale = openRegister(1);
+    ASSERT_TRUE(sale);
+    const auto opened = sale->openRegister();
+
+    // A restart on the same data: straight back to the sale screen of that branch.
+    window.reset();
+    screen = nullptr;
+    ctx.reset();
+    ctx = makeContext();
+    show();
+    WAIT_TRUE(screen->sale() != nullptr);
+    EXPECT_EQ(screen->sale()->openRegister(), opened);
+
+    // Logging out and in as someone else shows the gate.
+    blockOn(ctx->auth->logout());
+    login(sim::demo::kCashierUser);
+    WAIT_TRUE(screen->gate()->isVisible());
+    EXPECT_EQ(screen->sale(), nullptr);
+    EXPECT_TRUE(blockOn(ctx->secureStore->get(STORE_KEYS.openRegister)).is_null());
+}
+
+TEST_F(PosSaleTest, CloseButtonWaitsForAnEmptyCartAndClosesEvenOffline)
+{
+    PosSale *sale = openRegister(1);
+    ASSERT_TRUE(sale);
+    const auto [pid, vid] = demoProduct([](const sim::SimProduct &p) { return !p.enableStock; });
+    blockOn(sale->addProduct(productOf(*sale, pid)));
+    EXPECT_FALSE(sale->closeButton()->isEnabled());
+    EXPECT_EQ(sale->closeButton()->toolTip(), "Vacía el carrito para cerrar caja");
+    blockOn(sale->closeRegister());
+    EXPECT_TRUE(ctx->pos->openRegister().has_value()) << "not closed with lines in the cart";
+
+    sale->reset();
+    EXPECT_EQ(sale->closeButton()->toolTip(), "Cerrar caja");
+    fault(sim::Fault::drop("/", {}));
+    QTest::mouseClick(sale->closeButton(), Qt::LeftButton);
+    WAIT_TRUE(screen->gate()->isVisible());
+    EXPECT_TRUE(screen->gate()->errorLabel()->isHidden());
+    EXPECT_FALSE(ctx->pos->openRegister());
+}
+
+TEST_F(PosSaleTest, StrictModeCountsSalesQueuedOffline)
+{
+    const auto [pid, vid] = demoProduct(tracked, 5);
+    setStock(vid, 1, 3);
+    setOverselling(false);
+    PosSale *sale = openRegister(1);
+    ASSERT_TRUE(sale);
+    const Product product = productOf(*sale, pid);
+    WAIT_TRUE(sale->strictMode());
+
+    // The server goes away; a sale of two units waits in the outbox.
+    fault(sim::Fault::drop("/", {}));
+    ctx->connectivity->markDown();
+    SellInput queued;
+    queued.location_id = 1;
+    queued.contact_id = 1;
+    queued.transaction_date = "2026-12-15 10:00:00";
+    queued.products = {SellProductLine{pid, vid, 2, 10}};
+    queued.payments = std::vector<SellPaymentLine>{};
+    const Sell result = blockOn(createSell(SaleServices{ctx->api.get(), ctx->connectivity.get(), ctx->outbox.get(),
+                                                        ctx->secureStore.get(), ctx->logger.get()},
+                                           queued));
+    ASSERT_TRUE(result.offline);
+    blockOn(ctx->sync->refreshCount());
+    WAIT_EQ(reservedQuantity(sale->reserved(), vid), 2.0);
+    WAIT_EQ(badgeOf(*sale, product), QString("1 disp."));
+
+    blockOn(sale->addProduct(product));
+    EXPECT_EQ(qtyOf(*sale, product), 1) << "the first unit fits";
+    blockOn(sale->addProduct(product));
+    EXPECT_EQ(qtyOf(*sale, product), 1) << "the second does not";
+    EXPECT_EQ(sale->errorText(), QString("Sin stock suficiente de \"%1\": 1 disponible(s).").arg(product.name));
+    EXPECT_EQ(badgeOf(*sale, product), QString("1 disp.")) << "badges do not count the cart";
+
+    // Lowering is never blocked; the error clears.
+    blockOn(sale->changeQty(vid, 0));
+    EXPECT_EQ(qtyOf(*sale, product), 0);
+    EXPECT_TRUE(sale->errorText().isEmpty());
+}
+
+TEST_F(PosSaleTest, StrictModeAsksTheServerAndReusesTheReading)
+{
+    const auto [pid, vid] = demoProduct(tracked, 7);
+    setStock(vid, 1, 0);
+    PosSale *sale = openRegister(1);
+    ASSERT_TRUE(sale);
+    WAIT_TRUE(sale->strictMode());
+    const Product product = productOf(*sale, pid);
+    EXPECT_EQ(badgeOf(*sale, product), QString("Agotado"));
+
+    // The snapshot says 0 but the server now has 5.
+    setStock(vid, 1, 5);
+    sim.clearRequests();
+    blockOn(sale->addProduct(product));
+    EXPECT_EQ(qtyOf(*sale, product), 1);
+    EXPECT_EQ(badgeOf(*sale, product), QString("5 disp."));
+    auto stockReads = [&] {
+        int n = 0;
+        for (const auto &r : sim.requests())
+            if (r.path.find("product-stock-report") != std::string::npos) ++n;
+        return n;
+    };
+    EXPECT_EQ(stockReads(), 1);
+    blockOn(sale->addProduct(product));
+    blockOn(sale->addProduct(product));
+    EXPECT_EQ(qtyOf(*sale, product), 3);
+    EXPECT_EQ(stockReads(), 1) << "a reading is reused for 8 s";
+
+    // The unit buttons go through the same guard; the minus button is never blocked.
+    setStock(vid, 1, 1);
+    const QRect row = sale->cartView()->visualRect(sale->cartView()->model()->index(0, 0));
+    QTest::mouseClick(sale->cartView()->viewport(), Qt::LeftButton, {},
+                      CartLineDelegate::partRect(row, CartLineDelegate::Part::Minus).center());
+    WAIT_EQ(qtyOf(*sale, product), 2.0);
+}
+
+TEST_F(PosSaleTest, CounterModeAddsAtOnceAndUntrackedIsNeverBlocked)
+{
+    const auto [pid, vid] = demoProduct(tracked, 9);
+    setStock(vid, 1, 0);
+    setOverselling(true);
+    PosSale *sale = openRegister(1);
+    ASSERT_TRUE(sale);
+    WAIT_TRUE(!sale->strictMode());
+    const Product product = productOf(*sale, pid);
+
+    // A physical scan wins: added before any stock answer.
+    fault(sim::Fault::delay("/", 1500, {}));
+    auto add = sale->addProduct(product);
+    EXPECT_EQ(qtyOf(*sale, product), 1) << "added without waiting";
+    blockOn(std::move(add));
+    EXPECT_EQ(badgeOf(*sale, product), QString("Agotado"));
+    sim.clearFaults();
+
+    setOverselling(false);
+    const auto [upid, uvid] = demoProduct([](const sim::SimProduct &p) { return !p.enableStock; });
+    PosSale &s = *sale;
+    const Product service = productOf(s, upid);
+    for (int i = 0; i < 3; ++i) blockOn(s.addProduct(service));
+    EXPECT_EQ(qtyOf(s, service), 3);
+    EXPECT_EQ(badgeOf(s, service), QString()) << "untracked: no badge";
+}
+
+TEST_F(PosSaleTest, EnterScansASkuAnywhereInTheCatalogIgnoringCase)
+{
+    PosSale *sale = openRegister(1);
+    ASSERT_TRUE(sale);
+    ASSERT_GT(sale->catalog().size(), 200u);
+    const Product far = sale->catalog().at(250);
+    ASSERT_TRUE(far.sku);
+    // A filter that hides it does not stop a scan.
+    std::optional<long long> otherCategory;
+    for (const Product &p : sale->catalog().products())
+        if (p.category_id && p.category_id != far.category_id) otherCategory = p.category_id;
+    ASSERT_TRUE(otherCategory);
+    sale->setCategoryFilter(otherCategory);
+
+    Input *box = sale->searchInput();
+    box->setFocus();
+    QTest::keyClicks(box, far.sku->toLower());
+    QTest::keyClick(box, Qt::Key_Return);
+    WAIT_EQ(qtyOf(*sale, far), 1.0);
+    EXPECT_TRUE(box->text().isEmpty());
+    EXPECT_TRUE(box->hasFocus()) << "ready for the next scan";
+
+    // Not a SKU: the first product of the list. Nothing at all: the message, text kept.
+    QTest::keyClicks(box, "zzzz-no-existe");
+    QTest::keyClick(box, Qt::Key_Return);
+    WAIT_EQ(sale->errorText(), QString("No se encontró \"zzzz-no-existe\"."));
+    EXPECT_EQ(box->text(), "zzzz-no-existe");
+}
+
+TEST_F(PosSaleTest, PriceGroupsRepriceTheCart)
+{
+    PosSale *sale = openRegister(1);
+    ASSERT_TRUE(sale);
+    WAIT_TRUE(sale->priceGroupSelect()->isVisibleTo(sale));
+    // A product with a Mayoreo price.
+    std::optional<Product> grouped;
+    for (const Product &p : sale->catalog().products())
+        if (productPriceForGroup(p, sim::demo::kMayoreoGroupId) != productPrice(p) &&
+            knownStock(p, firstVariation(p)->id, 1).value_or(100) > 5) {
+            grouped = p;
+            break;
+        }
+    ASSERT_TRUE(grouped);
+    const double base = productPrice(*grouped), mayoreo = productPriceForGroup(*grouped, sim::demo::kMayoreoGroupId);
+    blockOn(sale->addProduct(*grouped));
+    blockOn(sale->addProduct(*grouped));
+    ASSERT_EQ(sale->cart().lines().size(), 1u);
+    EXPECT_DOUBLE_EQ(sale->cart().lines()[0].price, base);
+
+    // By the selector.
+    sale->priceGroupSelect()->setValue(QVariant(qlonglong(sim::demo::kMayoreoGroupId)));
+    EXPECT_DOUBLE_EQ(sale->cart().lines()[0].price, mayoreo);
+    EXPECT_DOUBLE_EQ(sale->total(), mulMoney(mayoreo, 2));
+    sale->priceGroupSelect()->setValue(QVariant(QString()));
+    EXPECT_DOUBLE_EQ(sale->cart().lines()[0].price, base);
+
+    // By the customer's group.
+    Contact customer;
+    for (const Contact &c : blockOn(searchContacts(*ctx->api, "customer", "Quetzal"))) customer = c;
+    ASSERT_EQ(customer.selling_price_group_id, std::optional<std::int64_t>(sim::demo::kMayoreoGroupId));
+    sale->setCustomer(customer);
+    EXPECT_EQ(sale->priceGroupId(), std::optional<long long>(sim::demo::kMayoreoGroupId));
+    EXPECT_DOUBLE_EQ(sale->cart().lines()[0].price, mayoreo);
+    EXPECT_EQ(sale->priceGroupSelect()->value().toLongLong(), sim::demo::kMayoreoGroupId);
+}
+
+TEST_F(PosSaleTest, FullCartPicture)
+{
+    ThemedApp theme;
+    PosSale *sale = openRegister(1);
+    ASSERT_TRUE(sale);
+    WAIT_TRUE(sale->customer().has_value());
+    EXPECT_EQ(sale->customer()->name, "Consumidor Final") << "the default customer";
+    for (int i : {0, 3, 3, 8, 12, 20}) blockOn(sale->addProduct(sale->catalog().at(std::size_t(i))));
+    sale->searchInput()->clear();
+    QCoreApplication::processEvents();
+    shoot(*window, "pos-sale-cart");
+    sale->setGridVisible(false);
+    QTest::keyClicks(sale->counterSearchInput(), "ar");
+    WAIT_TRUE(sale->dropdown()->isVisible());
+    EXPECT_LE(sale->dropdownModel()->rowCount(), 20);
+    shoot(*window, "pos-sale-counter");
+}
