@@ -21,6 +21,7 @@
 #include "sim/state.h"
 #include "support/qt_print.h"
 #include "support/temp_dir.h"
+#include "ui/pos_fixture.h"
 
 #include <QLabel>
 #include <QListView>
@@ -37,112 +38,7 @@ using namespace tdx;
 
 namespace {
 
-struct PosSaleTest : ::testing::Test {
-    test::TempDir dir;
-    sim::ErpSim sim;
-    std::unique_ptr<AppContext> ctx;
-    std::unique_ptr<QWidget> window;
-    PosScreen *screen = nullptr;
-
-    void SetUp() override
-    {
-        sim.start();
-        ctx = makeContext();
-        login();
-    }
-    void TearDown() override
-    {
-        window.reset();
-        // Reads retried against a dropping server wait on timers that must not outlive the
-        // context: let them finish before it goes.
-        if (faulted) {
-            sim.clearFaults();
-            QTest::qWait(1200);
-        }
-        ctx.reset();
-    }
-    bool faulted = false;
-    void fault(sim::Fault f)
-    {
-        faulted = true;
-        sim.addFault(std::move(f));
-    }
-
-    std::unique_ptr<AppContext> makeContext()
-    {
-        ContextOptions o;
-        o.paths = HostPaths::under(dir.path());
-        o.vault = std::make_unique<MemoryVault>();
-        o.allowedOrigins = {QString::fromStdString(sim.baseUrl())};
-        auto c = AppContext::create(std::move(o));
-        blockOn(c->secureStore->set(STORE_KEYS.apiBase, sim.baseUrl()));
-        return c;
-    }
-    void login(const char *user = sim::demo::kAdminUser)
-    {
-        blockOn(ctx->auth->login(QString::fromLatin1(user), QString::fromLatin1(sim::demo::kPassword)));
-    }
-
-    void show()
-    {
-        window = std::make_unique<QWidget>();
-        window->resize(1280, 800);
-        auto *lay = new QVBoxLayout(window.get());
-        lay->setContentsMargins(0, 0, 0, 0);
-        screen = new PosScreen(*ctx, window.get());
-        lay->addWidget(screen);
-        window->show();
-        WAIT_TRUE(ctx->pos->hydrated());
-    }
-
-    // Opens a register at the branch through the gate and waits for the catalog.
-    PosSale *openRegister(long long locationId = 1)
-    {
-        if (!screen) show();
-        CashRegisterGate *gate = screen->gate();
-        [&] { WAIT_TRUE(gate->isVisible()); }();
-        gate->locationSelect()->setValue(QVariant(locationId));
-        QTest::mouseClick(gate->openButton(), Qt::LeftButton);
-        [&] { WAIT_TRUE(screen->sale() != nullptr); }();
-        PosSale *sale = screen->sale();
-        [&] { WAIT_TRUE(sale && !sale->catalog().empty()); }();
-        return sale;
-    }
-
-    // A demo product matching `pred`, with its first variation.
-    std::pair<int, int> demoProduct(const std::function<bool(const sim::SimProduct &)> &pred, int skip = 0)
-    {
-        return sim.withState([&](sim::State &s) {
-            for (const auto &p : s.products)
-                if (pred(p) && skip-- == 0) return std::pair<int, int>(p.id, p.variations.front().id);
-            return std::pair<int, int>(0, 0);
-        });
-    }
-    void setStock(int variationId, int locationId, double qty)
-    {
-        sim.withState([&](sim::State &s) { s.stock[{variationId, locationId}] = qty; });
-    }
-    void setOverselling(bool allowed)
-    {
-        sim.withState([&](sim::State &s) { s.business.allowOverselling = allowed; });
-    }
-
-    static Product productOf(PosSale &sale, int id)
-    {
-        const Product *p = sale.catalog().byId(id);
-        EXPECT_NE(p, nullptr) << "product " << id << " in the branch catalog";
-        return p ? *p : Product{};
-    }
-    static QString badgeOf(PosSale &sale, const Product &p)
-    {
-        sale.searchInput()->setText(*p.sku);
-        ProductGridModel &m = *sale.gridModel();
-        for (int r = 0; r < m.rowCount(); ++r)
-            if (m.productAt(r)->id == p.id) return m.index(r).data(ProductGridModel::BadgeTextRole).toString();
-        return QStringLiteral("<not in the grid>");
-    }
-    static double qtyOf(PosSale &sale, const Product &p) { return sale.cart().qtyOf(firstVariation(p)->id); }
-};
+struct PosSaleTest : test::PosFixture {};
 
 bool tracked(const sim::SimProduct &p) { return p.enableStock; }
 

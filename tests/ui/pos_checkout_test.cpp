@@ -1,0 +1,212 @@
+// Finishing sales on the sale screen against erp-sim: card terminals with the cash rest, sales
+// left unpaid, suspending and charging a held sale, and the failures a cashier must see.
+#include "features/pos/held_sales_button.h"
+#include "features/pos/payment_modal.h"
+#include "lib/erp/sales.h"
+#include "lib/money.h"
+#include "support/qt_print.h"
+#include "ui/pos_fixture.h"
+
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+
+using namespace tdx;
+
+namespace {
+
+struct PosCheckoutTest : test::PosFixture {
+    PosSale *sale = nullptr;
+
+    // A register at the central branch with the default customer and a cart of untracked and
+    // well-stocked products.
+    void openWithCart()
+    {
+        sale = openRegister(1);
+        ASSERT_TRUE(sale);
+        WAIT_TRUE(sale->customer().has_value());
+        fillCart();
+    }
+    void fillCart()
+    {
+        int added = 0;
+        for (const Product &p : sale->catalog().products()) {
+            if (knownStock(p, firstVariation(p)->id, 1).value_or(100) < 10) continue;
+            blockOn(sale->addProduct(p));
+            if (++added == 3) break;
+        }
+        ASSERT_EQ(sale->cart().lines().size(), 3u);
+    }
+    std::vector<sim::SimSale> serverSales()
+    {
+        return sim.withState([](sim::State &s) { return s.sales; });
+    }
+    static std::vector<std::pair<std::string, double>> paymentsOf(const sim::SimSale &s)
+    {
+        std::vector<std::pair<std::string, double>> out;
+        for (const auto &p : s.payments) out.emplace_back(p.method, p.amount);
+        return out;
+    }
+    Terminal terminal1()
+    {
+        Terminal t;
+        t.id = 1;
+        t.name = "Terminal Caja 1";
+        return t;
+    }
+};
+
+} // namespace
+
+TEST_F(PosCheckoutTest, TerminalSettlesTheCardPartAndCashTheRest)
+{
+    openWithCart();
+    const Product first = sale->cart().lines()[0].product;
+    while (sale->total() <= 60) blockOn(sale->addProduct(first));
+    const double total = sale->total();
+    sale->openPayment();
+    ASSERT_TRUE(sale->paymentModal()->isOpen());
+
+    blockOn(sale->chargeWithTerminal(terminal1(), 60));
+    EXPECT_EQ(sale->successText(), "Venta cobrada con éxito.");
+    EXPECT_FALSE(sale->paymentModal()->isOpen());
+    auto sales = serverSales();
+    ASSERT_EQ(sales.size(), 1u);
+    EXPECT_EQ(paymentsOf(sales[0]), (std::vector<std::pair<std::string, double>>{{"card", 60}, {"cash", subMoney(total, 60)}}));
+    EXPECT_EQ(sales[0].changeReturn, 0);
+    EXPECT_TRUE(sales[0].registerId.has_value()) << "linked to the open register";
+    const auto charges = sim.withState([](sim::State &s) { return s.charges; });
+    ASSERT_EQ(charges.size(), 1u);
+    EXPECT_EQ(charges[0].amount, 60);
+    EXPECT_EQ(charges[0].currency, "GTQ");
+
+    // The whole total on the card: one card line.
+    fillCart();
+    const double second = sale->total();
+    sale->openPayment();
+    blockOn(sale->chargeWithTerminal(terminal1(), second));
+    sales = serverSales();
+    ASSERT_EQ(sales.size(), 2u);
+    EXPECT_EQ(paymentsOf(sales[1]), (std::vector<std::pair<std::string, double>>{{"card", second}}));
+}
+
+TEST_F(PosCheckoutTest, DeclinedOrUnreachableTerminalKeepsTheSaleOpen)
+{
+    openWithCart();
+    sale->openPayment();
+    blockOn(sale->chargeWithTerminal(terminal1(), 10.13));  // the provider declines .13
+    EXPECT_FALSE(sale->errorText().isEmpty());
+    EXPECT_TRUE(sale->paymentModal()->isOpen());
+    EXPECT_EQ(sale->cart().lines().size(), 3u);
+    EXPECT_TRUE(serverSales().empty());
+
+    fault(sim::Fault::drop("/api/pos/recurrente", {}));
+    blockOn(sale->chargeWithTerminal(terminal1(), 10));
+    EXPECT_EQ(sale->errorText(), "Error con la terminal.");
+    EXPECT_TRUE(serverSales().empty());
+}
+
+TEST_F(PosCheckoutTest, LeavePendingRecordsAnUnpaidSale)
+{
+    openWithCart();
+    sale->openPayment();
+    auto *leave = sale->paymentModal()->findChild<QPushButton *>("leavePending");
+    ASSERT_TRUE(leave);
+    leave->click();
+    WAIT_EQ(sale->successText(), QString("Venta cobrada con éxito."));
+    const auto sales = serverSales();
+    ASSERT_EQ(sales.size(), 1u);
+    EXPECT_EQ(sales[0].status, "final");
+    EXPECT_TRUE(sales[0].payments.empty());
+    ASSERT_TRUE(sale->lastReceipt());
+    EXPECT_TRUE(sale->lastReceipt()->payments.isEmpty());
+    EXPECT_EQ(sale->lastReceipt()->customerName, "Consumidor Final");
+}
+
+TEST_F(PosCheckoutTest, SuspendedSaleIsChargedLaterWithAnUpdate)
+{
+    openWithCart();
+    const auto lines = sale->productLines();
+    const double total = sale->total();
+    blockOn(sale->suspend());
+    EXPECT_EQ(sale->successText(), "Venta suspendida. Otro cajero puede cobrarla.");
+    EXPECT_TRUE(sale->cart().empty());
+    auto sales = serverSales();
+    ASSERT_EQ(sales.size(), 1u);
+    EXPECT_EQ(sales[0].status, "draft");
+    EXPECT_EQ(sales[0].isSuspend, 1);
+    EXPECT_TRUE(sales[0].payments.empty());
+
+    // The held-sales dialog lists it; "Cobrar" brings it back into the cart.
+    HeldSalesButton *held = sale->heldSalesButton();
+    QTest::mouseClick(held, Qt::LeftButton);
+    WAIT_EQ(held->model()->rowCount(), 1);
+    const QModelIndex row = held->model()->index(0);
+    EXPECT_EQ(row.data(HeldSalesModel::TitleRole).toString(), QString("Consumidor Final · #%1").arg(sales[0].id));
+    EXPECT_TRUE(row.data(HeldSalesModel::DetailRole).toString().endsWith(" · 3 productos"));
+    EXPECT_EQ(held->badgeCount(), 1);
+    QCoreApplication::processEvents();
+    const QRect r = held->list()->visualRect(row);
+    QTest::mouseClick(held->list()->viewport(), Qt::LeftButton, {}, HeldSaleDelegate::chargeRect(r).center());
+    WAIT_TRUE(sale->heldSaleId().has_value());
+    EXPECT_FALSE(held->dialog()->isOpen());
+    EXPECT_EQ(sale->heldChip()->text(), QString("Cobrando suspendida #%1").arg(sales[0].id));
+    EXPECT_EQ(sale->productLines().size(), lines.size());
+    EXPECT_DOUBLE_EQ(sale->total(), total);
+    EXPECT_FALSE(sale->suspendButton()->isEnabled()) << "a held sale is not suspended again";
+
+    // Charging it while the server is away fails: an update cannot wait in the queue.
+    fault(sim::Fault::drop("/connector/api/sell", {}));
+    sale->openPayment();
+    const std::vector<SellPaymentLine> cash{{roundMoney(total), "cash", std::nullopt}};
+    blockOn(sale->charge(cash, 0));
+    EXPECT_EQ(sale->errorText(), "No se pudo cobrar.");
+    EXPECT_TRUE(sale->paymentModal()->isOpen());
+    EXPECT_FALSE(sale->cart().empty());
+
+    // Back: the same sale becomes final, no second sale appears.
+    sim.clearFaults();
+    blockOn(sale->charge(cash, 0));
+    EXPECT_EQ(sale->successText(), "Venta cobrada con éxito.");
+    sales = serverSales();
+    ASSERT_EQ(sales.size(), 1u);
+    EXPECT_EQ(sales[0].status, "final");
+    EXPECT_EQ(sales[0].isSuspend, 0);
+    EXPECT_EQ(paymentsOf(sales[0]).size(), 1u);
+    EXPECT_FALSE(sale->heldSaleId().has_value());
+    EXPECT_TRUE(sale->heldChip()->isHidden());
+}
+
+TEST_F(PosCheckoutTest, HeldSaleLinesTakeCatalogPricesAndPlaceholders)
+{
+    sale = openRegister(1);
+    ASSERT_TRUE(sale);
+    const Product known = sale->catalog().at(4);
+    Sell held;
+    held.id = 77;
+    SellLine noPrice{known.id, firstVariation(known)->id, 2, std::nullopt, std::nullopt};
+    SellLine missing{999999, 555555, 1, 12.5, std::nullopt};
+    held.sell_lines = std::vector<SellLine>{noPrice, missing};
+    sale->retrieveHeldSale(held);
+    ASSERT_EQ(sale->cart().lines().size(), 2u);
+    EXPECT_DOUBLE_EQ(sale->cart().lines()[0].price, productPrice(known));
+    EXPECT_EQ(sale->cart().lines()[1].product.name, "Producto #999999");
+    EXPECT_DOUBLE_EQ(sale->cart().lines()[1].price, 12.5);
+    EXPECT_EQ(sale->heldChip()->text(), "Cobrando suspendida #77");
+    sale->reset();
+    EXPECT_TRUE(sale->heldChip()->isHidden());
+}
+
+TEST_F(PosCheckoutTest, RefusalIsShownVerbatimAndTheCartKept)
+{
+    openWithCart();
+    const long long refused = sale->cart().lines()[0].product.id;
+    sim.withState([&](sim::State &s) { s.refusedProducts[int(refused)] = "Stock insuficiente en la sucursal."; });
+    sale->openPayment();
+    const std::vector<SellPaymentLine> cash{{roundMoney(sale->total()), "cash", std::nullopt}};
+    blockOn(sale->charge(cash, 0));
+    EXPECT_EQ(sale->errorText(), "Stock insuficiente en la sucursal.");
+    EXPECT_TRUE(sale->paymentModal()->isOpen());
+    EXPECT_EQ(sale->cart().lines().size(), 3u);
+    EXPECT_EQ(ctx->sync->pending(), 0) << "a refusal is not queued";
+}
