@@ -51,6 +51,7 @@ struct SaleRoad : ::testing::Test {
     std::unique_ptr<AppContext> ctx;
     std::unique_ptr<MainWindow> window;
     RootView *root = nullptr;
+    int payments = 0;
 
     void SetUp() override { sim.start(); }
     void TearDown() override
@@ -113,6 +114,7 @@ struct SaleRoad : ::testing::Test {
         ASSERT_TRUE(amount);
         amount->selectAll();
         QTest::keyClicks(amount, tendered);
+        shoot(*modal->window(), QStringLiteral("sale-road-payment-%1").arg(++payments));
         auto *confirm = named<QPushButton>(modal, "confirmPayment");
         ASSERT_TRUE(confirm && confirm->isEnabled());
         QTest::mouseClick(confirm, Qt::LeftButton);
