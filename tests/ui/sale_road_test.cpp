@@ -27,6 +27,7 @@
 #include "support/temp_dir.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -234,3 +235,68 @@ TEST_F(SaleRoad, OneSaleOnlineThenOneOfflineReachesTheServerOnce)
     EXPECT_EQ(withKey, 1);
     EXPECT_EQ(after.size(), 2u);
 }
+
+#ifdef TDX_SOAK_DRIVER
+TEST_F(SaleRoad, ReplayKilledMidwayStillDeliversTheSaleOnce)
+{
+    startProgram();
+    blockOn(ctx->auth->login(QString::fromLatin1(sim::demo::kCashierUser), QString::fromLatin1(sim::demo::kPassword)));
+    ctx->router->navigate(QStringLiteral("/pos"));
+    WAIT_TRUE(window->findChild<PosScreen *>() && window->findChild<PosScreen *>()->gate()->isVisible());
+    QTest::mouseClick(window->findChild<PosScreen *>()->gate()->openButton(), Qt::LeftButton);
+    WAIT_TRUE(sale() != nullptr && !sale()->catalog().empty());
+    PosSale &s = *sale();
+    WAIT_TRUE(s.customer().has_value());
+    const Product a = productWithStock(s, 2);
+    ASSERT_TRUE(a.sku);
+
+    // A sale made while every connection drops waits in the outbox.
+    sim.addFault(sim::Fault::drop("/", {}));
+    scan(s, *a.sku);
+    WAIT_EQ(s.cart().qtyOf(firstVariation(a)->id), 1.0);
+    payCash(s, QString::number(std::ceil(s.total() + 0.5), 'f', 2));
+    WAIT_EQ(s.successText(), QString("Venta guardada · se enviará al reconectar."));
+    const auto queued = blockOn(ctx->outbox->all());
+    ASSERT_EQ(queued.size(), 1u);
+    const std::string key = queued[0].payload["sells"][0].value("idempotency_key", std::string());
+    ASSERT_FALSE(key.empty());
+
+    // The program closes. Another run replays the queue and is killed while its POST is held up
+    // at the server, which still commits it afterwards.
+    window.reset();
+    sim.clearFaults();
+    QTest::qWait(1200);
+    ctx.reset();
+    sim.clearRequests();
+    sim.addFault(sim::Fault::delay("/connector/api/sell", 2000, 1));
+    QProcess replay;
+    replay.start(QStringLiteral(TDX_SOAK_DRIVER),
+                 {"--data", QDir(dir.path()).filePath("data"), "--base", QString::fromStdString(sim.baseUrl()), "--drain"});
+    ASSERT_TRUE(replay.waitForStarted());
+    auto postedSale = [&] {
+        for (const auto &r : sim.requests())
+            if (r.method == "POST" && r.path.rfind("/connector/api/sell", 0) == 0) return true;
+        return false;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(postedSale, 20000)) << "the replay sent the sale";
+    replay.kill();  // SIGKILL: no clean-up of any kind
+    replay.waitForFinished();
+    auto withKey = [&] {
+        int n = 0;
+        for (const auto &sale : sim.withState([](sim::State &st) { return st.sales; }))
+            if (sale.idempotencyKey == key) ++n;
+        return n;
+    };
+    WAIT_EQ(withKey(), 1);
+
+    // Started again: the row is still there and goes once more, and the server keeps one sale.
+    startProgram();
+    blockOn(ctx->auth->login(QString::fromLatin1(sim::demo::kCashierUser), QString::fromLatin1(sim::demo::kPassword)));
+    blockOn(ctx->sync->refreshCount());
+    EXPECT_EQ(ctx->sync->pending(), 1) << "the killed run never removed its row";
+    blockOn(ctx->sync->sync());
+    WAIT_EQ(ctx->sync->pending(), 0);
+    EXPECT_EQ(withKey(), 1);
+    EXPECT_EQ(sim.withState([](sim::State &st) { return st.sales.size(); }), 1u);
+}
+#endif
