@@ -363,7 +363,9 @@ int main(int argc, char **argv)
         c.set_read_timeout(30);
 
         std::set<int> baseline;
-        for (const Json &s : call(c, "GET", "/__sim/sales")["data"]) baseline.insert(s.value("id", 0));
+        // Named: a loop over a member of the temporary answer would outlive it.
+        const Json before = call(c, "GET", "/__sim/sales");
+        for (const Json &s : before["data"]) baseline.insert(s.value("id", 0));
         Json refused = Json::object();
         for (const auto &[id, msg] : kRefused) refused[std::to_string(id)] = msg;
         call(c, "PUT", "/__sim/refused-products", refused);
