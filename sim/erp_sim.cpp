@@ -5,6 +5,8 @@
 #include "sim/routes.h"
 #include "sim/seed.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <httplib.h>
 
 #include <atomic>
@@ -223,6 +225,9 @@ void ErpSim::start()
     server->set_socket_options([](socket_t sock) {
         int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        // Answers go out as headers then body; without this each reply on a kept-alive
+        // connection waits for the client's delayed ACK (about 40 ms). Accepted sockets inherit it.
+        setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     });
     auto handler = [this](const httplib::Request &req, httplib::Response &res) { d->dispatch(req, res); };
     server->Get(".*", handler);

@@ -455,7 +455,10 @@ void PosSale::onReservedKeyChanged()
         co_return co_await reservedOfflineStock(*outbox, *store, loc);
     };
     if (!m_reservedQuery) {
-        m_reservedQuery = m_ctx.queryClient->observe(key, fetcher, this, readOptions(0));
+        // A new key per outbox count: entries for counts gone by are of no use, drop them at once.
+        QueryOptions options = readOptions(0);
+        options.gcTimeMs = 0;
+        m_reservedQuery = m_ctx.queryClient->observe(key, fetcher, this, options);
         connect(m_reservedQuery, &QueryObserver::changed, this, [this] {
             if (m_reservedQuery->hasData() && m_reservedQuery->data().is_object()) m_reserved = m_reservedQuery->data();
             refreshFigures();
