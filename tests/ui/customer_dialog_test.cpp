@@ -1,5 +1,6 @@
 // The sale screen's customer bar and its "Cliente" dialog against erp-sim: finding a customer by
 // NIT, partial matches, the tax authority's answers, quick creation and the name search.
+#include "ui/sim_context.h"
 #include "components/ui/button.h"
 #include "components/ui/input.h"
 #include "core/app_context.h"
@@ -42,12 +43,7 @@ struct CustomerDialogTest : ::testing::Test {
     void SetUp() override
     {
         sim.start();
-        ContextOptions o;
-        o.paths = HostPaths::under(dir.path());
-        o.vault = std::make_unique<MemoryVault>();
-        o.allowedOrigins = {QString::fromStdString(sim.baseUrl())};
-        ctx = AppContext::create(std::move(o));
-        blockOn(ctx->secureStore->set(STORE_KEYS.apiBase, sim.baseUrl()));
+        ctx = test::simContext(dir.path(), sim);
     }
 
     // Logs in, waits for the FEL settings, and shows a window holding the bar.

@@ -1,5 +1,6 @@
 // The diagnostics screen against erp-sim: server, queue and printer cards, the last sync error,
 // the health-check time-out, the queued items and the live event log.
+#include "ui/sim_context.h"
 #include "components/ui/button.h"
 #include "components/ui/card_header.h"
 #include "components/ui/data_table.h"
@@ -42,12 +43,7 @@ struct DiagnosticsScreenTest : ::testing::Test {
     void SetUp() override
     {
         sim.start();
-        ContextOptions o;
-        o.paths = HostPaths::under(dir.path());
-        o.vault = std::make_unique<MemoryVault>();
-        o.allowedOrigins = {QString::fromStdString(sim.baseUrl())};
-        ctx = AppContext::create(std::move(o));
-        blockOn(ctx->secureStore->set(STORE_KEYS.apiBase, sim.baseUrl()));
+        ctx = test::simContext(dir.path(), sim);
         blockOn(ctx->auth->login(QString::fromLatin1(sim::demo::kAdminUser), QString::fromLatin1(sim::demo::kPassword)));
         sim.clearRequests();
     }

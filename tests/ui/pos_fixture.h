@@ -1,5 +1,6 @@
 #pragma once
 // A point-of-sale screen in a window, on a fresh data directory, against erp-sim.
+#include "ui/sim_context.h"
 #include "components/ui/button.h"
 #include "components/ui/input.h"
 #include "components/ui/select.h"
@@ -58,12 +59,7 @@ struct PosFixture : ::testing::Test {
 
     std::unique_ptr<AppContext> makeContext()
     {
-        ContextOptions o;
-        o.paths = HostPaths::under(dir.path());
-        o.vault = std::make_unique<MemoryVault>();
-        o.allowedOrigins = {QString::fromStdString(sim.baseUrl())};
-        auto c = AppContext::create(std::move(o));
-        blockOn(c->secureStore->set(STORE_KEYS.apiBase, sim.baseUrl()));
+        auto c = test::simContext(dir.path(), sim);
         return c;
     }
     void login(const char *user = sim::demo::kAdminUser)

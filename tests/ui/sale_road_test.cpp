@@ -1,6 +1,7 @@
 // The road of one sale through the real main window against erp-sim: log in, open a register,
 // scan, pick a customer by NIT, charge cash with change, print; then a sale made while the
 // server drops every connection, which reaches it exactly once when it is back.
+#include "ui/sim_context.h"
 #include "app/root_view.h"
 #include "app/startup.h"
 #include "components/shell/app_shell.h"
@@ -66,12 +67,7 @@ struct SaleRoad : ::testing::Test {
 
     void startProgram()
     {
-        ContextOptions o;
-        o.paths = HostPaths::under(dir.path());
-        o.vault = std::make_unique<MemoryVault>();
-        o.allowedOrigins = {QString::fromStdString(sim.baseUrl())};
-        ctx = AppContext::create(std::move(o));
-        blockOn(ctx->secureStore->set(STORE_KEYS.apiBase, sim.baseUrl()));
+        ctx = test::simContext(dir.path(), sim);
         startUp(*ctx);
         root = new RootView(*ctx);
         window = std::make_unique<MainWindow>(root);

@@ -1,5 +1,6 @@
 // The settings screen against erp-sim and the real printer bridge (with stand-in spooler
 // programs): business facts, branch chips and the branch dialog, the point-of-sale preferences.
+#include "ui/sim_context.h"
 #include "components/ui/button.h"
 #include "components/ui/input.h"
 #include "components/ui/select.h"
@@ -55,13 +56,8 @@ struct SettingsScreenTest : ::testing::Test {
     void SetUp() override
     {
         sim.start();
-        ContextOptions o;
-        o.paths = HostPaths::under(dir.path());
-        o.vault = std::make_unique<MemoryVault>();
-        o.allowedOrigins = {QString::fromStdString(sim.baseUrl())};
-        ctx = AppContext::create(std::move(o));
+        ctx = test::simContext(dir.path(), sim);
         ctx->api->setRetryBaseDelayMs(10);
-        blockOn(ctx->secureStore->set(STORE_KEYS.apiBase, sim.baseUrl()));
         QDir().mkpath(dir.file("spool"));
         printers("");
         spooler(0, "");

@@ -1,4 +1,5 @@
 // The users screen against erp-sim: the list and its states, the search, the edit dialog.
+#include "ui/sim_context.h"
 #include "components/ui/button.h"
 #include "components/ui/error_state.h"
 #include "components/ui/input.h"
@@ -35,12 +36,7 @@ struct UsersScreenTest : ::testing::Test {
     void SetUp() override
     {
         sim.start();
-        ContextOptions o;
-        o.paths = HostPaths::under(dir.path());
-        o.vault = std::make_unique<MemoryVault>();
-        o.allowedOrigins = {QString::fromStdString(sim.baseUrl())};
-        ctx = AppContext::create(std::move(o));
-        blockOn(ctx->secureStore->set(STORE_KEYS.apiBase, sim.baseUrl()));
+        ctx = test::simContext(dir.path(), sim);
     }
     void login(const char *user = sim::demo::kAdminUser)
     {

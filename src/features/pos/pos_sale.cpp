@@ -482,15 +482,7 @@ void PosSale::onCatalogChanged()
     }
     const bool loading = m_catalogQuery->isLoading() && m_catalog->empty() && !m_catalogFromQuery;
     m_gridStack->setCurrentIndex(loading ? 0 : 1);
-    ProductGridModel::Context c;
-    c.catalog = m_catalog;
-    c.live = m_live;
-    c.reserved = m_reserved;
-    c.locationId = m_reg.locationId;
-    c.priceGroupId = m_priceGroup;
-    c.currencySymbol = m_ctx.business().currencySymbol();
-    m_gridModel->setContext(c);
-    m_dropdownModel->setContext(c);
+    refreshFigures();
     applyFilter();
 }
 
