@@ -1,9 +1,10 @@
 // A 2xx answer to a sale (any JSON): findSellId and parseSellResult agree, an id is a whole
-// number in (0, 2^53], and a refusal always carries a message.
+// number in (0, 2^53], a refusal always carries a message, and an answer in doubt has no id.
 #include "fuzz_support.h"
 #include "lib/api.h"
 #include "lib/logger.h"
 #include "lib/sell_result.h"
+#include "lib/write_operation.h"
 
 using tdx::Json;
 
@@ -32,6 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     } catch (const tdx::ApiError &e) {
         FUZZ_CHECK(e.status == 400);
         FUZZ_CHECK(!e.message.isEmpty());
+    } catch (const tdx::WriteInDoubt &) {
+        // Neither settled nor refused: never with an id that names a transaction.
+        FUZZ_CHECK(!id);
     }
     return 0;
 }

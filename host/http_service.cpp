@@ -11,6 +11,8 @@
 #include <QNetworkCookie>
 #include <QNetworkReply>
 #include <QSaveFile>
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace tdx {
@@ -86,6 +88,58 @@ bool HttpService::isAllowed(const QUrl &url) const
     return false;
 }
 
+namespace {
+
+bool isRead(const QByteArray &method) { return method == "GET" || method == "HEAD"; }
+
+bool sameOrigin(const QUrl &a, const QUrl &b)
+{
+    const auto defPort = [](const QUrl &u) { return u.scheme() == QLatin1String("https") ? 443 : 80; };
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+           a.port(defPort(a)) == b.port(defPort(b));
+}
+
+// A request body that can be read once from its start. Qt's HTTP layer resends a request by
+// itself when the connection closes before the answer, rewinding its body; this body refuses
+// to rewind once any byte has gone out, so that resend fails (ContentReSendError) and the
+// caller learns there was no answer.
+class OneShotBody : public QIODevice {
+public:
+    OneShotBody(QByteArray data, QObject *parent) : QIODevice(parent), m_data(std::move(data))
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_data.size(); }
+    bool seek(qint64 pos) override
+    {
+        if (pos < m_readUpTo || pos > m_data.size()) return false;
+        m_pos = pos;
+        return QIODevice::seek(pos);
+    }
+    bool reset() override { return seek(0); }
+    bool atEnd() const override { return m_pos >= m_data.size(); }
+
+protected:
+    qint64 readData(char *out, qint64 maxSize) override
+    {
+        const qint64 n = std::min(maxSize, qint64(m_data.size()) - m_pos);
+        if (n <= 0) return m_pos >= m_data.size() ? -1 : 0;
+        std::memcpy(out, m_data.constData() + m_pos, std::size_t(n));
+        m_pos += n;
+        m_readUpTo = std::max(m_readUpTo, m_pos);
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qint64 m_pos = 0;
+    qint64 m_readUpTo = 0;
+};
+
+} // namespace
+
 static bool isTransportError(QNetworkReply::NetworkError e)
 {
     // Codes below 200 are connection and proxy failures; 399 is a broken protocol exchange.
@@ -119,14 +173,47 @@ QCoro::Task<HttpResponse> HttpService::fetch(HttpRequest request)
         }
         raw = m_nam.sendCustomRequest(nreq, request.method, multi);
         multi->setParent(raw);
+    } else if (!isRead(request.method)) {
+        // HTTP/2 is left out for writes: the one-shot body is what keeps a write from being
+        // resent, and only the HTTP/1.1 path is known to honour it.
+        nreq.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+        auto *body = new OneShotBody(request.body.value_or(QByteArray()), nullptr);
+        nreq.setHeader(QNetworkRequest::ContentLengthHeader, body->size());
+        raw = m_nam.sendCustomRequest(nreq, request.method, body);
+        body->setParent(raw);
     } else {
         raw = m_nam.sendCustomRequest(nreq, request.method, request.body.value_or(QByteArray()));
     }
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(raw, [](QNetworkReply *r) { r->deleteLater(); });
 
-    connect(raw, &QNetworkReply::redirected, raw, [this, raw](const QUrl &to) {
-        if (isAllowed(to)) emit raw->redirectAllowed();
-        else raw->abort();
+    // A read may follow a redirect inside its own origin; a redirect elsewhere (even to the
+    // other built-in origin) would carry the token and the tenant away, and a write is never
+    // redirected: its body would go somewhere the program did not choose.
+    auto refusedRedirect = std::make_shared<bool>(false);
+    connect(raw, &QNetworkReply::redirected, raw, [this, raw, refusedRedirect, from = request.url, read = isRead(request.method)](const QUrl &to) {
+        if (read && sameOrigin(from, to) && isAllowed(to)) {
+            emit raw->redirectAllowed();
+            return;
+        }
+        *refusedRedirect = true;
+        raw->abort();
+    });
+    // The size limit: an announced length over it fails at the head, a body that grows over it
+    // fails as soon as it does, before it fills the memory.
+    auto tooLarge = std::make_shared<bool>(false);
+    const qint64 maxBytes = request.maxBodyBytes;
+    connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, tooLarge, maxBytes] {
+        const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > maxBytes) {
+            *tooLarge = true;
+            raw->abort();
+        }
+    });
+    connect(raw, &QNetworkReply::downloadProgress, raw, [raw, tooLarge, maxBytes](qint64 received, qint64) {
+        if (received > maxBytes && !*tooLarge) {
+            *tooLarge = true;
+            raw->abort();
+        }
     });
     if (request.onHead) {
         auto once = std::make_shared<bool>(false);
@@ -143,10 +230,15 @@ QCoro::Task<HttpResponse> HttpService::fetch(HttpRequest request)
     QObject::disconnect(abortConn);
 
     const auto err = raw->error();
+    if (*tooLarge)
+        throw HostError(QStringLiteral("respuesta demasiado grande (más de %1 bytes)").arg(maxBytes), HostError::Kind::Network);
+    if (*refusedRedirect)
+        throw HostError(QStringLiteral("redirección no permitida: %1").arg(request.url.toString(QUrl::RemoveQuery)),
+                        HostError::Kind::Refused);
     if (err == QNetworkReply::OperationCanceledError) {
         if (request.signal && request.signal->isAborted())
             throw HostError(QStringLiteral("cancelada"), HostError::Kind::Aborted);
-        throw HostError(QStringLiteral("redirección no permitida"), HostError::Kind::Refused);
+        throw HostError(QStringLiteral("solicitud interrumpida"), HostError::Kind::Network);
     }
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (isTransportError(err) || !status.isValid())

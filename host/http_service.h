@@ -32,6 +32,9 @@ struct HttpRequest {
     QPointer<AbortSignal> signal;
     // Called once when the response head has arrived (status and headers).
     std::function<void()> onHead;
+    // The largest body accepted; a longer one (announced or received) fails the request.
+    qint64 maxBodyBytes = kDefaultMaxBodyBytes;
+    static constexpr qint64 kDefaultMaxBodyBytes = 32ll * 1024 * 1024;
 };
 
 struct HttpResponse {
@@ -63,8 +66,14 @@ public:
     HttpService(QStringList allowedOrigins, QString cacheDir, QObject *parent = nullptr);
 
     bool isAllowed(const QUrl &url) const;
-    // Fails with HostError: Refused (origin not allowed, nothing is sent), Network (no
-    // answer) or Aborted (the caller's signal fired). Any HTTP status is an answer.
+    // Fails with HostError: Refused (origin not allowed, nothing is sent; or a redirect that
+    // was not followed), Network (no answer, or an answer over the size limit) or Aborted (the
+    // caller's signal fired). Any HTTP status is an answer.
+    //
+    // A write (any method but GET and HEAD) is sent once: the network layer may not resend it
+    // on its own after a connection closed (it would be a second sale the program never
+    // decided to send), so such a close fails the request instead. Redirects are followed
+    // only for reads and only within the request's own origin.
     QCoro::Task<HttpResponse> fetch(HttpRequest request);
     QNetworkAccessManager *network() { return &m_nam; }
 

@@ -155,6 +155,7 @@ struct ErpSim::Impl {
         case FaultKind::HtmlHealth:
             res.status = fault.status;
             res.set_content(fault.body, fault.contentType.c_str());
+            if (!fault.location.empty()) res.set_header("Location", fault.location);
             return true;
         case FaultKind::DropAfterCommit:  // the route runs first; dispatch cuts afterwards
         case FaultKind::Chaos:            // resolved into one of the above by takeFault

@@ -157,6 +157,7 @@ Fault Fault::fromJson(const Json &j)
             }
         }
         f.contentType = textMember(j, "content_type", f.contentType);
+        f.location = textMember(j, "location", "");
     }
     if (f.kind == FaultKind::HtmlHealth && j.contains("body")) f.body = textMember(j, "body", f.body);
     return f;
@@ -178,6 +179,7 @@ Json Fault::toJson() const
         j["status"] = status;
         j["body"] = body;
         j["content_type"] = contentType;
+        if (!location.empty()) j["location"] = location;
     }
     return j;
 }

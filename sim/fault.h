@@ -34,6 +34,7 @@ struct Fault {
     int status = 500;              // Status
     std::string body;              // Status, HtmlHealth (HtmlHealth has a default page)
     std::string contentType = "application/json";  // Status
+    std::string location;                           // Status: a Location header (a redirect)
     std::shared_ptr<Chaos> chaos;                   // Chaos: shared by every copy of the fault
 
     static Fault drop(std::string pathPrefix = "/", std::optional<int> times = {});
@@ -49,7 +50,7 @@ struct Fault {
     // The wire form used by POST /__sim/fault:
     //   {"kind": "drop"|"delay"|"status"|"html_health"|"drop_after_commit", "path": "/api/",
     //    "method": "POST", "times": 2, "delay_ms": 1500, "status": 503,
-    //    "body": <text or any JSON>, "content_type": "text/html"}
+    //    "body": <text or any JSON>, "content_type": "text/html", "location": "http://..."}
     // or {"kind": "chaos", ...} with the members of ChaosConfig::fromJson.
     // Only "kind" is required. A body that is not text is sent as its JSON text.
     // Throws std::invalid_argument with a readable reason.

@@ -93,7 +93,8 @@ void registerChaosControls(Router &router)
                 for (const auto &l : sale.lines) products.push_back(l.productId);
                 Json payments = Json::array();
                 for (const auto &p : sale.payments)
-                    payments.push_back({{"id", p.id}, {"amount", cents(p.amount)}, {"method", p.method}});
+                    payments.push_back({{"id", p.id}, {"amount", cents(p.amount)}, {"method", p.method},
+                                        {"idempotency_key", p.idempotencyKey}});
                 out.push_back({{"id", sale.id},
                                {"idempotency_key", sale.idempotencyKey},
                                {"status", sale.status},

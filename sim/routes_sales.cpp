@@ -316,8 +316,9 @@ void registerSalesRoutes(Router &router)
         call.ok({{"data", paymentInfoJson(*sale)}});
     });
 
-    // Body {"amount", "method", "account_id"}; answer {"data": PaymentInfo} after the payment.
-    // Payments carry no idempotency key: each request adds one.
+    // Body {"amount", "method", "account_id", "idempotency_key"}; answer {"data": PaymentInfo}
+    // after the payment. A key seen before on this transaction answers without a second
+    // payment; a request without a key adds one every time.
     router.post("/connector/api/transaction/(\\d+)/payment", Access::Session, [](Call &call) {
         requirePermission(call, "sell.payments");
         SimSale *sale = call.state.saleById(call.intParam(1));
@@ -328,7 +329,16 @@ void registerSalesRoutes(Router &router)
         const Json method = body.value("method", Json());
         if (!method.is_string() || method.get_ref<const std::string &>().empty())
             invalid("method", "El método de pago es obligatorio.");
+        const Json key = body.value("idempotency_key", Json());
         SimPayment pay;
+        if (key.is_string() && !key.get_ref<const std::string &>().empty()) {
+            pay.idempotencyKey = key.get<std::string>();
+            for (const SimPayment &seen : sale->payments)
+                if (seen.idempotencyKey == pay.idempotencyKey) {
+                    call.ok({{"data", paymentInfoJson(*sale)}});
+                    return;
+                }
+        }
         pay.id = call.state.nextPaymentId++;
         pay.amount = std::round(*amount * 100.0) / 100.0;
         pay.method = method.get<std::string>();

@@ -74,6 +74,7 @@ struct SimPayment {
     std::string method;  // "cash", "card", ...
     std::optional<int> accountId;
     std::string paidOn;  // "YYYY-MM-DD HH:MM:SS"
+    std::string idempotencyKey;  // empty when the client sent none
 };
 
 // A sale (transaction of type "sell") as the ERP keeps it.

@@ -140,7 +140,9 @@ QCoro::Task<Json> ErpClient::apiFetch(QString path, RequestOptions options)
     else req.headers = co_await sessionHeaders(true);
     if (options.body) req.body = QByteArray::fromStdString(options.body->dump());
 
-    // One cancellation for the time-out and the caller's own; detached once the head arrives.
+    // One cancellation for the time-out and the caller's own. The time-out covers the whole
+    // exchange, body included: a proxy that sends a head and then stalls must not hold the
+    // counter (or a sync run) for ever.
     AbortSignal cancel;
     QTimer timer;
     timer.setSingleShot(true);
@@ -152,10 +154,6 @@ QCoro::Task<Json> ErpClient::apiFetch(QString path, RequestOptions options)
     }
     timer.start(options.timeoutMs);
     req.signal = &cancel;
-    req.onHead = [&timer, callerConn] {
-        timer.stop();
-        QObject::disconnect(callerConn);
-    };
 
     HttpResponse response;
     bool failed = false;
@@ -237,7 +235,6 @@ QCoro::Task<Json> ErpClient::apiUpload(QString path, QList<FormPart> form, int t
     connect(&timer, &QTimer::timeout, &cancel, &AbortSignal::abort);
     timer.start(timeoutMs);
     req.signal = &cancel;
-    req.onHead = [&timer] { timer.stop(); };
     HttpResponse response;
     bool failed = false;
     try {

@@ -214,11 +214,11 @@ std::int64_t Outbox::insertRow(const OutboxItem &item)
     return r.rowsAffected > 0 ? r.lastInsertId : 0;
 }
 
-void Outbox::updateStatus(std::int64_t id, OutboxStatus status, const std::optional<QString> &error)
+void Outbox::updateStatus(std::int64_t id, OutboxStatus status, const std::optional<QString> &error, int attemptDelta)
 {
     m_sql->execute(m_address,
-                   QStringLiteral("UPDATE outbox SET status = $1, attempts = attempts + 1, error = $2 WHERE id = $3"),
-                   Json::array({outboxStatusName(status).toStdString(), optionalText(error), id}));
+                   QStringLiteral("UPDATE outbox SET status = $1, attempts = MAX(attempts + $4, 0), error = $2 WHERE id = $3"),
+                   Json::array({outboxStatusName(status).toStdString(), optionalText(error), id, attemptDelta}));
 }
 
 void Outbox::deleteRow(std::int64_t id)
@@ -250,13 +250,13 @@ void Outbox::writeFallback(const std::vector<OutboxItem> &items)
     m_storage->setItem(kFallbackKey, QString::fromStdString(jsonToText(list)));
 }
 
-void Outbox::fallbackSetStatus(std::int64_t id, OutboxStatus status, const std::optional<QString> &error)
+void Outbox::fallbackSetStatus(std::int64_t id, OutboxStatus status, const std::optional<QString> &error, int attemptDelta)
 {
     auto items = readFallback();
     auto it = std::find_if(items.begin(), items.end(), [id](const OutboxItem &i) { return i.id == id; });
     if (it == items.end()) return;
     it->status = status;
-    it->attempts += 1;
+    it->attempts = std::max(it->attempts + attemptDelta, 0);
     it->error = error;
     writeFallback(items);
 }
@@ -305,8 +305,8 @@ QCoro::Task<std::vector<OutboxItem>> Outbox::all()
 
 QCoro::Task<> Outbox::setStatus(std::int64_t id, OutboxStatus status, std::optional<QString> error)
 {
-    if (open()) updateStatus(id, status, error);
-    else fallbackSetStatus(id, status, error);
+    if (open()) updateStatus(id, status, error, 1);
+    else fallbackSetStatus(id, status, error, 1);
     co_return;
 }
 
@@ -328,16 +328,27 @@ QCoro::Task<std::int64_t> Outbox::count()
 
 QCoro::Task<> Outbox::setStatus(OutboxItem item, OutboxStatus status, std::optional<QString> error)
 {
+    applyStatus(item, status, error, 1);
+    co_return;
+}
+
+QCoro::Task<> Outbox::release(OutboxItem item)
+{
+    applyStatus(item, OutboxStatus::Pending, std::nullopt, -1);
+    co_return;
+}
+
+void Outbox::applyStatus(const OutboxItem &item, OutboxStatus status, const std::optional<QString> &error, int attemptDelta)
+{
     const bool db = open();
     if (!item.inFallback) {
         // Read from the table, which stays open once opened.
-        if (db) updateStatus(item.id, status, error);
+        if (db) updateStatus(item.id, status, error, attemptDelta);
     } else if (!db) {
-        fallbackSetStatus(item.id, status, error);
+        fallbackSetStatus(item.id, status, error, attemptDelta);
     } else if (auto it = m_moved.find(item.id); it != m_moved.end()) {
-        updateStatus(it->second, status, error);
+        updateStatus(it->second, status, error, attemptDelta);
     }
-    co_return;
 }
 
 QCoro::Task<> Outbox::remove(OutboxItem item)

@@ -73,6 +73,9 @@ public:
     // list and has since been moved into the database (it then has a new id there).
     QCoro::Task<> setStatus(OutboxItem item, OutboxStatus status, std::optional<QString> error = std::nullopt);
     QCoro::Task<> remove(OutboxItem item);
+    // Back to pending with the attempt its syncing mark counted taken back: the send it
+    // announced was not decided (the session had expired).
+    QCoro::Task<> release(OutboxItem item);
 
     // Whether the last operation had to use the fallback list.
     bool usingFallback() const { return !m_open; }
@@ -84,12 +87,13 @@ private:
     void moveFallbackIntoDatabase();
 
     std::int64_t insertRow(const OutboxItem &item);
-    void updateStatus(std::int64_t id, OutboxStatus status, const std::optional<QString> &error);
+    void applyStatus(const OutboxItem &item, OutboxStatus status, const std::optional<QString> &error, int attemptDelta);
+    void updateStatus(std::int64_t id, OutboxStatus status, const std::optional<QString> &error, int attemptDelta);
     void deleteRow(std::int64_t id);
 
     std::vector<OutboxItem> readFallback() const;
     void writeFallback(const std::vector<OutboxItem> &items);
-    void fallbackSetStatus(std::int64_t id, OutboxStatus status, const std::optional<QString> &error);
+    void fallbackSetStatus(std::int64_t id, OutboxStatus status, const std::optional<QString> &error, int attemptDelta);
     void fallbackRemove(std::int64_t id);
 
     SqlService *m_sql;

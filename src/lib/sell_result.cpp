@@ -2,8 +2,8 @@
 
 #include "lib/api.h"
 #include "lib/logger.h"
-
-#include <cmath>
+#include "lib/wire.h"
+#include "lib/write_operation.h"
 
 namespace tdx {
 
@@ -14,69 +14,53 @@ namespace {
 Json firstRecord(const Json &answer)
 {
     if (answer.is_array()) return answer.empty() ? Json() : answer.front();
-    if (answer.is_object())
-        if (auto it = answer.find("data"); it != answer.end() && !it->is_null()) return *it;
+    if (const Json *data = wire::member(answer, "data")) return *data;
     return answer;
 }
 
-std::optional<std::int64_t> asId(const Json &value)
+// Where a record keeps its transaction id: `id`, else `transaction.id` or `data.id`. Null when
+// none of them is there.
+const Json *idMember(const Json &record)
 {
-    double n = 0;
-    if (value.is_number()) {
-        n = value.get<double>();
-    } else if (value.is_string()) {
-        bool ok = false;
-        n = jsonText(value).trimmed().toDouble(&ok);
-        if (!ok) return std::nullopt;
-    } else {
-        return std::nullopt;
-    }
-    // A transaction id is a whole number: 57.5 or 1e300 cannot name a transaction.
-    if (!std::isfinite(n) || n <= 0 || n != std::floor(n) || n > 9007199254740992.0) return std::nullopt;
-    return std::int64_t(n);
+    if (const Json *id = wire::member(record, "id")) return id;
+    for (const char *name : {"transaction", "data"})
+        if (const Json *inner = wire::member(record, name); inner && inner->is_object())
+            if (const Json *id = wire::member(*inner, "id")) return id;
+    return nullptr;
 }
 
-std::optional<std::int64_t> idIn(const Json &record)
+Json locatedRecord(const Json &answer)
 {
-    if (!record.is_object()) return std::nullopt;
-    if (auto it = record.find("id"); it != record.end() && !it->is_null()) return asId(*it);
-    for (const char *member : {"transaction", "data"}) {
-        auto it = record.find(member);
-        if (it != record.end() && it->is_object())
-            if (auto id = it->find("id"); id != it->end() && !id->is_null()) return asId(*id);
-    }
-    return std::nullopt;
+    Json record = firstRecord(answer);
+    if (record.is_array()) record = record.empty() ? Json() : record.front();
+    return record;
 }
 
 } // namespace
 
 std::optional<std::int64_t> findSellId(const Json &answer)
 {
-    Json record = firstRecord(answer);
-    if (record.is_array()) record = record.empty() ? Json() : record.front();
-    return idIn(record);
+    const Json record = locatedRecord(answer);
+    const Json *id = idMember(record);
+    return id ? wire::positiveId(*id) : std::nullopt;
 }
 
 Json parseSellResult(const Json &answer, Logger &logger)
 {
-    Json record = firstRecord(answer);
-    if (record.is_object()) {
-        auto err = record.find("error");
-        if (err != record.end() && err->is_object()) {
-            auto message = err->find("message");
-            if (message != err->end() && message->is_string() && !message->get_ref<const std::string &>().empty())
-                throw ApiError(400, jsonText(*message), record);
-        }
+    // The refusal may sit at the top ({"success": false, "msg": ...}) or in the located record.
+    if (auto words = wire::refusal(answer)) throw ApiError(400, *words, answer.is_array() ? answer.front() : answer);
+    if (auto words = wire::refusal(firstRecord(answer))) throw ApiError(400, *words, locatedRecord(answer));
+    Json record = locatedRecord(answer);
+    if (!record.is_object()) throw WriteInDoubt("la respuesta a la venta no es un registro JSON");
+    const Json *id = idMember(record);
+    if (!id) {
+        logger.warn(QStringLiteral("sell.parse"), QStringLiteral("Venta 2xx sin id reconocible en la respuesta"), answer);
+        return Json{{"_unconfirmed", true}};
     }
-    if (const auto id = findSellId(answer)) {
-        // A record wrapped in a list ({"data": [{...}]}) is returned as the object itself.
-        if (record.is_array()) record = record.front();
-        if (!record.is_object()) record = Json::object();
-        record["id"] = *id;
-        return record;
-    }
-    logger.warn(QStringLiteral("sell.parse"), QStringLiteral("Venta 2xx sin id reconocible en la respuesta"), answer);
-    return Json{{"_unconfirmed", true}};
+    const std::optional<std::int64_t> n = wire::positiveId(*id);
+    if (!n) throw WriteInDoubt("el id de la venta no es un número entero positivo: " + id->dump());
+    record["id"] = *n;
+    return record;
 }
 
 } // namespace tdx

@@ -17,11 +17,13 @@ std::optional<std::int64_t> findSellId(const Json &answer);
 
 // The sale record of a 2xx answer:
 // - confirmed: the located record (an object) with `id` set to the transaction id found;
-// - unconfirmed: {"_unconfirmed": true} and no `id`, when the server accepted the request but
-//   its answer carries no recognisable id (one warning is logged; retrying would risk a
+// - unconfirmed: {"_unconfirmed": true} and no `id`, when the answer is a JSON object from the
+//   ERP that carries neither a refusal nor an id (one warning is logged; retrying would risk a
 //   second sale).
-// Throws ApiError (status 400, the server's message, the refused record as body) when the
-// answer is a refusal: the first record is an object whose `error` has a non-empty `message`.
+// Throws ApiError 400 (the server's words, the refused record as body) for a refusal, and
+// WriteInDoubt when the answer cannot be trusted either way: a body that is not a JSON object
+// or list of objects (an HTML page, an empty body), or an id member that names no transaction
+// (57.5, 1e300, 0, "FAC-57").
 Json parseSellResult(const Json &answer, Logger &logger);
 
 } // namespace tdx

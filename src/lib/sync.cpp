@@ -7,7 +7,8 @@
 #include "lib/logger.h"
 #include "lib/outbox.h"
 #include "lib/secure_store.h"
-#include "lib/sell_result.h"
+#include "lib/erp/payment_operation.h"
+#include "lib/erp/sell_operation.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -18,48 +19,20 @@ namespace {
 
 const QString kScope = QStringLiteral("sync");
 
-// The transaction a queued payment belongs to: a whole number above 0, as a number or as its
-// text. Anything else is refused rather than spliced into the request path.
-std::int64_t transactionIdOf(const Json &meta)
-{
-    const Json id = meta.is_object() ? meta.value("transactionId", Json()) : Json();
-    std::int64_t n = 0;
-    if (id.is_number_integer() || id.is_number_unsigned()) {
-        n = id.get<std::int64_t>();
-    } else if (id.is_string()) {
-        bool ok = false;
-        n = jsonText(id).toLongLong(&ok);
-        if (!ok) n = 0;
-    }
-    if (n <= 0) throw std::runtime_error("Pago en cola sin transacción válida");
-    return n;
-}
-
-// The payment endpoint, like the sale endpoint, may answer 200 to a refusal. Such an answer
-// must not count as delivered, or the queued payment would be dropped unpaid.
-void throwIfRefused(const Json &answer)
-{
-    const Json record = answer.is_array() ? (answer.empty() ? Json() : answer.front()) : answer;
-    if (!record.is_object()) return;
-    if (auto s = record.find("success"); s != record.end() && s->is_boolean() && !s->get<bool>()) {
-        const Json msg = record.value("msg", record.value("message", Json()));
-        throw ApiError(400, msg.is_string() ? jsonText(msg) : QString(), record);
-    }
-    if (auto e = record.find("error"); e != record.end() && e->is_object())
-        if (auto m = e->find("message"); m != e->end() && m->is_string() && !m->get_ref<const std::string &>().empty())
-            throw ApiError(400, jsonText(*m), record);
-}
-
 } // namespace
 
 SyncEngine::SyncEngine(Outbox *outbox, ErpClient *api, SecureStore *store, DeviceNetwork *device, Logger *logger,
                        QObject *parent)
     : QObject(parent), m_outbox(outbox), m_api(api), m_store(store), m_device(device), m_logger(logger)
 {
+    // The counter's own writes; modules add theirs through operations().
+    m_operations.add(std::make_unique<SellOperation>());
+    m_operations.add(std::make_unique<PaymentOperation>());
     m_timer.setInterval(kIntervalMs);
-    connect(&m_timer, &QTimer::timeout, this, [this] {
-        if (!m_device || m_device->isOnline()) syncInBackground();
-    });
+    // The safety net runs whatever the device's own network flag says: an ERP on the shop's
+    // local network answers while the machine reports no internet. A run against a server
+    // that is away ends at its first unanswered request.
+    connect(&m_timer, &QTimer::timeout, this, &SyncEngine::syncInBackground);
 }
 
 void SyncEngine::setPending(int pending)
@@ -93,24 +66,20 @@ QCoro::Task<> SyncEngine::refreshCount()
     }
 }
 
-QCoro::Task<> SyncEngine::replay(OutboxItem item)
+QCoro::Task<WriteResult> SyncEngine::replay(OutboxItem item)
 {
-    if (item.kind == kOutboxSell) {
-        // The payload carries its idempotency key, so a sale the server already recorded
-        // (sent, then the program died before remove) is answered without a second sale.
-        const Json answer = co_await m_api->post(QStringLiteral("connector/api/sell"), item.payload);
-        parseSellResult(answer, *m_logger);  // a refusal in the 2xx body throws
-        co_return;
+    const WriteOperation *operation = m_operations.find(item.kind);
+    if (!operation) {
+        // Reported, not skipped: otherwise the item would wait for ever without anyone knowing.
+        WriteResult unknown;
+        unknown.verdict = WriteVerdict::Refused;
+        unknown.message = QStringLiteral("Operación en cola de tipo desconocido: \"%1\"").arg(item.kind);
+        co_return unknown;
     }
-    if (item.kind == kOutboxPayment) {
-        const std::int64_t tx = transactionIdOf(item.meta);
-        const Json answer =
-            co_await m_api->post(QStringLiteral("connector/api/transaction/%1/payment").arg(tx), item.payload);
-        throwIfRefused(answer);
-        co_return;
-    }
-    // Reported, not skipped: otherwise the item would wait for ever without anyone knowing.
-    throw std::runtime_error(QStringLiteral("Operación en cola de tipo desconocido: \"%1\"").arg(item.kind).toStdString());
+    // A sale's payload carries its idempotency key (a payment's too), so a write the server
+    // already recorded (sent, then the program died before remove) is answered without a
+    // second one.
+    co_return co_await sendWrite(*m_api, *operation, item.payload, item.meta, *m_logger);
 }
 
 QCoro::Task<> SyncEngine::sync()
@@ -126,36 +95,35 @@ QCoro::Task<> SyncEngine::sync()
         std::vector<OutboxItem> rows = co_await m_outbox->all();
         // Another tenant's rows wait, untouched, for a session of their own tenant.
         std::erase_if(rows, [&tenant](const OutboxItem &i) { return i.tenant != tenant; });
-        // Rows the server refused go after the rows still waiting, each group in creation order.
-        // A refused row is tried again on every run, and over a flaky link that ends each run at
-        // its first unanswered request, refused rows at the head of the queue would otherwise
-        // hold back every newer sale for as long as the link stays flaky.
-        std::stable_partition(rows.begin(), rows.end(), [](const OutboxItem &i) { return i.status != OutboxStatus::Failed; });
+        // Oldest first, refused rows included: the server sees sales and stock moves in the
+        // order they were made.
         if (!rows.empty())
             m_logger->info(kScope, QStringLiteral("Sincronizando %1 en cola").arg(rows.size()), Json{{"count", rows.size()}});
 
         for (const OutboxItem &item : rows) {
             co_await m_outbox->setStatus(item, OutboxStatus::Syncing);
-            bool offline = false;
-            std::optional<QString> failure;
+            WriteResult sent;
             try {
-                co_await replay(item);
-            } catch (const OfflineError &) {
-                offline = true;
-            } catch (const ApiError &e) {
-                failure = e.message;
+                sent = co_await replay(item);
             } catch (const std::exception &e) {
-                failure = QString::fromUtf8(e.what());
-            } catch (...) {
-                failure = QString();
+                sent.verdict = WriteVerdict::Refused;
+                sent.message = QString::fromUtf8(e.what());
             }
-            if (offline) {
-                // The server went away again: the rest keeps its order for the next run.
+            if (sent.verdict == WriteVerdict::Unauthorized) {
+                // The session is gone: no later row may go out without a token, and this one
+                // was not decided. The expiry path signs the cashier out; the next sign-in
+                // replays the queue.
+                co_await m_outbox->release(item);
+                m_logger->warn(kScope, QStringLiteral("Sesión vencida: la sincronización se detiene"), Json{{"row", item.id}});
+                break;
+            }
+            if (sent.verdict == WriteVerdict::InDoubt) {
+                // No final answer: the row keeps its key and its place for the next run.
                 co_await m_outbox->setStatus(item, OutboxStatus::Pending);
                 break;
             }
-            if (failure) {
-                const QString message = failure->isEmpty() ? QStringLiteral("error") : *failure;
+            if (sent.verdict == WriteVerdict::Refused) {
+                const QString message = sent.message.isEmpty() ? QStringLiteral("error") : sent.message;
                 co_await m_outbox->setStatus(item, OutboxStatus::Failed, message);
                 m_logger->error(kScope, QStringLiteral("Falló %1 #%2: %3").arg(item.kind).arg(item.id).arg(message),
                                 Json(item));
@@ -186,6 +154,12 @@ void SyncEngine::startSync()
         co_await self->sync();
     }(this));
     if (m_device) connect(m_device, &DeviceNetwork::wentOnline, this, &SyncEngine::syncInBackground);
+    // A run stopped by an expired session waits for the next sign-in, not for the next tick.
+    connect(m_store, &SecureStore::changed, this, [this](const QString &key) {
+        if (key != STORE_KEYS.token) return;
+        const Json token = m_store->peek(key);
+        if (token.is_string() && !token.get_ref<const std::string &>().empty()) syncInBackground();
+    });
     m_timer.start();
 }
 

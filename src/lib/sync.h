@@ -3,6 +3,7 @@
 // removes an item only after the server has confirmed it.
 #include "host/json.h"
 #include "lib/outbox.h"
+#include "lib/write_operation.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -38,6 +39,8 @@ public:
     QCoro::Task<> sync();
     // pending = the outbox's count. Never throws.
     QCoro::Task<> refreshCount();
+    // The write kinds a run can replay; a module adds its own in its setup.
+    WriteOperations &operations() { return m_operations; }
     // Starts a run nobody waits for (badge, connectivity recovery, diagnostics).
     void syncInBackground();
     // Once at start-up: count, a run now, a run whenever the network returns and every
@@ -50,7 +53,7 @@ signals:
     void lastErrorChanged();
 
 private:
-    QCoro::Task<> replay(OutboxItem item);
+    QCoro::Task<WriteResult> replay(OutboxItem item);
     void setPending(int pending);
     void setSyncing(bool syncing);
     void setLastError(std::optional<QString> error);
@@ -60,6 +63,7 @@ private:
     SecureStore *m_store;
     DeviceNetwork *m_device;
     Logger *m_logger;
+    WriteOperations m_operations;
     int m_pending = 0;
     bool m_syncing = false;
     std::optional<QString> m_lastError;

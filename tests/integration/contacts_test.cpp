@@ -175,18 +175,5 @@ TEST_F(ContactsTest, EditorMetadata)
     EXPECT_FALSE(f.reward_enabled);
 }
 
-TEST(ContactRecords, SingleRecordsAndRefusals)
-{
-    EXPECT_EQ(unwrapSingleRecord(Json{{"id", 1}}), (Json{{"id", 1}}));
-    EXPECT_EQ(unwrapSingleRecord(Json::array({{{"id", 2}}})), (Json{{"id", 2}}));
-    EXPECT_EQ(unwrapSingleRecord(Json::array()), std::nullopt);
-    EXPECT_EQ(unwrapSingleRecord(Json()), std::nullopt);
-
-    EXPECT_NO_THROW(throwIfWriteRefused(Json{{"success", true}, {"data", {{"id", 1}}}}));
-    EXPECT_NO_THROW(throwIfWriteRefused(Json{{"error", {{"message", ""}}}}));
-    EXPECT_THROW(throwIfWriteRefused(Json{{"success", false}}), ApiError);
-    EXPECT_THROW(throwIfWriteRefused(Json::array({{{"error", {{"message", "No"}}}}})), ApiError);
-}
-
 } // namespace
 } // namespace tdx

@@ -241,6 +241,134 @@ TEST_F(SalesTest, DroppedConnectionQueuesAndEveryReplayCarriesTheSameKey)
     for (const auto &k : keys) EXPECT_TRUE(k == key || k == otherKey) << k;
 }
 
+// A sale sent without a final answer may be stored on the server: it is queued with its key,
+// never reported as failed, and the transport never sends it a second time by itself. The
+// replay settles it once.
+TEST_F(SalesTest, SalesInDoubtAreQueuedAndStoredOnce)
+{
+    struct Case {
+        const char *name;
+        sim::Fault fault;
+        bool storedAtOnce;  // the server kept the first request
+    };
+    const std::string path = "/connector/api/sell";
+    auto once = [](sim::Fault f) {
+        f.method = "POST";
+        f.times = 1;
+        return f;
+    };
+    const std::vector<Case> cases = {
+        {"connection cut before the route", once(sim::Fault::drop(path)), false},
+        {"connection cut after the commit", once(sim::Fault::dropAfterCommit(path)), true},
+        {"502 from a gateway", once(sim::Fault::reply(path, 502, R"({"message":"Bad gateway"})")), false},
+        {"503", once(sim::Fault::reply(path, 503, "Servicio no disponible", "text/plain")), false},
+        {"504", once(sim::Fault::reply(path, 504, "")), false},
+        {"a portal's page with 200", once(sim::Fault::reply(path, 200, "<html>Inicie sesión</html>", "text/html")), false},
+        {"an id that names nothing", once(sim::Fault::reply(path, 200, R"([{"id":57.5}])")), false},
+        {"an id out of range", once(sim::Fault::reply(path, 200, R"({"id":1e300})")), false},
+        {"a write redirected away",
+         once(sim::Fault::reply(path, 307, "", "text/plain")), false},
+    };
+    env.sim.withState([this](sim::State &st) { st.stock[{variation, kCentralLocationId}] = 100; });
+    for (Case c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.fault.status == 307) c.fault.location = "http://127.0.0.1:8787/connector/api/sell";
+        env.sim.clearRequests();
+        const std::size_t before = storedSales();
+        env.sim.addFault(c.fault);
+        SaleServices online = services;
+        online.connectivity = nullptr;  // always try the server
+        const Sell result = blockOn(createSell(online, sale(1)));
+        EXPECT_TRUE(result.offline) << "the cashier is told it will be sent";
+        ASSERT_EQ(queued().size(), 1u);
+        const std::string key = queued()[0].payload["sells"][0]["idempotency_key"];
+        EXPECT_EQ(sentKeys(), std::vector<std::string>{key}) << "sent once, never resent by the transport";
+        EXPECT_EQ(storedSales(), before + (c.storedAtOnce ? 1 : 0));
+
+        blockOn(env.sync->sync());
+        EXPECT_TRUE(queued().empty());
+        EXPECT_EQ(storedSales(), before + 1) << "one sale for the key";
+        EXPECT_EQ(env.sync->lastError(), std::nullopt);
+    }
+}
+
+// Refusals are refusals, whatever shape the server gives them: the caller hears the server's
+// words and nothing is queued or stored.
+TEST_F(SalesTest, EveryRefusalShapeReachesTheCaller)
+{
+    struct Case {
+        int status;
+        const char *body;
+        int reported;
+        const char *message;
+    };
+    const Case cases[] = {
+        {200, R"({"success":false,"msg":"La caja está cerrada."})", 400, "La caja está cerrada."},
+        {200, R"({"error":"Token de tienda inválido"})", 400, "Token de tienda inválido"},
+        {200, R"({"success":0})", 400, "El servidor rechazó la operación."},
+        {200, R"({"ok":false,"msg":"Mantenimiento"})", 400, "Mantenimiento"},
+        {422, R"({"message":"El campo contact_id es obligatorio."})", 422, "El campo contact_id es obligatorio."},
+        {500, R"({"message":"Error interno"})", 500, "Error interno"},
+    };
+    SaleServices online = services;
+    online.connectivity = nullptr;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.body);
+        sim::Fault f = sim::Fault::reply("/connector/api/sell", c.status, c.body);
+        f.times = 1;
+        env.sim.addFault(f);
+        try {
+            blockOn(createSell(online, sale(1)));
+            ADD_FAILURE() << "no failure";
+        } catch (const ApiError &e) {
+            EXPECT_EQ(e.status, c.reported);
+            EXPECT_EQ(e.message, QString::fromUtf8(c.message));
+        }
+    }
+    EXPECT_TRUE(queued().empty());
+    EXPECT_EQ(storedSales(), 0u);
+}
+
+// A payment carries its own key: a replay after a lost answer records it once.
+TEST_F(SalesTest, PaymentsInDoubtAreRecordedOnce)
+{
+    SellInput credit = sale(2, 50);
+    credit.payments = std::vector<SellPaymentLine>{};
+    const std::int64_t id = blockOn(createSell(services, credit)).id;
+    const std::string path = "/connector/api/transaction/" + std::to_string(id) + "/payment";
+    auto paymentKeys = [this, &path] {
+        std::vector<std::string> keys;
+        for (const auto &r : env.sim.requests())
+            if (r.method == "POST" && r.path == path) keys.push_back(r.json().value("idempotency_key", std::string()));
+        return keys;
+    };
+    auto recorded = [this, id] { return env.sim.withState([id](sim::State &s) { return s.saleById(int(id))->payments.size(); }); };
+
+    for (sim::Fault f : {sim::Fault::dropAfterCommit(path), sim::Fault::drop(path), sim::Fault::reply(path, 503, "")}) {
+        SCOPED_TRACE(sim::faultKindName(f.kind));
+        f.times = 1;
+        f.method = "POST";
+        env.sim.addFault(f);
+        env.sim.clearRequests();
+        const std::size_t before = recorded();
+        const Json answer = blockOn(addTransactionPayment(services, id, {10, QStringLiteral("cash"), std::nullopt}));
+        EXPECT_EQ(answer, (Json{{"_offline", true}}));
+        const auto sent = paymentKeys();
+        ASSERT_EQ(sent.size(), 1u) << "sent once";
+        EXPECT_TRUE(isV4(sent[0])) << sent[0];
+        ASSERT_EQ(queued().size(), 1u);
+        EXPECT_EQ(queued()[0].payload.value("idempotency_key", std::string()), sent[0]) << "queued with the same key";
+
+        blockOn(env.sync->sync());
+        EXPECT_TRUE(queued().empty());
+        EXPECT_EQ(recorded(), before + 1);
+        EXPECT_EQ(paymentKeys(), (std::vector<std::string>{sent[0], sent[0]}));
+    }
+    // Two payments of the same amount are two payments: each has its own key.
+    blockOn(addTransactionPayment(services, id, {10, QStringLiteral("cash"), std::nullopt}));
+    EXPECT_EQ(recorded(), 4u);
+}
+
 TEST_F(SalesTest, AFailedEnqueueReachesTheCallerAndNothingIsRecorded)
 {
     blockOn(env.outbox->count());  // the table exists
@@ -412,7 +540,10 @@ TEST_F(SalesTest, PaymentsChangeTheStatusAndGoToTheOutboxWhenDown)
     const auto items = queued();
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].kind, kOutboxPayment);
-    EXPECT_EQ(items[0].payload, (Json{{"amount", 60.0}, {"method", "cash"}, {"account_id", nullptr}}));
+    const std::string key = items[0].payload.value("idempotency_key", std::string());
+    EXPECT_TRUE(isV4(key)) << key;
+    EXPECT_EQ(items[0].payload,
+              (Json{{"amount", 60.0}, {"method", "cash"}, {"account_id", nullptr}, {"idempotency_key", key}}));
     EXPECT_EQ(items[0].meta, (Json{{"transactionId", id}}));
     EXPECT_EQ(items[0].tenant, QString::fromLatin1(sim::demo::kTenant));
 

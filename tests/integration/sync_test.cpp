@@ -107,10 +107,10 @@ TEST_F(SyncTest, RefusedSaleStaysFailedAndTheRestAreSentInOrder)
     EXPECT_EQ(env.sync->pending(), 0);
 }
 
-TEST_F(SyncTest, RowsStillWaitingGoBeforeRefusedOnes)
+TEST_F(SyncTest, ReplayIsOldestFirstRefusedRowsIncluded)
 {
-    // A refused sale at the head of the queue is retried on every run; when the link drops at
-    // that retry, the run used to end there and newer sales never went out.
+    // The server sees sales and stock moves in the order they were made: a refused row keeps
+    // its place and is tried again in it.
     env.sim.withState([](sim::State &s) { s.refusedProducts[kRefusedProduct] = kRefusal; });
     queue("k-refused", kRefusedProduct);
     sync();
@@ -119,22 +119,100 @@ TEST_F(SyncTest, RowsStillWaitingGoBeforeRefusedOnes)
     queue("k-b");
     queue("k-c");
     env.sim.clearRequests();
-    // The run's first request and Qt's own resend of it get no answer, the next ones do.
-    env.sim.addFault(sim::Fault::drop("/connector/api/sell", 2));
+    env.sim.addFault(sim::Fault::drop("/connector/api/sell", 1));
     sync();
+    EXPECT_EQ(sentKeys(), std::vector<std::string>{"k-refused"}) << "the run ends at the unanswered request";
     auto left = items();
     ASSERT_EQ(left.size(), 3u);
-    EXPECT_EQ(keyOf(left[1]), "k-b");
-    EXPECT_EQ(left[1].status, OutboxStatus::Pending) << "the oldest waiting row met the drop";
+    EXPECT_EQ(left[0].status, OutboxStatus::Pending) << "no answer is not a refusal";
 
     env.sim.clearRequests();
     sync();
-    EXPECT_EQ(sentKeys(), (std::vector<std::string>{"k-b", "k-c", "k-refused"}));
+    EXPECT_EQ(sentKeys(), (std::vector<std::string>{"k-refused", "k-b", "k-c"}));
     EXPECT_EQ(storedKeys(), (std::vector<std::string>{"k-b", "k-c"}));
     left = items();
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(keyOf(left[0]), "k-refused");
+    EXPECT_EQ(left[0].status, OutboxStatus::Failed);
     EXPECT_EQ(left[0].error, QString::fromUtf8(kRefusal));
+}
+
+// An expired session ends the run at once: nothing more goes out without a token, nothing is
+// marked failed or counted, and the next sign-in sends the queue by itself.
+TEST_F(SyncTest, AnExpiredSessionStopsTheRunUntilTheNextSignIn)
+{
+    queue("k-a");
+    queue("k-b");
+    blockOn(env.store->set(STORE_KEYS.token, "revocado"));
+    QSignalSpy unauthorized(env.events.get(), &AppEvents::unauthorized);
+    env.sim.clearRequests();
+
+    sync();
+    EXPECT_EQ(sentKeys(), std::vector<std::string>{"k-a"});
+    for (const OutboxItem &i : items()) {
+        EXPECT_EQ(i.status, OutboxStatus::Pending) << keyOf(i);
+        EXPECT_EQ(i.attempts, 0) << keyOf(i);
+        EXPECT_EQ(i.error, std::nullopt) << keyOf(i);
+    }
+    EXPECT_EQ(env.sync->lastError(), std::nullopt);
+    EXPECT_EQ(unauthorized.count(), 1) << "the expiry path takes over";
+
+    env.sync->startSync();  // as at start-up: its first run meets the same expired token
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !env.sync->syncing(); }, 5000));
+    EXPECT_EQ(items().size(), 2u);
+    env.login();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return items().empty() && !env.sync->syncing(); }, 5000));
+    EXPECT_EQ(storedKeys(), (std::vector<std::string>{"k-a", "k-b"}));
+}
+
+// A row sent without a final answer stays queued with its key, counted but not failed; a 500
+// is the server's own answer and fails the row like any refusal.
+TEST_F(SyncTest, RowsInDoubtWaitAndA500Fails)
+{
+    struct Case {
+        const char *name;
+        sim::Fault fault;
+        bool fails;
+    };
+    const std::string path = "/connector/api/sell";
+    const Case cases[] = {
+        {"502", sim::Fault::reply(path, 502, ""), false},
+        {"503", sim::Fault::reply(path, 503, R"({"message":"Mantenimiento"})"), false},
+        {"504", sim::Fault::reply(path, 504, ""), false},
+        {"html with 200", sim::Fault::reply(path, 200, "<html>portal</html>", "text/html"), false},
+        {"id 57.5", sim::Fault::reply(path, 200, R"([{"id":57.5}])"), false},
+        {"500", sim::Fault::reply(path, 500, R"({"message":"Error interno"})"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        env.sim.withState([](sim::State &s) { s.sales.clear(); });
+        for (const OutboxItem &i : items()) blockOn(env.outbox->remove(i));
+        queue("k-a");
+        queue("k-b");
+        sim::Fault f = c.fault;
+        f.times = 1;
+        env.sim.addFault(f);
+        env.sim.clearRequests();
+        sync();
+        const auto left = items();
+        if (c.fails) {
+            ASSERT_EQ(left.size(), 1u);
+            EXPECT_EQ(keyOf(left[0]), "k-a");
+            EXPECT_EQ(left[0].status, OutboxStatus::Failed);
+            EXPECT_EQ(left[0].error, QStringLiteral("Error interno"));
+            EXPECT_EQ(storedKeys(), std::vector<std::string>{"k-b"});
+        } else {
+            EXPECT_EQ(sentKeys(), std::vector<std::string>{"k-a"}) << "the run ends with the row in doubt";
+            ASSERT_EQ(left.size(), 2u);
+            EXPECT_EQ(left[0].status, OutboxStatus::Pending);
+            EXPECT_EQ(left[0].attempts, 2) << "syncing, then back to pending";
+            EXPECT_EQ(left[0].error, std::nullopt);
+            EXPECT_EQ(env.sync->lastError(), std::nullopt);
+            sync();
+            EXPECT_TRUE(items().empty());
+            EXPECT_EQ(storedKeys(), (std::vector<std::string>{"k-a", "k-b"}));
+        }
+    }
 }
 
 TEST_F(SyncTest, DroppedConnectionStopsTheRunAndKeepsEverything)
@@ -143,7 +221,7 @@ TEST_F(SyncTest, DroppedConnectionStopsTheRunAndKeepsEverything)
     queue("k-b");
     queue("k-c");
     QSignalSpy serverDown(env.events.get(), &AppEvents::serverDown);
-    env.sim.addFault(sim::Fault::drop("/connector/api/sell"));  // no limit: Qt resends once
+    env.sim.addFault(sim::Fault::drop("/connector/api/sell"));
 
     sync();
     auto left = items();
@@ -155,8 +233,7 @@ TEST_F(SyncTest, DroppedConnectionStopsTheRunAndKeepsEverything)
         EXPECT_EQ(left[i].status, OutboxStatus::Pending);
         EXPECT_EQ(left[i].attempts, 0) << "rows after the failure are not touched";
     }
-    ASSERT_FALSE(sentKeys().empty());
-    for (const auto &key : sentKeys()) EXPECT_EQ(key, "k-a");
+    EXPECT_EQ(sentKeys(), std::vector<std::string>{"k-a"}) << "sent once: the transport never resends a write";
     EXPECT_TRUE(storedKeys().empty());
     EXPECT_EQ(serverDown.count(), 1) << "the monitor hears about it";
     EXPECT_EQ(env.sync->lastError(), std::nullopt) << "no answer is not a rejection";

@@ -2,6 +2,7 @@
 #include "lib/api.h"
 #include "lib/logger.h"
 #include "lib/sell_result.h"
+#include "lib/write_operation.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@ struct Case {
     const char *answer;                 // JSON text; "" = empty body
     std::optional<std::int64_t> id;     // expected transaction id
     const char *refusal = nullptr;      // expected refusal message
+    bool inDoubt = false;               // neither settled nor refused: stays queued with its key
 };
 
 class SellResultTest : public ::testing::TestWithParam<Case> {
@@ -47,12 +49,17 @@ TEST_P(SellResultTest, ReadsTheAnswer)
             EXPECT_EQ(e.status, 400);
             EXPECT_EQ(e.message, QString::fromUtf8(c.refusal));
             EXPECT_TRUE(e.body.is_object());
-            EXPECT_TRUE(e.body.contains("error"));
+            EXPECT_TRUE(e.body.contains("error") || e.body.contains("success")) << "the refused record is the body";
         }
         EXPECT_EQ(warnings(), 0);
         return;
     }
     EXPECT_EQ(findSellId(answer), c.id);
+    if (c.inDoubt) {
+        EXPECT_THROW(parseSellResult(answer, logger), WriteInDoubt);
+        EXPECT_EQ(warnings(), 0);
+        return;
+    }
     const Json sell = parseSellResult(answer, logger);
     if (c.id) {
         EXPECT_EQ(sell.value("id", Json()), Json(*c.id));
@@ -82,19 +89,28 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"NumericText", R"({"id":"57"})", 57},
         Case{"DataList", R"({"data":[{"id":"57"}]})", 57},
         Case{"NullDataMeansTheAnswer", R"({"data":null,"id":57})", 57},
-        // Not an id.
-        Case{"ZeroId", R"({"id":0})", std::nullopt},
-        Case{"NegativeId", R"([{"id":-4}])", std::nullopt},
-        Case{"NonNumericText", R"({"id":"FAC-57"})", std::nullopt},
-        Case{"FractionalId", R"({"id":57.5})", std::nullopt},
-        Case{"EmptyBody", "", std::nullopt},
-        Case{"EmptyList", "[]", std::nullopt},
-        Case{"PlainText", R"("ok")", std::nullopt},
+        // The other refusal shapes of the ERP.
+        Case{"SuccessFalse", R"({"success":false,"msg":"Caja cerrada"})", std::nullopt, "Caja cerrada"},
+        Case{"SuccessZero", R"({"success":0})", std::nullopt, "El servidor rechazó la operación."},
+        Case{"ErrorText", R"({"error":"Token de tienda inválido"})", std::nullopt, "Token de tienda inválido"},
+        Case{"ErrorInsideDataList", R"({"data":[{"error":{"message":"Stock insuficiente"}}]})", std::nullopt,
+             "Stock insuficiente"},
+        // An id member that names no transaction: the server may have stored the sale.
+        Case{"ZeroId", R"({"id":0})", std::nullopt, nullptr, true},
+        Case{"NegativeId", R"([{"id":-4}])", std::nullopt, nullptr, true},
+        Case{"NonNumericText", R"({"id":"FAC-57"})", std::nullopt, nullptr, true},
+        Case{"FractionalId", R"({"id":57.5})", std::nullopt, nullptr, true},
+        Case{"HugeId", R"({"id":1e300})", std::nullopt, nullptr, true},
+        Case{"HugeIntegerId", R"({"id":18446744073709551615})", std::nullopt, nullptr, true},
+        // Not the ERP's JSON record at all.
+        Case{"EmptyBody", "", std::nullopt, nullptr, true},
+        Case{"EmptyList", "[]", std::nullopt, nullptr, true},
+        Case{"PlainText", R"("<html><body>Inicie sesión en la red</body></html>")", std::nullopt, nullptr, true},
+        Case{"Number", "57", std::nullopt, nullptr, true},
         // Not refusals.
         Case{"EmptyErrorMessageWithId", R"({"error":{"message":""},"id":57})", 57},
         Case{"EmptyErrorMessage", R"({"error":{"message":""}})", std::nullopt},
-        Case{"ErrorInsideDataListNotInspected", R"({"data":[{"error":{"message":"Stock insuficiente"}}]})",
-             std::nullopt}),
+        Case{"SuccessTrueWithoutId", R"({"success":true})", std::nullopt}),
     [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
 
 TEST(SellResult, ConfirmedRecordKeepsTheServersFields)

@@ -1,4 +1,5 @@
 #include "lib/erp/business_admin.h"
+#include "lib/wire.h"
 
 #include "lib/api.h"
 #include "lib/erp/contacts.h"
@@ -87,11 +88,11 @@ QCoro::Task<std::optional<LocationDetail>> updateLocation(ErpClient &api, long l
     const QString path = QStringLiteral("connector/api/business-location/%1").arg(locationId);
     std::optional<Json> body = Json(edit);
     const Json answer = co_await api.put(path, std::move(body));
-    throwIfWriteRefused(answer);
+    wire::throwIfRefused(answer);
     if (!answer.is_object()) co_return std::nullopt;
     const auto data = answer.find("data");
     if (data == answer.end()) co_return std::nullopt;
-    const std::optional<Json> record = unwrapSingleRecord(*data);
+    const std::optional<Json> record = wire::record(*data);
     if (!record || !record->is_object()) co_return std::nullopt;
     co_return record->get<LocationDetail>();
 }

@@ -5,6 +5,7 @@
 // toNum; unknown members are ignored and optional members are std::optional (null counts as
 // absent). to_json writes what was read, so a record survives the query cache's JSON copy.
 #include "host/json.h"
+#include "lib/wire.h"
 
 #include <QString>
 #include <optional>
@@ -13,27 +14,6 @@
 
 namespace tdx {
 
-// Lenient readers of wire members, shared by the ERP records.
-namespace wire {
-// A whole number from a JSON number or from text that is one ("3", " 3 ", "3.0"); none for
-// null, absent, fractions, booleans and anything else.
-std::optional<long long> optId(const Json &value);
-std::optional<long long> optId(const Json &record, const char *member);
-long long id(const Json &record, const char *member);  // 0 when absent
-// Text members; a number sent where text is expected is kept as its JSON text.
-std::optional<QString> optText(const Json &record, const char *member);
-QString text(const Json &record, const char *member);  // "" when absent
-// Num members read with toNum; the optional form is none for null or absent.
-std::optional<double> optNum(const Json &record, const char *member);
-double num(const Json &record, const char *member);
-// The member when it is a list, else an empty list.
-const Json &list(const Json &record, const char *member);
-// Writers that leave absent members out.
-void put(Json &j, const char *member, const std::optional<QString> &value);
-void put(Json &j, const char *member, const std::optional<long long> &value);
-void put(Json &j, const char *member, const std::optional<double> &value);
-void put(Json &j, const char *member, const std::optional<int> &value);
-} // namespace wire
 
 // A branch of the business.
 struct BusinessLocation {

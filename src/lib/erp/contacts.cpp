@@ -1,4 +1,5 @@
 #include "lib/erp/contacts.h"
+#include "lib/wire.h"
 
 #include "lib/api.h"
 #include "lib/num.h"
@@ -170,7 +171,7 @@ std::optional<Contact> contactOf(const Json &answer)
 {
     const Json *data = member(answer, "data");
     if (!data) return std::nullopt;
-    std::optional<Json> record = unwrapSingleRecord(*data);
+    std::optional<Json> record = wire::record(*data);
     if (!record) return std::nullopt;
     return record->get<Contact>();
 }
@@ -268,28 +269,6 @@ void to_json(Json &j, const ContactFields &f)
              {"contact_types", f.contact_types},     {"reward_enabled", f.reward_enabled}};
 }
 
-std::optional<Json> unwrapSingleRecord(const Json &data)
-{
-    if (data.is_object()) return data;
-    if (data.is_array() && !data.empty() && data.front().is_object()) return data.front();
-    return std::nullopt;
-}
-
-void throwIfWriteRefused(const Json &answer)
-{
-    const Json record = answer.is_array() ? (answer.empty() ? Json() : answer.front()) : answer;
-    if (!record.is_object()) return;
-    if (auto s = record.find("success"); s != record.end() && s->is_boolean() && !s->get<bool>()) {
-        std::optional<QString> message = optText(record, "msg");
-        if (!message || message->isEmpty()) message = optText(record, "message");
-        if (!message || message->isEmpty()) message = QStringLiteral("El servidor rechazó la operación.");
-        throw ApiError(400, *message, record);
-    }
-    if (auto e = record.find("error"); e != record.end() && e->is_object())
-        if (auto m = e->find("message"); m != e->end() && m->is_string() && !m->get_ref<const std::string &>().empty())
-            throw ApiError(400, jsonText(*m), record);
-}
-
 QCoro::Task<std::vector<Contact>> listContacts(ErpClient &api, QString type, int perPage)
 {
     const QString path = QStringLiteral("connector/api/contactapi") + qs(Json{{"type", toStd(type)}, {"per_page", perPage}});
@@ -328,7 +307,7 @@ QCoro::Task<std::optional<Contact>> createContact(ErpClient &api, NewContact con
     const QString path = QStringLiteral("connector/api/contactapi");
     std::optional<Json> body = Json(contact);
     const Json answer = co_await api.post(path, std::move(body));
-    throwIfWriteRefused(answer);
+    wire::throwIfRefused(answer);
     co_return contactOf(answer);
 }
 
@@ -339,7 +318,7 @@ QCoro::Task<std::optional<Contact>> updateContact(ErpClient &api, std::int64_t i
     fields.erase("opening_balance");  // the ERP books an opening balance only once, on creation
     std::optional<Json> body = std::move(fields);
     const Json answer = co_await api.put(path, std::move(body));
-    throwIfWriteRefused(answer);
+    wire::throwIfRefused(answer);
     co_return contactOf(answer);
 }
 

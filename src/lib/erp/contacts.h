@@ -108,10 +108,6 @@ void to_json(Json &j, const ContactOption &v);
 void from_json(const Json &j, ContactFields &f);
 void to_json(Json &j, const ContactFields &f);
 
-// The single record of an answer's `data`: the object itself, or the first element when the ERP
-// wrapped it in a list. None for an empty list, null or anything else.
-std::optional<Json> unwrapSingleRecord(const Json &data);
-
 // GET connector/api/contactapi?type=…&per_page=…: the `data` list.
 QCoro::Task<std::vector<Contact>> listContacts(ErpClient &api, QString type, int perPage = 50);
 // GET connector/api/contactapi?type=…&name=…&per_page=25: contacts whose name holds `text`.
@@ -127,9 +123,5 @@ QCoro::Task<ContactFields> getContactFields(ErpClient &api);
 QCoro::Task<std::optional<Contact>> createContact(ErpClient &api, NewContact contact);
 // PUT connector/api/contactapi/{id} with the members that are set (never `opening_balance`).
 QCoro::Task<std::optional<Contact>> updateContact(ErpClient &api, std::int64_t id, NewContact changes);
-
-// Throws ApiError 400 when a 2xx answer is a refusal: an object (or a list's first object) with
-// `success` false, or with an `error` object holding a non-empty `message`.
-void throwIfWriteRefused(const Json &answer);
 
 } // namespace tdx

@@ -7,7 +7,10 @@
 #include "lib/num.h"
 #include "lib/outbox.h"
 #include "lib/secure_store.h"
+#include "lib/erp/payment_operation.h"
+#include "lib/erp/sell_operation.h"
 #include "lib/sell_result.h"
+#include "lib/wire.h"
 
 #include <QUuid>
 #include <cmath>
@@ -19,70 +22,12 @@ namespace {
 const QString kSellPath = QStringLiteral("connector/api/sell");
 const QString kScope = QStringLiteral("sell");
 
-const Json *member(const Json &j, const char *key)
-{
-    if (!j.is_object()) return nullptr;
-    auto it = j.find(key);
-    if (it == j.end() || it->is_null()) return nullptr;
-    return &*it;
-}
-
-std::optional<QString> optText(const Json &j, const char *key)
-{
-    const Json *v = member(j, key);
-    if (!v || v->is_object() || v->is_array()) return std::nullopt;
-    return jsonText(*v);
-}
-
-std::optional<double> optNum(const Json &j, const char *key)
-{
-    const Json *v = member(j, key);
-    if (!v) return std::nullopt;
-    return toNum(*v);
-}
-
-// A whole number given as a number or as its text; anything else is none.
-std::optional<std::int64_t> optInt(const Json &j, const char *key)
-{
-    const Json *v = member(j, key);
-    if (!v) return std::nullopt;
-    if (v->is_number_integer() || v->is_number_unsigned()) return v->get<std::int64_t>();
-    if (v->is_number_float()) {
-        const double d = v->get<double>();
-        if (std::isfinite(d) && d == std::floor(d)) return std::int64_t(d);
-        return std::nullopt;
-    }
-    if (v->is_string()) {
-        bool ok = false;
-        const qlonglong n = jsonText(*v).trimmed().toLongLong(&ok);
-        if (ok) return n;
-    }
-    return std::nullopt;
-}
-
-// 1 or "1" (and true) → 1; any other present value → 0.
-std::optional<int> optFlag(const Json &j, const char *key)
-{
-    const Json *v = member(j, key);
-    if (!v) return std::nullopt;
-    if (v->is_boolean()) return v->get<bool>() ? 1 : 0;
-    if (v->is_number()) return v->get<double>() == 1 ? 1 : 0;
-    if (v->is_string()) return jsonText(*v).trimmed() == QLatin1String("1") ? 1 : 0;
-    return 0;
-}
-
-bool boolOf(const Json &j, const char *key)
-{
-    const Json *v = member(j, key);
-    if (!v) return false;
-    if (v->is_boolean()) return v->get<bool>();
-    if (v->is_number()) return v->get<double>() != 0;
-    if (v->is_string()) {
-        const QString s = jsonText(*v).trimmed().toLower();
-        return s == QLatin1String("1") || s == QLatin1String("true");
-    }
-    return false;
-}
+using wire::member;
+using wire::optFlag;
+using wire::optNum;
+using wire::optText;
+std::optional<std::int64_t> optInt(const Json &j, const char *key) { return wire::optId(j, key); }
+bool boolOf(const Json &j, const char *key) { return wire::flag(j, key); }
 
 double cents(double v) { return std::round(v * 100.0) / 100.0; }
 
@@ -357,16 +302,12 @@ QCoro::Task<Sell> createSell(SaleServices s, SellInput input)
     body["sells"] = std::move(sells);
 
     if (!serverKnownDown(s)) {
-        bool noAnswer = false;
-        Json answer;
-        try {
-            std::optional<Json> payload = body;
-            answer = co_await s.api->post(kSellPath, std::move(payload));
-        } catch (const OfflineError &) {
-            noAnswer = true;
-        }
-        // A refusal in the body throws here and reaches the caller: nothing is queued.
-        if (!noAnswer) co_return parseSellResult(answer, *s.logger).get<Sell>();
+        static const SellOperation operation;
+        const WriteResult sent = co_await sendWrite(*s.api, operation, body, Json::object(), *s.logger);
+        // A refusal reaches the caller and nothing is queued. A sale in doubt is queued below
+        // with its key: the replay settles it, once.
+        if (sent.verdict == WriteVerdict::Settled) co_return sent.record.get<Sell>();
+        if (sent.verdict != WriteVerdict::InDoubt) throwWriteFailure(sent);
     }
 
     // The body keeps its key, so every replay of this sale is the same sale to the server.
@@ -402,7 +343,7 @@ QCoro::Task<> attachSaleToRegister(ErpClient &api, std::int64_t id)
     const QString path = QStringLiteral("api/pos/sell/%1/attach-register").arg(id);
     std::optional<Json> body = Json::object();
     const Json answer = co_await api.post(path, std::move(body));
-    throwIfWriteRefused(answer);
+    wire::throwIfRefused(answer);
 }
 
 QCoro::Task<std::vector<Sell>> listSells(ErpClient &api, SellQuery query)
@@ -428,7 +369,7 @@ QCoro::Task<Sell> getSellById(ErpClient &api, std::int64_t id)
     const QString path = QStringLiteral("connector/api/sell/%1").arg(id);
     const Json answer = co_await api.get(path);
     const Json *data = member(answer, "data");
-    std::optional<Json> record = data ? unwrapSingleRecord(*data) : std::nullopt;
+    std::optional<Json> record = data ? wire::record(*data) : std::nullopt;
     if (!record) throw ValidationError(QStringLiteral("sell"), SchemaIssues{{QStringLiteral("data"), QStringLiteral("objeto")}});
     co_return record->get<Sell>();
 }
@@ -454,34 +395,27 @@ QCoro::Task<PaymentInfo> getTransactionPayment(ErpClient &api, Logger &logger, s
 
 QCoro::Task<Json> addTransactionPayment(SaleServices s, std::int64_t transactionId, PaymentInput payment)
 {
+    const QString key = payment.idempotency_key && !payment.idempotency_key->isEmpty() ? *payment.idempotency_key
+                                                                                       : newIdempotencyKey();
     Json body = Json::object();
     body["amount"] = cents(payment.amount);
     body["method"] = toStd(payment.method);
     body["account_id"] = payment.account_id ? Json(*payment.account_id) : Json(nullptr);
+    body["idempotency_key"] = toStd(key);
+    const Json meta = PaymentOperation::meta(transactionId);
 
     if (!serverKnownDown(s)) {
-        bool noAnswer = false;
-        Json answer;
-        try {
-            const QString path = QStringLiteral("connector/api/transaction/%1/payment").arg(transactionId);
-            std::optional<Json> payload = body;
-            answer = co_await s.api->post(path, std::move(payload));
-        } catch (const OfflineError &) {
-            noAnswer = true;
-        }
-        if (!noAnswer) {
-            throwIfWriteRefused(answer);
-            co_return answer;
-        }
+        static const PaymentOperation operation;
+        const WriteResult sent = co_await sendWrite(*s.api, operation, body, meta, *s.logger);
+        if (sent.verdict == WriteVerdict::Settled) co_return sent.record;
+        if (sent.verdict != WriteVerdict::InDoubt) throwWriteFailure(sent);
     }
 
     const OutboxKind kind = kOutboxPayment;
-    Json meta = Json::object();
-    meta["transactionId"] = transactionId;
     const std::int64_t row = co_await queueWrite(s, kind, body, meta);
     if (s.logger)
         s.logger->info(kScope, QStringLiteral("Pago en cola #%1, se enviará al reconectar").arg(row),
-                       Json{{"row", row}, {"transactionId", transactionId}});
+                       Json{{"row", row}, {"transactionId", transactionId}, {"idempotency_key", toStd(key)}});
     Json queued = Json::object();
     queued["_offline"] = true;
     co_return queued;
@@ -519,7 +453,7 @@ QCoro::Task<Json> openCashRegister(ErpClient &api, OpenRegisterInput input)
     const QString path = QStringLiteral("connector/api/cash-register");
     std::optional<Json> payload = std::move(body);
     const Json answer = co_await api.post(path, std::move(payload));
-    throwIfWriteRefused(answer);
+    wire::throwIfRefused(answer);
     co_return answer;
 }
 
@@ -530,7 +464,7 @@ QCoro::Task<> closeCashRegister(ErpClient &api, std::int64_t registerId, double 
     const QString path = QStringLiteral("api/pos/cash-register/%1/close").arg(registerId);
     std::optional<Json> payload = std::move(body);
     const Json answer = co_await api.post(path, std::move(payload));
-    throwIfWriteRefused(answer);
+    wire::throwIfRefused(answer);
 }
 
 } // namespace tdx

@@ -113,6 +113,9 @@ struct PaymentInput {
     double amount = 0;
     QString method;
     std::optional<std::int64_t> account_id;
+    // Sent as `idempotency_key`; a fresh one is made when none is given. Every replay of the
+    // payment carries the same key, so the server records it once.
+    std::optional<QString> idempotency_key;
 };
 
 // A physical card terminal of the outside payment provider.
@@ -183,10 +186,12 @@ QString newIdempotencyKey();
 bool isRealSale(const Sell &sale);
 
 // Submits a sale with the caller's idempotency key or a fresh one. When the monitor knows the
-// server is down, or the POST gets no answer, the body is queued for the sync engine and the
-// result is {id: -row id, offline: true}. Otherwise the answer is read by parseSellResult: a
-// refusal throws ApiError 400 and nothing is queued. A failing enqueue throws: the sale is then
-// neither sent nor recorded.
+// server is down, or the sale is in doubt (sent without a final answer: no answer, a time-out,
+// 502/503/504, an answer that is not the ERP's), the body is queued with its key for the sync
+// engine and the result is {id: -row id, offline: true}. Otherwise the answer is read by
+// parseSellResult: a refusal throws ApiError (400 for a refusal in a 2xx body, else the
+// server's status) and nothing is queued. A failing enqueue throws: the sale is then neither
+// sent nor recorded.
 QCoro::Task<Sell> createSell(SaleServices services, SellInput input);
 // PUT connector/api/sell/{id} with the sale itself (no `location_id`, no key added); read by
 // parseSellResult; no offline fallback.
@@ -203,9 +208,10 @@ QCoro::Task<std::vector<Sell>> listHeldSales(ErpClient &api, std::int64_t locati
 // GET connector/api/transaction/{id}/payment, validated (scope "payment-info"): a malformed
 // answer throws ValidationError rather than feeding a balance.
 QCoro::Task<PaymentInfo> getTransactionPayment(ErpClient &api, Logger &logger, std::int64_t id);
-// POST connector/api/transaction/{id}/payment with amount, method and account_id; the server's
-// answer ({"data": PaymentInfo}). Queued like a sale when the server is down or does not answer
-// ({"_offline": true}). A refusal sent as HTTP 200 throws ApiError 400.
+// POST connector/api/transaction/{id}/payment with amount, method, account_id and the
+// payment's idempotency key; the server's answer ({"data": PaymentInfo}). Queued like a sale,
+// with the same key, when the server is down or the payment is in doubt ({"_offline": true}).
+// A refusal sent as HTTP 200 throws ApiError 400.
 QCoro::Task<Json> addTransactionPayment(SaleServices services, std::int64_t transactionId, PaymentInput payment);
 
 // GET api/pos/recurrente/terminals.

@@ -1,4 +1,5 @@
 #include "lib/erp/users.h"
+#include "lib/wire.h"
 
 #include "lib/api.h"
 #include "lib/erp/contacts.h"
@@ -129,11 +130,11 @@ QCoro::Task<std::optional<ErpUser>> updateUser(ErpClient &api, std::int64_t id, 
     const QString path = QStringLiteral("connector/api/user/%1").arg(id);
     std::optional<Json> body = Json(changes);
     const Json answer = co_await api.put(path, std::move(body));
-    throwIfWriteRefused(answer);
+    wire::throwIfRefused(answer);
     if (!answer.is_object()) co_return std::nullopt;
     auto data = answer.find("data");
     if (data == answer.end()) co_return std::nullopt;
-    std::optional<Json> record = unwrapSingleRecord(*data);
+    std::optional<Json> record = wire::record(*data);
     if (!record) co_return std::nullopt;
     co_return record->get<ErpUser>();
 }

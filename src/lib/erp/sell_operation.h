@@ -1,0 +1,15 @@
+#pragma once
+// The queued write of a sale: POST connector/api/sell with {"sells": [SellInput]}, the sale's
+// idempotency key inside, the answer read by parseSellResult.
+#include "lib/write_operation.h"
+
+namespace tdx {
+
+class SellOperation : public WriteOperation {
+public:
+    OutboxKind kind() const override { return kOutboxSell; }
+    QString path(const Json &meta) const override;
+    Json read(const Json &answer, Logger &logger) const override;
+};
+
+} // namespace tdx
