@@ -20,21 +20,37 @@ const char *const kTexts[] = {
     "custom_field6", "custom_field7", "custom_field8", "custom_field9", "custom_field10",
 };
 
-// Lower case for ASCII and for the Latin-1 capitals of UTF-8 (Á, É, Í, Ñ, Ó, Ú …), which is
-// what Spanish names need.
-std::string lower(std::string s)
+// A name as the ERP's database compares it in a search: case and accents do not count (its
+// collation folds them), so "nino" finds "Niño". ASCII and the Latin-1 letters of UTF-8
+// (Á, É, Í, Ñ, Ó, Ú, Ü …) are what Spanish names need.
+std::string searchKey(const std::string &s)
 {
+    // U+00C0 … U+00FF without their marks; "" keeps the character as it is.
+    static const char *const kLatin1[64] = {
+        "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i", "i",
+        "d", "n", "o", "o", "o", "o", "o", "",  "o", "u", "u", "u", "u", "y", "",   "ss",
+        "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i", "i",
+        "d", "n", "o", "o", "o", "o", "o", "",  "o", "u", "u", "u", "u", "y", "",   "y",
+    };
+    std::string out;
+    out.reserve(s.size());
     for (std::size_t i = 0; i < s.size(); ++i) {
         const auto c = static_cast<unsigned char>(s[i]);
         if (c < 0x80) {
-            s[i] = char(std::tolower(c));
-        } else if (c == 0xC3 && i + 1 < s.size()) {
-            const auto next = static_cast<unsigned char>(s[i + 1]);
-            if (next >= 0x80 && next <= 0x9E && next != 0x97) s[i + 1] = char(next + 0x20);
-            ++i;
+            out += char(std::tolower(c));
+            continue;
         }
+        if (c == 0xC3 && i + 1 < s.size()) {
+            const auto next = static_cast<unsigned char>(s[i + 1]);
+            if (next >= 0x80 && next <= 0xBF && *kLatin1[next - 0x80]) {
+                out += kLatin1[next - 0x80];
+                ++i;
+                continue;
+            }
+        }
+        out += char(c);
     }
-    return s;
+    return out;
 }
 
 std::string textOf(const Json &record, const char *key)
@@ -196,13 +212,13 @@ void registerContactRoutes(Router &router)
     // business name), contact_id= (containment in the code), per_page= (-1: all), page=.
     router.get("/connector/api/contactapi", Access::Session, [](Call &call) {
         const std::string type = call.query("type").value_or("");
-        const std::string name = lower(call.query("name").value_or(""));
+        const std::string name = searchKey(call.query("name").value_or(""));
         const std::string code = call.query("contact_id").value_or("");
         std::vector<const SimContact *> rows;
         for (const auto &c : call.state.contacts) {
             if (!ofType(c.record, type)) continue;
-            if (!name.empty() && lower(composeName(c.record)).find(name) == std::string::npos &&
-                lower(textOf(c.record, "supplier_business_name")).find(name) == std::string::npos)
+            if (!name.empty() && searchKey(composeName(c.record)).find(name) == std::string::npos &&
+                searchKey(textOf(c.record, "supplier_business_name")).find(name) == std::string::npos)
                 continue;
             if (!code.empty() && textOf(c.record, "contact_id").find(code) == std::string::npos) continue;
             rows.push_back(&c);

@@ -376,7 +376,10 @@ TEST_F(CustomerDialogTest, NameSearchStartsAtTwoCharactersAndPicksAResult)
     EXPECT_EQ(dialog->nameEmptyLabel()->text(), "Sin coincidencias.");
     EXPECT_FALSE(dialog->nameResults()->isVisible());
 
-    dialog->nameSearchField()->setText("ramírez");
+    // The server compares names without case or accents.
+    dialog->nameSearchField()->setText("ana lucia perez");
+    WAIT_EQ(names(*dialog->nameModel()), QStringList{"Ana Lucía Pérez"});
+    dialog->nameSearchField()->setText("RAMIREZ");
     WAIT_EQ(names(*dialog->nameModel()), QStringList{"Carlos Ramírez"});
     clickRow(dialog->nameResults(), 0);
     WAIT_TRUE(!dialog->isOpen());

@@ -130,6 +130,8 @@ TEST_F(UsersScreenTest, ShowsTheTeamAndFiltersIt)
     };
     const Case cases[] = {
         {"PÉREZ", {"Luis Pérez"}},
+        {"perez", {"Luis Pérez"}},  // accents do not count either
+        {"GOMEZ", {"Marta Gómez"}},
         {"CAJA", {"Luis Pérez", "caja2"}},  // user name caja2, e-mail caja1@…
         {"ventas@", {"Jorge Castillo"}},
         {"", {"Andrea Morales", "Luis Pérez", "Marta Gómez", "caja2", "Jorge Castillo"}},

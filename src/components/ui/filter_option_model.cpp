@@ -1,13 +1,15 @@
 #include "components/ui/filter_option_model.h"
 
+#include "lib/search_fold.h"
+
 namespace tdx {
 
 std::vector<int> FilterOptionModel::matching(const std::vector<FilterOption> &options, const QString &search)
 {
-    const QString needle = search.trimmed();
+    const QString needle = foldForSearch(search.trimmed());
     std::vector<int> out;
     for (int i = 0; i < int(options.size()); ++i)
-        if (needle.isEmpty() || options[std::size_t(i)].name.contains(needle, Qt::CaseInsensitive)) out.push_back(i);
+        if (needle.isEmpty() || foldForSearch(options[std::size_t(i)].name).contains(needle)) out.push_back(i);
     return out;
 }
 

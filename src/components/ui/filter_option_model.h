@@ -24,7 +24,7 @@ public:
 
     // Left indent of an option's name: 12 + 14 px per level.
     static int indentFor(int level) { return 12 + 14 * std::max(0, level); }
-    // Indices of the options whose name contains the trimmed search, ignoring letter case.
+    // Indices of the options whose name contains the trimmed search, ignoring case and accents.
     static std::vector<int> matching(const std::vector<FilterOption> &options, const QString &search);
 
     void setOptions(std::vector<FilterOption> options);

@@ -1,14 +1,16 @@
 #include "features/users/user_list_model.h"
 
+#include "lib/search_fold.h"
+
 namespace tdx {
 
 UserListModel::UserListModel(QObject *parent) : QAbstractListModel(parent) {}
 
 bool UserListModel::matches(const ErpUser &user, const QString &text)
 {
-    const QString needle = text.trimmed();
+    const QString needle = foldForSearch(text.trimmed());
     if (needle.isEmpty()) return true;
-    const auto has = [&needle](const QString &hay) { return hay.contains(needle, Qt::CaseInsensitive); };
+    const auto has = [&needle](const QString &hay) { return foldForSearch(hay).contains(needle); };
     return has(userName(user)) || (user.username && has(*user.username)) || (user.email && has(*user.email));
 }
 

@@ -7,6 +7,7 @@
 #include "lib/money.h"
 #include "lib/num.h"
 #include "lib/offline_db.h"
+#include "lib/search_fold.h"
 
 namespace tdx {
 
@@ -51,11 +52,11 @@ CatalogIndex::CatalogIndex(const Json &products)
             continue;  // one odd record must not empty the grid
         }
     }
-    m_lowerName.reserve(m_products.size());
-    m_lowerSku.reserve(m_products.size());
+    m_foldedName.reserve(m_products.size());
+    m_foldedSku.reserve(m_products.size());
     for (std::size_t i = 0; i < m_products.size(); ++i) {
-        m_lowerName.push_back(m_products[i].name.toLower());
-        m_lowerSku.push_back(m_products[i].sku.value_or(QString()).toLower());
+        m_foldedName.push_back(foldForSearch(m_products[i].name));
+        m_foldedSku.push_back(foldForSearch(m_products[i].sku.value_or(QString())));
         m_byId.try_emplace(m_products[i].id, i);
     }
 }
@@ -69,12 +70,12 @@ const Product *CatalogIndex::byId(long long productId) const
 std::vector<int> CatalogIndex::filter(const Filter &f) const
 {
     std::vector<int> out;
-    const QString needle = f.search.toLower();
+    const QString needle = foldForSearch(f.search);
     for (std::size_t i = 0; i < m_products.size() && int(out.size()) < f.limit; ++i) {
         const Product &p = m_products[i];
         if (f.categoryId && p.category_id != f.categoryId) continue;
         if (f.brandId && p.brand_id != f.brandId) continue;
-        if (!needle.isEmpty() && !m_lowerName[i].contains(needle) && !m_lowerSku[i].contains(needle)) continue;
+        if (!needle.isEmpty() && !m_foldedName[i].contains(needle) && !m_foldedSku[i].contains(needle)) continue;
         out.push_back(int(i));
     }
     return out;

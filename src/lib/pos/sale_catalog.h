@@ -37,8 +37,8 @@ QCoro::Task<Json> fetchCatalog(ErpClient &api, OfflineDb *db, std::int64_t locat
 // The same as a query-cache fetcher; captures services only, never a screen.
 QueryFetcher catalogFetcher(ErpClient *api, OfflineDb *db, std::int64_t locationId, std::optional<QString> tenant);
 
-// Products read once, with the lower-case name and SKU kept beside them so a keystroke compares
-// text without converting 50 000 names again.
+// Products read once, with the name and SKU folded for search (lower case, no accents) kept
+// beside them, so a keystroke folds only the typed text, never 50 000 names again.
 class CatalogIndex {
 public:
     CatalogIndex() = default;
@@ -53,7 +53,7 @@ public:
     const Product *byId(long long productId) const;
 
     struct Filter {
-        QString search;  // used as typed; empty keeps everything
+        QString search;  // used as typed, ignoring case and accents; empty keeps everything
         std::optional<long long> categoryId, brandId;
         int limit = kGridLimit;
     };
@@ -65,7 +65,7 @@ public:
 
 private:
     std::vector<Product> m_products;
-    std::vector<QString> m_lowerName, m_lowerSku;
+    std::vector<QString> m_foldedName, m_foldedSku;
     std::unordered_map<long long, std::size_t> m_byId;
 };
 
