@@ -148,6 +148,8 @@ TEST(FilterPicker, SearchAndCreateRules)
         {"beb", {0, 1}, QStringLiteral("beb")},   // only contained in names
         {"  beb  ", {0, 1}, QStringLiteral("beb")},
         {"frí", {1}, QStringLiteral("frí")},
+        {"fria", {1}, QStringLiteral("fria")},        // accents ignored in the search
+        {"bebidas frias", {1}, std::nullopt},         // and in "equals an option's name"
         {"Cereales", {}, QStringLiteral("Cereales")},
     };
     for (const Case &c : cases) {

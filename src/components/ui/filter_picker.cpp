@@ -2,6 +2,7 @@
 
 #include "components/ui/filter_option_delegate.h"
 #include "components/ui/icon.h"
+#include "lib/search_fold.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -34,7 +35,7 @@ std::optional<QString> FilterPicker::createCandidate(const std::vector<FilterOpt
     const QString text = search.trimmed();
     if (text.isEmpty()) return std::nullopt;
     for (const FilterOption &o : options)
-        if (o.name.trimmed().compare(text, Qt::CaseInsensitive) == 0) return std::nullopt;
+        if (sameSearchText(o.name.trimmed(), text)) return std::nullopt;
     return text;
 }
 
@@ -152,6 +153,8 @@ void FilterPicker::setCreatable(bool creatable)
     refreshList();
 }
 
+void FilterPicker::setFocusAfterClose(QWidget *widget) { m_focusAfterClose = widget; }
+
 void FilterPicker::setCreating(bool creating)
 {
     m_creating = creating;
@@ -184,7 +187,9 @@ void FilterPicker::closePanel()
     m_search->clear();
     m_chip->setProperty("open", false);
     repolish(m_chip);
-    if (hadFocus && m_chip->isVisible()) m_chip->setFocus(Qt::PopupFocusReason);
+    if (!hadFocus) return;
+    if (m_focusAfterClose && m_focusAfterClose->isVisible()) m_focusAfterClose->setFocus(Qt::PopupFocusReason);
+    else if (m_chip->isVisible()) m_chip->setFocus(Qt::PopupFocusReason);
 }
 
 void FilterPicker::placePanel()
@@ -293,8 +298,9 @@ bool FilterPicker::eventFilter(QObject *watched, QEvent *event)
         }
         case Qt::Key_Return:
         case Qt::Key_Enter:
+            // Enter only chooses. A scanner types a code and Enter: with no match that must not
+            // create a brand or category named after a barcode; creating takes "Crear …".
             if (m_model->rowCount() > 0 && m_list->currentIndex().isValid()) choose(m_list->currentIndex().row());
-            else if (m_create->isVisible()) requestCreate();
             return true;
         default: break;
         }

@@ -3,7 +3,8 @@
 //
 // Closed it is a chip with the chosen name or the label, plus a clear mark when something is
 // chosen. Open it shows a search field and the matching options; when a create action is
-// offered, a search no option equals offers "Crear "{text}"". A press anywhere outside closes it.
+// offered, a search no option equals offers "Crear "{text}"", which only that action runs (Enter
+// never creates). A press anywhere outside closes it.
 #include "components/ui/filter_option_model.h"
 
 #include <QPointer>
@@ -26,7 +27,7 @@ public:
     ~FilterPicker() override;
 
     // The trimmed search when it should be offered for creation: not empty and equal to no
-    // option's name, ignoring letter case.
+    // option's name, ignoring case and accents ("cafe" is not offered beside "Café").
     static std::optional<QString> createCandidate(const std::vector<FilterOption> &options, const QString &search);
 
     void setLabel(const QString &label);
@@ -39,6 +40,10 @@ public:
     void setCreatable(bool creatable);
     // While the owner is creating one, the create action is disabled.
     void setCreating(bool creating);
+
+    // Where the keyboard goes when the panel closes while it had it (a screen's main input);
+    // none: the chip.
+    void setFocusAfterClose(QWidget *widget);
 
     void openPanel();
     void closePanel();
@@ -74,6 +79,7 @@ private:
     QVariant m_selected;
     bool m_creatable = false;
     bool m_creating = false;
+    QPointer<QWidget> m_focusAfterClose;
     QPushButton *m_chip;
     QToolButton *m_clear;
     QPointer<QWidget> m_panel;

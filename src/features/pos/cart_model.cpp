@@ -31,7 +31,11 @@ QVariant CartModel::data(const QModelIndex &index, int role) const
     const CartLine &l = m_cart->lines()[std::size_t(index.row())];
     switch (role) {
     case Qt::DisplayRole:
+    case Qt::ToolTipRole:  // the whole name, also when the line shows it cut
     case NameRole: return l.product.name;
+    case Qt::AccessibleTextRole:
+        return l.product.name + QStringLiteral(", cantidad ") + QString::number(l.qty, 'g', 10) + QStringLiteral(", ") +
+               fmtMoney(mulMoney(l.price, l.qty), m_symbol);
     case UnitPriceTextRole: return fmtMoney(l.price, m_symbol) + QStringLiteral(" c/u");
     case QtyRole: return l.qty;
     case QtyTextRole: return QString::number(l.qty, 'g', 10);

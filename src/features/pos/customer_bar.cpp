@@ -17,7 +17,7 @@ CustomerBar::CustomerBar(AppContext &ctx, QWidget *parent) : QWidget(parent), m_
     m_button = new Button(QString(), Button::Variant::Outline, Button::Size::Md, this);
     m_button->setObjectName(QStringLiteral("customerButton"));
     m_button->setIconName(QStringLiteral("person"));
-    m_button->setToolTip(QStringLiteral("Cliente"));
+    m_button->setToolTip(QStringLiteral("Cliente (F4)"));
     lay->addWidget(m_button, 1);
 
     m_dialog = new CustomerDialog(this, ctx);

@@ -5,6 +5,7 @@
 #include "components/ui/modal.h"
 #include "components/ui/skeleton.h"
 #include "core/app_context.h"
+#include "host/async.h"
 #include "lib/money_format.h"
 
 #include <QLabel>
@@ -13,9 +14,29 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStackedWidget>
+#include <QPointer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tdx {
+
+namespace {
+
+std::vector<Sell> heldSalesOf(const Json &data)
+{
+    std::vector<Sell> sales;
+    if (data.is_array())
+        for (const Json &row : data) {
+            try {
+                sales.push_back(row.get<Sell>());
+            } catch (const std::exception &) {
+            }
+        }
+    return sales;
+}
+
+} // namespace
 
 // ---- model -------------------------------------------------------------------------------
 
@@ -121,7 +142,8 @@ HeldSalesButton::HeldSalesButton(AppContext &ctx, long long locationId, QWidget 
     setObjectName(QStringLiteral("PosHeaderButton"));
     setIcon(materialIcon(QStringLiteral("pending_actions"), 20, QColor(0xe6, 0xe8, 0xee)));
     setIconSize(QSize(20, 20));
-    setToolTip(QStringLiteral("Ventas suspendidas"));
+    setToolTip(QStringLiteral("Ventas suspendidas (F9)"));
+    setAccessibleName(QStringLiteral("Ventas suspendidas"));
     setCursor(Qt::PointingHandCursor);
     setFixedSize(36, 36);
 
@@ -198,19 +220,48 @@ void HeldSalesButton::onListChanged()
         }
         return;
     }
-    std::vector<Sell> sales;
-    if (m_query->data().is_array())
-        for (const Json &row : m_query->data()) {
-            try {
-                sales.push_back(row.get<Sell>());
-            } catch (const std::exception &) {
-            }
-        }
+    showSales(heldSalesOf(m_query->data()));
+}
+
+void HeldSalesButton::showSales(std::vector<Sell> sales)
+{
     m_count = int(sales.size());
     update();
     m_empty->setText(QStringLiteral("No hay ventas suspendidas en esta sucursal."));
     m_model->setSales(std::move(sales), m_ctx.business().currencySymbol());
     m_stack->setCurrentWidget(m_count ? static_cast<QWidget *>(m_list) : m_empty);
+}
+
+void HeldSalesButton::refresh()
+{
+    QPointer<HeldSalesButton> self(this);
+    QueryClient *queries = m_ctx.queryClient.get();
+    ErpClient *api = m_ctx.api.get();
+    const long long loc = m_locationId;
+    auto task = [](QPointer<HeldSalesButton> self, QueryClient *queries, ErpClient *api, long long loc) -> QCoro::Task<> {
+        Json data;
+        try {
+            QueryOptions o;
+            o.staleTimeMs = 0;
+            const Json key = Json::array({"held-sales", loc});
+            QueryFetcher fetcher = [api, loc]() -> QCoro::Task<Json> { co_return Json(co_await listHeldSales(*api, loc)); };
+            data = co_await queries->fetchQuery(key, std::move(fetcher), o);
+        } catch (...) {
+            co_return;  // offline or refused: the badge keeps the last list it read
+        }
+        if (self) self->showSales(heldSalesOf(data));
+    };
+    spawn(task(self, queries, api, loc));
+}
+
+void HeldSalesButton::saleCharged(std::int64_t saleId)
+{
+    std::vector<Sell> sales = m_model->sales();
+    const std::size_t before = sales.size();
+    sales.erase(std::remove_if(sales.begin(), sales.end(), [saleId](const Sell &s) { return s.id == saleId; }),
+                sales.end());
+    if (sales.size() != before) showSales(std::move(sales));
+    refresh();
 }
 
 void HeldSalesButton::paintEvent(QPaintEvent *event)

@@ -53,6 +53,10 @@ public:
     HeldSalesButton(AppContext &ctx, long long locationId, QWidget *parent = nullptr);
 
     void openDialog();
+    // Reads the list again in the background for the badge (a sale was just suspended here).
+    void refresh();
+    // A held sale was charged here: it leaves the badge at once, then the list is read again.
+    void saleCharged(std::int64_t saleId);
     Modal *dialog() const { return m_dialog; }
     HeldSalesModel *model() const { return m_model; }
     QListView *list() const { return m_list; }
@@ -66,6 +70,7 @@ protected:
 
 private:
     void onListChanged();
+    void showSales(std::vector<Sell> sales);
     void closeDialog();
 
     AppContext &m_ctx;

@@ -10,6 +10,7 @@
 #include "features/pos/cart_line_delegate.h"
 #include "features/pos/cart_model.h"
 #include "features/pos/customer_bar.h"
+#include "features/pos/customer_dialog.h"
 #include "features/pos/held_sales_button.h"
 #include "features/pos/payment_modal.h"
 #include "features/pos/photo_cache.h"
@@ -75,9 +76,19 @@ QToolButton *headerButton(const QString &icon, const QString &tip, QWidget *pare
     b->setIcon(materialIcon(icon, 20, QColor(0xe6, 0xe8, 0xee), QColor(0x4a, 0x52, 0x63)));
     b->setIconSize(QSize(20, 20));
     b->setToolTip(tip);
+    b->setAccessibleName(tip);  // icon only: the name is not left to the tooltip
     b->setCursor(Qt::PointingHandCursor);
     b->setFixedSize(36, 36);
     return b;
+}
+
+// Buttons of the sale screen take the keyboard only by Tab: a click leaves it in the scan box, so
+// the next scan is never typed into a button.
+template <typename B>
+B *clickOnly(B *button)
+{
+    button->setFocusPolicy(Qt::TabFocus);
+    return button;
 }
 
 // Fetchers run outside the screen: they capture services and values only.
@@ -149,6 +160,8 @@ void PosSale::buildUi()
     m_search = new Input(QStringLiteral("qr_code_scanner"), QStringLiteral("Buscar producto o escanear código…"), m_catalogColumn);
     m_search->setObjectName(QStringLiteral("PosSearch"));
     m_search->setClearButtonEnabled(true);
+    m_search->setToolTip(QStringLiteral("Buscar producto o escanear código (F2)"));
+    m_search->setAccessibleName(QStringLiteral("Buscar producto o escanear código"));
     cat->addWidget(m_search);
 
     m_filterRow = new QWidget(m_catalogColumn);
@@ -160,7 +173,7 @@ void PosSale::buildUi()
     m_brandPicker = new FilterPicker(QStringLiteral("Marca"), m_filterRow);
     m_brandPicker->setCreatable(true);
     m_clearFilters = new Button(QStringLiteral("Limpiar"), Button::Variant::Ghost, Button::Size::Sm, m_filterRow);
-    m_clearFilters->hide();
+    clickOnly(m_clearFilters)->hide();
     filters->addWidget(m_categoryPicker);
     filters->addWidget(m_brandPicker);
     filters->addWidget(m_clearFilters);
@@ -193,6 +206,15 @@ void PosSale::buildUi()
     m_grid->setModel(m_gridModel);
     m_grid->setItemDelegate(new ProductTileDelegate(m_photos, m_grid));
     m_gridStack->addWidget(m_grid);
+    auto *noMatches = new QWidget(m_gridStack);
+    auto *nl = new QVBoxLayout(noMatches);
+    nl->addStretch();
+    nl->addWidget(new IconLabel(QStringLiteral("search_off"), 36, noMatches), 0, Qt::AlignHCenter);
+    m_noMatches = new QLabel(QStringLiteral("Sin productos que coincidan."), noMatches);
+    m_noMatches->setObjectName(QStringLiteral("Muted"));
+    nl->addWidget(m_noMatches, 0, Qt::AlignHCenter);
+    nl->addStretch();
+    m_gridStack->addWidget(noMatches);
     cat->addWidget(m_gridStack, 1);
     body->addWidget(m_catalogColumn, 1);
 
@@ -216,6 +238,8 @@ void PosSale::buildUi()
     m_counterSearch = new Input(QStringLiteral("qr_code_scanner"), QStringLiteral("Buscar producto o escanear código…"), m_ticket);
     m_counterSearch->setObjectName(QStringLiteral("PosCounterSearch"));
     m_counterSearch->setClearButtonEnabled(true);
+    m_counterSearch->setToolTip(QStringLiteral("Buscar producto o escanear código (F2)"));
+    m_counterSearch->setAccessibleName(QStringLiteral("Buscar producto o escanear código"));
     m_counterSearch->hide();
     t->addWidget(m_counterSearch);
     m_dropdown = new QListView(m_ticket);
@@ -223,10 +247,15 @@ void PosSale::buildUi()
     m_dropdown->setModel(m_dropdownModel);
     m_dropdown->setItemDelegate(new ProductRowDelegate(m_dropdown));
     m_dropdown->setUniformItemSizes(true);
-    m_dropdown->setFocusPolicy(Qt::NoFocus);
+    m_dropdown->setFocusPolicy(Qt::NoFocus);  // the arrows move its highlight from the search box
+    m_dropdown->setSelectionMode(QAbstractItemView::SingleSelection);
     m_dropdown->setMaximumHeight(6 * ProductRowDelegate::kRowHeight + 4);
     m_dropdown->hide();
     t->addWidget(m_dropdown);
+    m_counterNoMatches = new QLabel(QStringLiteral("Sin productos que coincidan."), m_ticket);
+    m_counterNoMatches->setObjectName(QStringLiteral("Muted"));
+    m_counterNoMatches->hide();
+    t->addWidget(m_counterNoMatches);
 
     m_cartStack = new QStackedWidget(m_ticket);
     auto *empty = new QWidget(m_cartStack);
@@ -239,7 +268,7 @@ void PosSale::buildUi()
     el->addWidget(emptyText, 0, Qt::AlignHCenter);
     m_reprintBtn = new Button(QStringLiteral("Reimprimir último ticket"), Button::Variant::Ghost, Button::Size::Sm, empty);
     m_reprintBtn->setIconName(QStringLiteral("print"));
-    m_reprintBtn->hide();
+    clickOnly(m_reprintBtn)->hide();
     el->addWidget(m_reprintBtn, 0, Qt::AlignHCenter);
     el->addStretch();
     m_cartStack->addWidget(empty);
@@ -248,8 +277,11 @@ void PosSale::buildUi()
     m_cartView->setModel(m_cartModel);
     m_cartDelegate = new CartLineDelegate(m_cartView);
     m_cartView->setItemDelegate(m_cartDelegate);
-    m_cartView->setSelectionMode(QAbstractItemView::NoSelection);
-    m_cartView->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches the lines; the arrows choose one, +/- and Delete change it (see eventFilter).
+    m_cartView->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_cartView->setFocusPolicy(Qt::TabFocus);
+    m_cartView->setAccessibleName(QStringLiteral("Carrito"));
+    m_cartView->installEventFilter(this);
     m_cartView->setFrameShape(QFrame::NoFrame);
     m_cartStack->addWidget(m_cartView);
     t->addWidget(m_cartStack, 1);
@@ -261,10 +293,10 @@ void PosSale::buildUi()
     m_successLabel->setObjectName(QStringLiteral("SuccessText"));
     m_successLabel->setWordWrap(true);
     sr->addWidget(m_successLabel, 1);
-    auto *printBtn = new Button(QStringLiteral("Imprimir"), Button::Variant::Ghost, Button::Size::Sm, m_successRow);
-    printBtn->setObjectName(QStringLiteral("PrintReceipt"));
-    printBtn->setIconName(QStringLiteral("print"));
-    sr->addWidget(printBtn);
+    m_printBtn = clickOnly(new Button(QStringLiteral("Imprimir"), Button::Variant::Ghost, Button::Size::Sm, m_successRow));
+    m_printBtn->setObjectName(QStringLiteral("PrintReceipt"));
+    m_printBtn->setIconName(QStringLiteral("print"));
+    sr->addWidget(m_printBtn);
     m_successRow->hide();
     t->addWidget(m_successRow);
     m_errorLabel = new QLabel(m_ticket);
@@ -289,14 +321,17 @@ void PosSale::buildUi()
     auto *actions = new QHBoxLayout();
     m_suspendBtn = new Button(QStringLiteral("Suspender"), Button::Variant::Outline, Button::Size::Lg, m_ticket);
     m_suspendBtn->setIconName(QStringLiteral("pause_circle"));
+    m_suspendBtn->setToolTip(QStringLiteral("Suspender (F8)"));
+    clickOnly(m_suspendBtn);
     m_chargeBtn = new Button(QStringLiteral("Cobrar"), Button::Variant::Primary, Button::Size::Lg, m_ticket);
     m_chargeBtn->setIconName(QStringLiteral("payments"));
     m_chargeBtn->setToolTip(QStringLiteral("Cobrar (F12)"));
+    clickOnly(m_chargeBtn);
     actions->addWidget(m_suspendBtn, 1);
     actions->addWidget(m_chargeBtn, 2);
     t->addLayout(actions);
     m_cancelBtn = new Button(QStringLiteral("Cancelar venta"), Button::Variant::Ghost, Button::Size::Sm, m_ticket);
-    m_cancelBtn->hide();
+    clickOnly(m_cancelBtn)->hide();
     t->addWidget(m_cancelBtn, 0, Qt::AlignHCenter);
     body->addWidget(m_ticket, 0);
     root->addLayout(body, 1);
@@ -312,6 +347,7 @@ void PosSale::buildUi()
     connect(m_counterSearch, &QLineEdit::textChanged, this, [this](const QString &text) {
         if (m_search->text() != text) m_search->setText(text);
     });
+    m_counterSearch->installEventFilter(this);
     connect(m_search, &QLineEdit::returnPressed, this, [this] { spawn(submitSearch(m_search->text())); });
     connect(m_counterSearch, &QLineEdit::returnPressed, this, [this] { spawn(submitSearch(m_counterSearch->text())); });
     connect(m_grid, &QListView::clicked, this, [this](const QModelIndex &i) {
@@ -332,11 +368,16 @@ void PosSale::buildUi()
         spawn(changeQty(variation, next));
         focusSearch();
     });
+    // A filter that closes hands the keyboard back to the scan box.
+    m_categoryPicker->setFocusAfterClose(m_search);
+    m_brandPicker->setFocusAfterClose(m_search);
     connect(m_categoryPicker, &FilterPicker::selectionChanged, this, [this](const QVariant &id) {
         setCategoryFilter(id.isValid() ? std::optional<long long>(id.toLongLong()) : std::nullopt);
+        focusSearch();
     });
     connect(m_brandPicker, &FilterPicker::selectionChanged, this, [this](const QVariant &id) {
         setBrandFilter(id.isValid() ? std::optional<long long>(id.toLongLong()) : std::nullopt);
+        focusSearch();
     });
     connect(m_categoryPicker, &FilterPicker::createRequested, this, [this](const QString &name) { spawn(createTaxonomyEntry(false, name)); });
     connect(m_brandPicker, &FilterPicker::createRequested, this, [this](const QString &name) { spawn(createTaxonomyEntry(true, name)); });
@@ -346,6 +387,7 @@ void PosSale::buildUi()
         m_category.reset();
         m_brand.reset();
         applyFilter();
+        focusSearch();
     });
     connect(m_priceGroupSelect, &Select::valueChanged, this, [this](const QVariant &v) {
         setPriceGroup(v.toString().isEmpty() ? std::nullopt : std::optional<long long>(v.toLongLong()));
@@ -366,13 +408,22 @@ void PosSale::buildUi()
     });
     connect(m_suspendBtn, &QPushButton::clicked, this, [this] { spawn(suspend()); });
     connect(m_chargeBtn, &QPushButton::clicked, this, &PosSale::openPayment);
-    auto *chargeKey = new QShortcut(QKeySequence(Qt::Key_F12), this);
-    chargeKey->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(chargeKey, &QShortcut::activated, this, [this] {
-        if (m_chargeBtn->isEnabled() && !m_payment->isOpen()) openPayment();
+    // Every button of the success line and of the header gives the keyboard back to the scan box,
+    // so a scan right after printing adds its product.
+    connect(m_printBtn, &QPushButton::clicked, this, [this] {
+        spawn(printLastReceipt());
+        focusSearch();
     });
-    connect(printBtn, &QPushButton::clicked, this, [this] { spawn(printLastReceipt()); });
-    connect(m_reprintBtn, &QPushButton::clicked, this, [this] { spawn(printLastReceipt()); });
+    connect(m_reprintBtn, &QPushButton::clicked, this, [this] {
+        spawn(printLastReceipt());
+        focusSearch();
+    });
+    connect(m_customerBar->dialog(), &Modal::closeRequested, this, [this] { focusSearch(); });
+    connect(m_held->dialog(), &Modal::closeRequested, this, [this] { focusSearch(); });
+    installShortcuts();
+    // Tab goes from the scan box straight to the ticket's lines (the hidden box is skipped).
+    QWidget::setTabOrder(m_search, m_counterSearch);
+    QWidget::setTabOrder(m_counterSearch, m_cartView);
     connect(m_payment, &PaymentModal::confirmed, this, [this](std::vector<SellPaymentLine> lines, double change) {
         spawn(charge(std::move(lines), change));
     });
@@ -388,6 +439,110 @@ void PosSale::focusSearch()
 {
     Input *box = m_gridVisible ? m_search : m_counterSearch;
     box->setFocus(Qt::OtherFocusReason);
+}
+
+void PosSale::installShortcuts()
+{
+    // Shown in the tooltips. Active while the keyboard is on this screen: an open dialog holds it.
+    auto key = [this](Qt::Key k, std::function<void()> action) {
+        auto *shortcut = new QShortcut(QKeySequence(k), this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, std::move(action));
+    };
+    key(Qt::Key_F2, [this] {
+        focusSearch();
+        (m_gridVisible ? m_search : m_counterSearch)->selectAll();
+    });
+    key(Qt::Key_F4, [this] { m_customerBar->dialog()->open(); });
+    key(Qt::Key_F8, [this] {
+        if (m_suspendBtn->isEnabled()) spawn(suspend());
+    });
+    key(Qt::Key_F9, [this] { m_held->openDialog(); });
+    key(Qt::Key_F12, [this] {
+        if (m_chargeBtn->isEnabled() && !m_payment->isOpen()) openPayment();
+    });
+}
+
+bool PosSale::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (watched == m_counterSearch && m_dropdown->isVisible() &&
+        (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up)) {
+        moveDropdownHighlight(key->key() == Qt::Key_Down ? 1 : -1);
+        return true;
+    }
+    if (watched == m_cartView && handleCartKey(key)) return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+bool PosSale::handleCartKey(QKeyEvent *event)
+{
+    const QModelIndex current = m_cartView->currentIndex();
+    const long long variation = current.isValid() ? current.data(CartModel::VariationRole).toLongLong() : 0;
+    using Part = CartLineDelegate::Part;
+    auto press = [&](Part part) {
+        if (!current.isValid()) return;
+        const double qty = m_cart.qtyOf(variation);
+        spawn(changeQty(variation, part == Part::Plus ? qty + 1 : part == Part::Minus ? qty - 1 : 0));
+    };
+    switch (event->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:  // the + of a keyboard without a number pad, unshifted
+        press(Part::Plus);
+        return true;
+    case Qt::Key_Minus:
+        press(Part::Minus);
+        return true;
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+        press(Part::Trash);
+        return true;
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+        // Moves among the line's buttons: minus, plus, remove.
+        const int step = event->key() == Qt::Key_Right ? 1 : -1;
+        const int part = std::clamp(int(m_cartDelegate->keyboardPart()) + step, int(Part::Minus), int(Part::Trash));
+        m_cartDelegate->setKeyboardPart(Part(part));
+        m_cartView->viewport()->update();
+        return true;
+    }
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        press(m_cartDelegate->keyboardPart());
+        return true;
+    case Qt::Key_Escape:
+        focusSearch();
+        return true;
+    default: return false;
+    }
+}
+
+void PosSale::resetDropdownHighlight()
+{
+    // The first row that is not out of stock: Enter never adds an "Agotado" product unless the
+    // cashier moved the highlight onto it.
+    m_dropdownPicked = false;
+    int row = -1;
+    for (int r = 0; r < m_dropdownModel->rowCount() && row < 0; ++r)
+        if (!m_dropdownModel->index(r).data(ProductGridModel::OutOfStockRole).toBool()) row = r;
+    if (row >= 0) m_dropdown->setCurrentIndex(m_dropdownModel->index(row));
+    else m_dropdown->setCurrentIndex({});
+    m_dropdown->selectionModel()->select(m_dropdown->currentIndex(), QItemSelectionModel::ClearAndSelect);
+}
+
+void PosSale::moveDropdownHighlight(int step)
+{
+    const int rows = m_dropdownModel->rowCount();
+    if (rows == 0) return;
+    const QModelIndex current = m_dropdown->currentIndex();
+    const int row = current.isValid() ? std::clamp(current.row() + step, 0, rows - 1) : (step > 0 ? 0 : rows - 1);
+    const QModelIndex next = m_dropdownModel->index(row);
+    m_dropdown->setCurrentIndex(next);
+    m_dropdown->selectionModel()->select(next, QItemSelectionModel::ClearAndSelect);
+    m_dropdown->scrollTo(next);
+    m_dropdownPicked = true;
 }
 
 // ---- reads -------------------------------------------------------------------------------
@@ -480,8 +635,7 @@ void PosSale::onCatalogChanged()
             m_catalogStamp = stamp;
         }
     }
-    const bool loading = m_catalogQuery->isLoading() && m_catalog->empty() && !m_catalogFromQuery;
-    m_gridStack->setCurrentIndex(loading ? 0 : 1);
+    m_catalogLoading = m_catalogQuery->isLoading() && m_catalog->empty() && !m_catalogFromQuery;
     refreshFigures();
     applyFilter();
 }
@@ -502,9 +656,23 @@ void PosSale::applyFilter()
     m_gridModel->setRows(m_catalog->filter(f));
     f.limit = kDropdownLimit;
     const bool showDropdown = !m_gridVisible && !m_search->text().trimmed().isEmpty();
-    m_dropdownModel->setRows(showDropdown ? m_catalog->filter(f) : std::vector<int>{});
+    const std::vector<int> dropdownRows = showDropdown ? m_catalog->filter(f) : std::vector<int>{};
+    if (dropdownRows != m_dropdownModel->rows()) {
+        m_dropdownModel->setRows(dropdownRows);
+        resetDropdownHighlight();
+    }
     m_dropdown->setVisible(showDropdown && m_dropdownModel->rowCount() > 0);
+    m_counterNoMatches->setVisible(showDropdown && m_dropdownModel->rowCount() == 0 && !m_catalogLoading);
     m_clearFilters->setVisible(m_category.has_value() || m_brand.has_value());
+    refreshGridPage();
+}
+
+void PosSale::refreshGridPage()
+{
+    // Loading, the tiles, or a search or filter that matches nothing.
+    const bool filtering = !m_search->text().isEmpty() || m_category || m_brand;
+    const int page = m_catalogLoading ? 0 : (filtering && m_gridModel->rowCount() == 0) ? 2 : 1;
+    m_gridStack->setCurrentIndex(page);
 }
 
 void PosSale::refreshFigures()
@@ -666,8 +834,27 @@ QCoro::Task<> PosSale::submitSearch(const QString &raw)
     const QString text = raw.trimmed();
     if (text.isEmpty()) co_return;
     std::optional<Product> target;
-    if (auto bySku = m_catalog->findBySku(text)) target = m_catalog->at(std::size_t(*bySku));
-    else if (const Product *first = m_gridModel->productAt(0)) target = *first;
+    if (auto bySku = m_catalog->findBySku(text)) {
+        target = m_catalog->at(std::size_t(*bySku));  // a scanned code: the physical product wins
+    } else {
+        // Typed text: the highlighted drop-down row (counter mode) or the first tile. An
+        // out-of-stock one is never taken silently; the cashier taps it or moves onto it instead.
+        const ProductGridModel *list = m_gridVisible ? m_gridModel : m_dropdownModel;
+        const int row = m_gridVisible ? 0 : m_dropdown->currentIndex().row();
+        const bool chosen = !m_gridVisible && m_dropdownPicked;
+        if (const Product *p = list->productAt(row)) {
+            const QModelIndex i = list->index(row);
+            if (i.data(ProductGridModel::OutOfStockRole).toBool() && !chosen) {
+                setError(stockError(p->name, i.data(ProductGridModel::AvailableRole).toDouble()));
+                co_return;
+            }
+            target = *p;
+        } else if (const Product *first = list->productAt(0)) {
+            // Every row is out of stock: say so for the first instead of adding it.
+            setError(stockError(first->name, list->index(0).data(ProductGridModel::AvailableRole).toDouble()));
+            co_return;
+        }
+    }
     if (!target) {
         setError(QStringLiteral("No se encontró \"%1\".").arg(text));
         co_return;
@@ -754,18 +941,24 @@ void PosSale::setError(const QString &text)
     emit stateChanged();
 }
 
-void PosSale::setSuccess(const QString &text)
+void PosSale::setSuccess(const QString &text, bool printable)
 {
     m_success = text;
     m_successLabel->setText(text);
+    m_printBtn->setVisible(printable);
     m_successRow->setVisible(!text.isEmpty());
     emit stateChanged();
 }
 
 void PosSale::refreshTicket()
 {
+    // The keyboard's line stays where it was (the next one when it was removed).
+    const int currentLine = m_cartView->currentIndex().row();
     m_cartModel->reload();
     const bool hasLines = !m_cart.empty();
+    if (hasLines && currentLine >= 0)
+        m_cartView->setCurrentIndex(m_cartModel->index(std::min(currentLine, m_cartModel->rowCount() - 1)));
+    if (!hasLines && m_cartView->hasFocus()) focusSearch();  // the last line went: back to scanning
     m_cartStack->setCurrentIndex(hasLines ? 1 : 0);
     m_reprintBtn->setVisible(!hasLines && m_lastReceipt.has_value());
     m_totalLabel->setText(fmtMoney(m_cart.total(), m_ctx.business().currencySymbol()));

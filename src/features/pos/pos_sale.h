@@ -17,6 +17,7 @@
 class QLabel;
 class QListView;
 class QStackedWidget;
+class QKeyEvent;
 class QToolButton;
 
 namespace tdx {
@@ -93,6 +94,13 @@ public:
     Select *priceGroupSelect() const { return m_priceGroupSelect; }
     Select *agentSelect() const { return m_agentSelect; }
     QToolButton *closeButton() const { return m_closeBtn; }
+    FilterPicker *categoryPicker() const { return m_categoryPicker; }
+    FilterPicker *brandPicker() const { return m_brandPicker; }
+    Button *printButton() const { return m_printBtn; }
+    Button *reprintButton() const { return m_reprintBtn; }
+    // "Sin productos que coincidan." in the grid area, and under the counter search box.
+    QLabel *noMatchesLabel() const { return m_noMatches; }
+    QLabel *counterNoMatchesLabel() const { return m_counterNoMatches; }
     QToolButton *gridToggle() const { return m_gridToggle; }
     HeldSalesButton *heldSalesButton() const { return m_held; }
     Button *chargeButton() const { return m_chargeBtn; }
@@ -103,6 +111,9 @@ public:
 signals:
     // The cart, the figures or the messages changed.
     void stateChanged();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildUi();
@@ -117,7 +128,13 @@ private:
     void refreshTaxonomy();
     void applyDefaultCustomer();
     void setError(const QString &text);
-    void setSuccess(const QString &text);
+    // `printable`: the message is about a sale with a receipt, so "Imprimir" is offered beside it.
+    void setSuccess(const QString &text, bool printable = false);
+    void refreshGridPage();
+    void resetDropdownHighlight();
+    void moveDropdownHighlight(int step);
+    bool handleCartKey(QKeyEvent *event);
+    void installShortcuts();
     void refreshStockInBackground(const Product &product);
     std::vector<MethodOption> methodOptions() const;
     std::vector<Terminal> terminals() const;
@@ -143,6 +160,10 @@ private:
     std::optional<long long> m_agent;
     std::optional<long long> m_category, m_brand;
     bool m_gridVisible = true;
+    bool m_catalogLoading = false;
+    // The cashier moved the drop-down highlight with the arrows: Enter takes that row even when
+    // it is out of stock. Never set by the program itself.
+    bool m_dropdownPicked = false;
     std::optional<std::int64_t> m_heldId;
     std::optional<ReceiptData> m_lastReceipt;
     bool m_closing = false, m_suspending = false, m_charging = false, m_terminalBusy = false;
@@ -179,16 +200,19 @@ private:
     Button *m_clearFilters;
     QStackedWidget *m_gridStack;
     QListView *m_grid;
+    QLabel *m_noMatches;
     QWidget *m_ticket;
     Select *m_priceGroupSelect;
     Select *m_agentSelect;
     Input *m_counterSearch;
     QListView *m_dropdown;
+    QLabel *m_counterNoMatches;
     QStackedWidget *m_cartStack;
     QListView *m_cartView;
     Button *m_reprintBtn;
     QWidget *m_successRow;
     QLabel *m_successLabel;
+    Button *m_printBtn;
     QLabel *m_errorLabel;
     QLabel *m_needCustomer;
     QLabel *m_totalLabel;

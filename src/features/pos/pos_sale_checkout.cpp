@@ -5,6 +5,7 @@
 #include "components/ui/button.h"
 #include "core/app_context.h"
 #include "features/pos/customer_bar.h"
+#include "features/pos/held_sales_button.h"
 #include "features/pos/payment_modal.h"
 #include "host/async.h"
 #include "lib/config.h"
@@ -76,7 +77,8 @@ QCoro::Task<> PosSale::suspend()
         co_return;
     }
     reset();
-    setSuccess(QStringLiteral("Venta suspendida. Otro cajero puede cobrarla."));
+    setSuccess(QStringLiteral("Venta suspendida. Otro cajero puede cobrarla."));  // nothing to print
+    m_held->refresh();
     spawn(m_ctx.sync->refreshCount());
     focusSearch();
 }
@@ -156,7 +158,9 @@ QCoro::Task<> PosSale::charge(std::vector<SellPaymentLine> payments, double chan
     reset();
     m_lastReceipt = receipt;
     setSuccess(result.offline ? QStringLiteral("Venta guardada · se enviará al reconectar.")
-                              : QStringLiteral("Venta cobrada con éxito."));
+                              : QStringLiteral("Venta cobrada con éxito."),
+               true);
+    if (held) m_held->saleCharged(*held);
     refreshTicket();
     focusSearch();
     co_await ctx.sync->refreshCount();

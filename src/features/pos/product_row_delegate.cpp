@@ -15,7 +15,9 @@ void ProductRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
 {
     p->save();
     const QRect r = option.rect;
-    if (option.state & QStyle::State_MouseOver) p->fillRect(r, QColor(0x23, 0x29, 0x35));
+    // The keyboard's highlight (Enter takes that row) shows stronger than the mouse's.
+    if (option.state & QStyle::State_Selected) p->fillRect(r, QColor(0x2d, 0x28, 0x5e));
+    else if (option.state & QStyle::State_MouseOver) p->fillRect(r, QColor(0x23, 0x29, 0x35));
     QFont nf = option.font;
     nf.setPixelSize(13);
     nf.setWeight(QFont::Medium);
