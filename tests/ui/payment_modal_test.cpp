@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -258,6 +259,54 @@ TEST_F(PaymentModalTest, SuggestionSetsTheCashAmountAndShowsAsCurrent)
     choose(0, QStringLiteral("card"));
     EXPECT_FALSE(shown(QStringLiteral("suggestion_5000")));
     EXPECT_EQ(amount(0)->text(), QStringLiteral("47.99"));
+}
+
+TEST_F(PaymentModalTest, EnterConfirmsWhereverTheKeyboardIsOnceTheTotalIsCovered)
+{
+    struct Case {
+        const char *name;
+        std::function<QWidget *()> focus;  // where the keyboard is when Enter comes
+        double firstAmount, change;
+    };
+    const Case cases[] = {
+        // A suggestion clicked with the mouse: the keyboard stays where it was, or nowhere in particular.
+        {"after a suggestion, in the amount", [&] { click(QStringLiteral("suggestion_5000")); return amount(0); }, 50.00, 2.01},
+        {"after a suggestion, on the dialog", [&] {
+             click(QStringLiteral("suggestion_10000"));
+             modal->setFocus(Qt::OtherFocusReason);
+             return static_cast<QWidget *>(modal);
+         }, 100.00, 52.01},
+        {"on the method selector", [&] {
+             click(QStringLiteral("suggestion_5000"));
+             method(0)->setFocus(Qt::TabFocusReason);
+             return static_cast<QWidget *>(method(0));
+         }, 50.00, 2.01},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        confirmations.clear();
+        modal->openFor(47.99, locationMethods(), {});
+        QWidget *at = c.focus();
+        ASSERT_EQ(QApplication::focusWidget(), at) << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() + std::string(" ") + QApplication::focusWidget()->objectName().toStdString() : std::string("none"));
+        QTest::keyClick(at, Qt::Key_Return);
+        ASSERT_EQ(confirmations.size(), 1u);
+        ASSERT_EQ(confirmations[0].lines.size(), 1u);
+        EXPECT_EQ(confirmations[0].lines[0].amount, c.firstAmount);
+        EXPECT_EQ(confirmations[0].change, c.change);
+        modal->setOpen(false);
+    }
+
+    // Not covered: Enter does nothing. On a focused button, Enter presses that button.
+    confirmations.clear();
+    modal->openFor(47.99, locationMethods(), {});
+    type(0, QStringLiteral("20"));
+    QTest::keyClick(amount(0), Qt::Key_Return);
+    EXPECT_TRUE(confirmations.empty());
+    button(QStringLiteral("cancelPayment"))->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button(QStringLiteral("cancelPayment")), Qt::Key_Return);
+    EXPECT_TRUE(confirmations.empty());
+    EXPECT_EQ(cancels, 1);
+    EXPECT_FALSE(modal->isOpen());
 }
 
 TEST_F(PaymentModalTest, TerminalButtonsSendTheCardAmount)

@@ -72,6 +72,9 @@ Modal::Modal(QWidget *anchor, const QString &title, ModalSize size)
     m_scroll->setObjectName(QStringLiteral("ModalScroll"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // A click on something that takes no focus (a quick-amount button) must not move the keyboard
+    // to the scroll area, where Enter and typing reach nothing.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_body = new QWidget();
     m_body->setObjectName(QStringLiteral("ModalBody"));

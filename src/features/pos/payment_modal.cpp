@@ -7,8 +7,11 @@
 #include "lib/money.h"
 #include "lib/money_format.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,16 +27,11 @@ namespace tdx {
 
 namespace {
 
-// Local to the dialog: the parts of the tender that the shared theme has no name for. The method
-// selectors carry names of their own, so the theme's Select rules are repeated here.
+// Local to the dialog: the parts of the tender that the shared theme has no name for.
 const char *const kStyle = R"(
 #TenderTotal { background: #1d1a3a; border: 1px solid #3b3380; border-radius: 12px; }
 #TenderTotalCaption { color: #b8beca; font-size: 12px; font-weight: 600; }
 #TenderTotalValue { color: #ffffff; font-size: 30px; font-weight: 700; }
-QComboBox { padding-right: 30px; }
-QComboBox::drop-down { border: none; width: 28px; }
-QComboBox::down-arrow { image: none; width: 0; height: 0; }
-QLineEdit:disabled { background: #12161e; border-color: #232935; color: #8a91a0; }
 QToolButton[rowRemove="true"] { background: transparent; border: none; border-radius: 8px; padding: 6px; }
 QToolButton[rowRemove="true"]:hover { background: #2e1a1a; }
 QPushButton[suggestion="true"] { background: #1b1f27; border: 1px solid #2a303b; color: #e6e8ee; font-weight: 600; padding: 6px 8px; }
@@ -49,7 +47,6 @@ QPushButton#splitPayment:hover, QPushButton#terminalLink:hover { color: #c3bdff;
 #TenderChange { background: #16281e; border: 1px solid #24513a; border-radius: 8px; }
 #TenderChange QLabel { color: #6fdc9a; font-weight: 600; }
 #changeLabel, #pendingLabel { font-size: 18px; font-weight: 700; }
-QPushButton[variant="outline"]:disabled { border-color: #232935; color: #6b7280; }
 #TerminalSection { background: #12161e; border: 1px solid #232935; border-radius: 10px; }
 #TerminalNote { color: #b8beca; }
 )";
@@ -292,11 +289,6 @@ void PaymentModal::buildRows()
             m_rows[i].amount = text;
             refresh();
         });
-        // Enter in a cash field confirms: the keyboard path cashiers use (type the notes handed
-        // over, Enter). Only when the rows cover the total; otherwise Enter does nothing.
-        connect(w.amount, &QLineEdit::returnPressed, this, [this, i] {
-            if (i < m_rows.size() && m_rows[i].method == kCashMethod && isConfirmable()) confirm();
-        });
 
         auto *remove = new QToolButton(w.box);
         remove->setObjectName(prefix + QStringLiteral("Delete"));
@@ -454,17 +446,40 @@ void PaymentModal::setFirstAmount(double amount)
 {
     if (m_rows.empty() || m_rowWidgets.empty()) return;
     m_rows.front().amount = amountText(amount);
+    Input *field = m_rowWidgets.front().amount;
     {
-        const QSignalBlocker block(m_rowWidgets.front().amount);
-        m_rowWidgets.front().amount->setText(m_rows.front().amount);
+        const QSignalBlocker block(field);
+        field->setText(m_rows.front().amount);
     }
     refresh();
+    // The keyboard goes to the amount the note filled in: Enter confirms, typing corrects it.
+    field->setFocus(Qt::OtherFocusReason);
+    field->selectAll();
 }
 
 void PaymentModal::setTerminalOpen(bool open)
 {
     m_terminalOpen = open;
     refresh();
+}
+
+void PaymentModal::keyPressEvent(QKeyEvent *event)
+{
+    // Enter confirms whenever the rows cover the total, wherever the keyboard is in the dialog
+    // (an amount, a method, after a cash suggestion was clicked): the cashier's path is type or
+    // pick the notes handed over, Enter. On a focused button Enter presses that button instead.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        if (QApplication::activePopupWidget()) return;  // a method list that is open takes its own Enter
+        auto *button = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+        if (button && isAncestorOf(button)) {
+            if (button->isEnabled()) button->click();
+            return;
+        }
+        if (isConfirmable()) confirm();
+        return;
+    }
+    Modal::keyPressEvent(event);
 }
 
 bool PaymentModal::eventFilter(QObject *watched, QEvent *event)
