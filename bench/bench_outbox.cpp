@@ -1,11 +1,7 @@
 // Durable outbox enqueue: one sale row written to a real tdx.offline.db (WAL, synchronous=FULL)
 // in a temporary folder, the way a sale is queued while the server is down. Budget: < 5 ms.
 #include "host/async.h"
-#include "host/sql_service.h"
-#include "lib/clock.h"
-#include "lib/interface_storage.h"
-#include "lib/logger.h"
-#include "lib/outbox.h"
+#include "lib/services.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -31,11 +27,11 @@ tdx::Json saleBody(int n)
 void BM_OutboxEnqueueDurable(benchmark::State &state)
 {
     QTemporaryDir dir;
-    tdx::SqlService sql(dir.filePath(QStringLiteral("data")));
-    tdx::InterfaceStorage storage(dir.filePath(QStringLiteral("ui-storage")));
-    tdx::Clock clock;
-    tdx::Logger logger(clock);
-    tdx::Outbox outbox(&sql, &storage, &clock, &logger);
+    tdx::ServiceOptions o;
+    o.paths = tdx::HostPaths::under(dir.path());
+    o.vault = std::make_unique<tdx::MemoryVault>();
+    tdx::Services services(std::move(o));
+    tdx::Outbox &outbox = *services.outbox;
     tdx::blockOn(outbox.count());  // open the database and create the table outside the loop
     int n = 0;
     for (auto _ : state) {

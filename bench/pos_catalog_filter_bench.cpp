@@ -18,20 +18,10 @@
 #include "features/pos/product_grid_model.h"
 #include "features/pos/product_tile_delegate.h"
 #include "host/async.h"
-#include "host/http_service.h"
-#include "host/key_value_store.h"
-#include "host/secret_vault.h"
 #include "host/theme.h"
-#include "lib/api.h"
-#include "lib/app_events.h"
-#include "lib/auth.h"
-#include "lib/clock.h"
-#include "lib/config.h"
 #include "lib/erp/catalog.h"
-#include "lib/logger.h"
 #include "lib/pos/sale_catalog.h"
-#include "lib/secure_store.h"
-#include "lib/session.h"
+#include "lib/services.h"
 #include "sim/erp_sim.h"
 #include "sim/seed.h"
 #include "sim/seed_catalog.h"
@@ -68,19 +58,13 @@ Json fetchBenchCatalog()
     QTemporaryDir dir;
     sim::ErpSim sim(sim::Options{.seed = "bench"});
     sim.start();
-    const QString base = QString::fromStdString(sim.baseUrl());
-    HttpService http(QStringList{base}, dir.filePath(QStringLiteral("cache")));
-    MemoryVault vault;
-    KeyValueStore kv(dir.filePath(QStringLiteral("data")), &vault, QSet<QString>{STORE_KEYS.token});
-    SecureStore store(&kv);
-    AppEvents events;
-    ErpClient api(&http, &store, &events);
-    Clock clock;
-    Logger logger(clock);
-    Session session(&store);
-    Auth auth(&session, &api, &store, &logger);
-    blockOn(store.set(STORE_KEYS.apiBase, base.toStdString()));
-    blockOn(auth.login(QString::fromLatin1(sim::demo::kAdminUser), QString::fromLatin1(sim::demo::kPassword)));
+    ServiceOptions o;
+    o.paths = HostPaths::under(dir.path());
+    o.origin = QString::fromStdString(sim.baseUrl());
+    o.vault = std::make_unique<MemoryVault>();
+    Services services(std::move(o));
+    ErpClient &api = *services.api;
+    blockOn(services.auth->login(QString::fromLatin1(sim::demo::kAdminUser), QString::fromLatin1(sim::demo::kPassword)));
 
     Json all = Json::array();
     for (int page = 1;; ++page) {

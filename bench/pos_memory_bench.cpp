@@ -29,7 +29,6 @@
 #include "host/async.h"
 #include "host/main_window.h"
 #include "host/theme.h"
-#include "lib/config.h"
 #include "sim/erp_sim.h"
 #include "sim/seed.h"
 
@@ -139,13 +138,12 @@ struct OpenScreen {
     explicit OpenScreen(const SimProcess &sim)
     {
         const QString base = QStringLiteral("http://127.0.0.1:%1").arg(sim.port);
-        ContextOptions o;
+        ServiceOptions o;
         o.paths = HostPaths::under(dir.path());
-        o.allowedOrigins = QStringList{base};
+        // Saved as `api_base` before the start, as a configured installation has it.
+        o.origin = base;
         o.vault = std::make_unique<MemoryVault>();
         ctx = AppContext::create(std::move(o));
-        // Set before the start, as a configured installation has it.
-        blockOn(ctx->secureStore->set(STORE_KEYS.apiBase, base.toStdString()));
         startUp(*ctx);
         auto *root = new RootView(*ctx);
         window = std::make_unique<MainWindow>(root);

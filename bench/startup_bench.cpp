@@ -28,7 +28,6 @@
 #include "host/async.h"
 #include "host/main_window.h"
 #include "host/theme.h"
-#include "lib/config.h"
 #include "lib/query_persist.h"
 #include "sim/erp_sim.h"
 #include "sim/seed.h"
@@ -76,9 +75,9 @@ private:
 
 std::unique_ptr<AppContext> makeContext(const QString &root, const QString &base, QHash<QString, QString> *vault)
 {
-    ContextOptions o;
+    ServiceOptions o;
     o.paths = HostPaths::under(root);
-    o.allowedOrigins = QStringList{base};
+    o.origin = base;
     o.vault = std::make_unique<SharedVault>(vault);
     return AppContext::create(std::move(o));
 }
@@ -162,7 +161,6 @@ struct Warm {
         sim.start();
         base = QString::fromStdString(sim.baseUrl());
         auto ctx = makeContext(dir.path(), base, &vault);
-        blockOn(ctx->secureStore->set(STORE_KEYS.apiBase, base.toStdString()));
         blockOn(ctx->auth->login(QString::fromLatin1(sim::demo::kAdminUser), QString::fromLatin1(sim::demo::kPassword)));
         auto window = startToShell(*ctx);
         if (!window) {

@@ -7,23 +7,9 @@
 // Only the sync run is timed. Every sale must reach the server: a refusal or a row left behind
 // stops the benchmark.
 #include "host/async.h"
-#include "host/http_service.h"
-#include "host/key_value_store.h"
-#include "host/secret_vault.h"
-#include "host/sql_service.h"
-#include "lib/api.h"
-#include "lib/app_events.h"
-#include "lib/auth.h"
-#include "lib/clock.h"
-#include "lib/config.h"
 #include "lib/erp/contacts.h"
 #include "lib/erp/sales.h"
-#include "lib/interface_storage.h"
-#include "lib/logger.h"
-#include "lib/outbox.h"
-#include "lib/secure_store.h"
-#include "lib/session.h"
-#include "lib/sync.h"
+#include "lib/services.h"
 #include "sim/erp_sim.h"
 #include "sim/seed.h"
 
@@ -36,47 +22,35 @@ using namespace tdx;
 
 namespace {
 
-struct Env {
+// The temporary folder and the erp-sim, started before the services that talk to it.
+struct Server {
     QTemporaryDir dir;
     sim::ErpSim sim;
-    Clock clock;
-    MemoryVault vault;
-    std::unique_ptr<HttpService> http;
-    std::unique_ptr<KeyValueStore> kv;
-    std::unique_ptr<SqlService> sql;
-    std::unique_ptr<SecureStore> store;
-    std::unique_ptr<InterfaceStorage> storage;
-    std::unique_ptr<Logger> logger;
-    std::unique_ptr<AppEvents> events;
-    std::unique_ptr<ErpClient> api;
-    std::unique_ptr<Session> session;
-    std::unique_ptr<Auth> auth;
-    std::unique_ptr<Outbox> outbox;
-    std::unique_ptr<SyncEngine> sync;
-    std::int64_t customerId = 0;
-    std::vector<std::pair<std::int64_t, std::int64_t>> products;  // (product, variation)
 
-    Env()
+    Server()
     {
         sim.start();
         // Stock refusals are not what is measured: every queued sale must go through.
         sim.withState([](sim::State &s) { s.business.allowOverselling = true; });
-        const QString base = QString::fromStdString(sim.baseUrl());
-        const QString data = dir.filePath(QStringLiteral("data"));
-        http = std::make_unique<HttpService>(QStringList{base}, dir.filePath(QStringLiteral("cache")));
-        kv = std::make_unique<KeyValueStore>(data, &vault, QSet<QString>{STORE_KEYS.token});
-        sql = std::make_unique<SqlService>(data);
-        store = std::make_unique<SecureStore>(kv.get());
-        storage = std::make_unique<InterfaceStorage>(data + QStringLiteral("/ui-storage"));
-        logger = std::make_unique<Logger>(clock);
-        events = std::make_unique<AppEvents>();
-        api = std::make_unique<ErpClient>(http.get(), store.get(), events.get());
-        session = std::make_unique<Session>(store.get());
-        auth = std::make_unique<Auth>(session.get(), api.get(), store.get(), logger.get());
-        outbox = std::make_unique<Outbox>(sql.get(), storage.get(), &clock, logger.get());
-        // No device network: always online, as when the cable is back.
-        sync = std::make_unique<SyncEngine>(outbox.get(), api.get(), store.get(), nullptr, logger.get());
-        blockOn(store->set(STORE_KEYS.apiBase, base.toStdString()));
+    }
+    ServiceOptions options() const
+    {
+        ServiceOptions o;
+        o.paths = HostPaths::under(dir.path());
+        o.origin = QString::fromStdString(sim.baseUrl());
+        o.vault = std::make_unique<MemoryVault>();
+        return o;
+    }
+};
+
+// The program's services (the device network is never watched: always online, as when the
+// cable is back), logged in as the demo admin.
+struct Env : Server, Services {
+    std::int64_t customerId = 0;
+    std::vector<std::pair<std::int64_t, std::int64_t>> products;  // (product, variation)
+
+    Env() : Services(options())
+    {
         blockOn(auth->login(QString::fromLatin1(sim::demo::kAdminUser), QString::fromLatin1(sim::demo::kPassword)));
         const auto found = blockOn(searchContacts(*api, QStringLiteral("customer"), QStringLiteral("Consumidor Final")));
         if (!found.empty()) customerId = found.front().id;
@@ -103,7 +77,7 @@ struct Env {
         return in;
     }
 
-    SaleServices services() { return SaleServices{api.get(), nullptr, outbox.get(), store.get(), logger.get()}; }
+    SaleServices services() { return SaleServices{api.get(), nullptr, outbox.get(), secureStore.get(), logger.get()}; }
 };
 
 Env &env()

@@ -13,23 +13,8 @@
 #include "soak_journal.h"
 
 #include "host/async.h"
-#include "host/http_service.h"
-#include "host/key_value_store.h"
-#include "host/secret_vault.h"
-#include "host/sql_service.h"
-#include "lib/api.h"
-#include "lib/app_events.h"
-#include "lib/auth.h"
-#include "lib/clock.h"
-#include "lib/config.h"
-#include "lib/connectivity.h"
 #include "lib/erp/sales.h"
-#include "lib/interface_storage.h"
-#include "lib/logger.h"
-#include "lib/outbox.h"
-#include "lib/secure_store.h"
-#include "lib/session.h"
-#include "lib/sync.h"
+#include "lib/services.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -150,52 +135,30 @@ std::vector<int> saleProducts(std::mt19937_64 &rng)
     return out;
 }
 
-struct Services {
-    Clock clock;
-    MemoryVault vault;
-    std::unique_ptr<HttpService> http;
-    std::unique_ptr<KeyValueStore> keyValue;
-    std::unique_ptr<SqlService> sql;
-    std::unique_ptr<SecureStore> store;
-    std::unique_ptr<InterfaceStorage> storage;
-    std::unique_ptr<Logger> logger;
-    std::unique_ptr<AppEvents> events;
-    std::unique_ptr<ErpClient> api;
-    std::unique_ptr<Session> session;
-    std::unique_ptr<Auth> auth;
-    std::unique_ptr<Outbox> outbox;
-    std::unique_ptr<DeviceNetwork> device;
-    std::unique_ptr<Connectivity> connectivity;
-    std::unique_ptr<SyncEngine> sync;
-
-    Services(const Args &a)
+// The program's services on the soak's data folder, built as the program builds them; the
+// device network is never watched (always online) and credentials stay in memory.
+struct Services : tdx::Services {
+    explicit Services(const Args &a) : tdx::Services(options(a))
     {
-        http = std::make_unique<HttpService>(QStringList{a.base}, a.data + QStringLiteral("/cache"));
         // The program waits 20 s for an answer; the soak shortens that wait through the network
         // layer, so a slow answer fails the same way (no answer: OfflineError), only sooner.
         http->network()->setTransferTimeout(a.timeoutMs);
-        keyValue = std::make_unique<KeyValueStore>(a.data, &vault, QSet<QString>{STORE_KEYS.token});
-        sql = std::make_unique<SqlService>(a.data);
-        store = std::make_unique<SecureStore>(keyValue.get());
-        storage = std::make_unique<InterfaceStorage>(a.data + QStringLiteral("/ui-storage"));
-        logger = std::make_unique<Logger>(clock);
-        events = std::make_unique<AppEvents>();
-        api = std::make_unique<ErpClient>(http.get(), store.get(), events.get());
-        session = std::make_unique<Session>(store.get());
-        auth = std::make_unique<Auth>(session.get(), api.get(), store.get(), logger.get());
-        outbox = std::make_unique<Outbox>(sql.get(), storage.get(), &clock, logger.get());
-        device = std::make_unique<DeviceNetwork>();
-        connectivity = std::make_unique<Connectivity>(api.get(), events.get(), device.get(), logger.get(), &clock);
-        sync = std::make_unique<SyncEngine>(outbox.get(), api.get(), store.get(), device.get(), logger.get());
     }
 
-    SaleServices sale() { return SaleServices{api.get(), connectivity.get(), outbox.get(), store.get(), logger.get()}; }
+    static ServiceOptions options(const Args &a)
+    {
+        ServiceOptions o;
+        o.paths = HostPaths{a.data, a.data + QStringLiteral("/cache")};
+        o.origin = a.base;
+        o.vault = std::make_unique<MemoryVault>();
+        return o;
+    }
+
+    SaleServices sale() { return SaleServices{api.get(), connectivity.get(), outbox.get(), secureStore.get(), logger.get()}; }
 };
 
-QCoro::Task<> loginUntilDone(Services &s, const Args &a)
+QCoro::Task<> loginUntilDone(Services &s)
 {
-    const QString base = a.base;
-    co_await s.store->set(STORE_KEYS.apiBase, base.toStdString());
     // Login is not faulted, but the sim may still be starting.
     for (int attempt = 0;; ++attempt) {
         try {
@@ -280,12 +243,14 @@ QCoro::Task<std::int64_t> makeSale(Services &s, JournalWriter &journal, int op, 
 
 QCoro::Task<> makePayment(Services &s, JournalWriter &journal, int op, std::int64_t transaction)
 {
-    // Payments carry no key: a distinct amount per op lets the check find each one on the server.
+    // The key addTransactionPayment would make itself, made here so the journal knows it first.
     const int amountCents = 100 + op;
-    journal.write({{"t", "payment"}, {"op", op}, {"transaction", transaction}, {"amount_cents", amountCents}});
     PaymentInput pay;
     pay.amount = amountCents / 100.0;
     pay.method = QStringLiteral("bank_transfer");
+    pay.idempotency_key = newIdempotencyKey();
+    journal.write({{"t", "payment"}, {"op", op}, {"key", pay.idempotency_key->toStdString()}, {"transaction", transaction},
+                   {"amount_cents", amountCents}});
     Json report = {{"t", "payment_report"}, {"op", op}};
     try {
         const Json answer = co_await addTransactionPayment(s.sale(), transaction, pay);
@@ -308,7 +273,7 @@ QCoro::Task<int> runOps(Services &s, const Args &a)
     JournalState st = readJournal(journalPath);
     JournalWriter journal(journalPath);
 
-    co_await loginUntilDone(s, a);
+    co_await loginUntilDone(s);
     // As at the program's start-up: the server coming back drains the outbox; a check now and
     // on every failure; a sync run now. The probe also runs every --probe-ms (not only every
     // 20 s), so that offline spells end at soak speed, as they would between a cashier's sales.
@@ -357,7 +322,7 @@ QCoro::Task<int> runOps(Services &s, const Args &a)
 
 QCoro::Task<int> drain(Services &s, const Args &a)
 {
-    co_await loginUntilDone(s, a);
+    co_await loginUntilDone(s);
     std::set<std::int64_t> lastFailed;
     bool settledOnce = false;
     for (int round = 0; round < 100; ++round) {

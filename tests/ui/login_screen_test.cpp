@@ -7,6 +7,7 @@
 #include "sim/erp_sim.h"
 #include "sim/seed.h"
 #include "support/temp_dir.h"
+#include "ui/sim_context.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -28,13 +29,8 @@ struct LoginFlow : ::testing::Test {
     void SetUp() override
     {
         sim.start();
-        ContextOptions o;
-        o.paths = HostPaths::under(dir.path());
-        o.vault = std::make_unique<MemoryVault>();
-        o.allowedOrigins = {QString::fromStdString(sim.baseUrl()), APP.prodApiBase};
-        ctx = AppContext::create(std::move(o));
+        ctx = test::simContext(dir.path(), sim, {APP.prodApiBase});
         registerCoreModules(*ctx->modules);
-        blockOn(ctx->secureStore->set(STORE_KEYS.apiBase, sim.baseUrl()));
     }
 
     static void type(QLineEdit *field, const QString &text)

@@ -29,7 +29,7 @@ struct ShellFixture : ::testing::Test {
 
     void SetUp() override
     {
-        ContextOptions o;
+        ServiceOptions o;
         o.paths = HostPaths::under(dir.path());
         o.vault = std::make_unique<MemoryVault>();
         ctx = AppContext::create(std::move(o));

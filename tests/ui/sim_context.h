@@ -13,13 +13,12 @@ namespace tdx::test {
 // besides `extraOrigins`.
 inline std::unique_ptr<AppContext> simContext(const QString &root, const sim::ErpSim &sim, QStringList extraOrigins = {})
 {
-    ContextOptions o;
+    ServiceOptions o;
     o.paths = HostPaths::under(root);
     o.vault = std::make_unique<MemoryVault>();
-    o.allowedOrigins = QStringList{QString::fromStdString(sim.baseUrl())} + extraOrigins;
-    auto ctx = AppContext::create(std::move(o));
-    blockOn(ctx->secureStore->set(STORE_KEYS.apiBase, sim.baseUrl()));
-    return ctx;
+    o.origin = QString::fromStdString(sim.baseUrl());
+    o.alsoAllowed = std::move(extraOrigins);
+    return AppContext::create(std::move(o));
 }
 
 } // namespace tdx::test
