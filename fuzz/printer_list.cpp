@@ -1,5 +1,5 @@
 // The printer listing parser over arbitrary spooler output: every name is one non-empty,
-// trimmed line, and a listing of valid names reads back as those names.
+// trimmed line that print_text accepts, and a listing of valid names reads back as those names.
 #include "fuzz_support.h"
 #include "host/printing/printer_bridge.h"
 
@@ -11,6 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(!name.isEmpty());
         FUZZ_CHECK(name == name.trimmed());
         FUZZ_CHECK(!name.contains(QLatin1Char('\n')));
+        FUZZ_CHECK(tdx::isValidPrinterName(name));
     }
     // Listing the names again, one a line, gives the same list.
     QByteArray relisted;

@@ -154,7 +154,9 @@ QStringList parsePrinterList(const QByteArray &output)
     QStringList names;
     for (const QString &line : QString::fromUtf8(output).split(QLatin1Char('\n'))) {
         const QString name = line.trimmed();
-        if (!name.isEmpty()) names << name;
+        // Only names print_text would accept: a listing line that is a message ("lpstat: …"),
+        // an option-like or an over-long name is no printer to offer.
+        if (!name.isEmpty() && isValidPrinterName(name) && !names.contains(name)) names << name;
     }
     return names;
 }

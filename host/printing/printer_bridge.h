@@ -43,7 +43,7 @@ std::optional<QString> printTextBlocking(const QByteArray &content, const QStrin
 // Printer names as `lpstat -e` reports them; empty when the listing fails. Blocks.
 QStringList listPrintersBlocking(const PrinterBridgeOptions &options = {});
 
-// Trimmed, non-empty lines of a listing.
+// Trimmed, non-empty lines of a listing that are valid printer names, each once.
 QStringList parsePrinterList(const QByteArray &output);
 
 // Adds `print_text`, `list_printers` and `printer_available` to the host commands. The two

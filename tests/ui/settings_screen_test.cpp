@@ -228,6 +228,15 @@ TEST_F(SettingsScreenTest, WithoutPrintersTheNoteReplacesTheListAndTheStoredPrin
     EXPECT_NE(system->printerSelect()->isVisible(), system->noPrinterNote()->isVisible());
 }
 
+TEST_F(SettingsScreenTest, OnlyNamesTheBridgeAcceptsAreOffered)
+{
+    // A listing with a message line, an option-like name, a repeat and a name with a tab.
+    printers("Caja_Principal\\nlpstat: sin destinos\\n-d\\nCaja_Principal\\nCocina\\tNorte\\nCocina\\n");
+    auto screen = open();
+    EXPECT_EQ(items(screen->printerSelect()), (QStringList{"Predeterminada del sistema", "Caja_Principal", "Cocina"}));
+    for (const QString &name : items(screen->printerSelect()).mid(1)) EXPECT_TRUE(isValidPrinterName(name)) << name.toStdString();
+}
+
 TEST_F(SettingsScreenTest, TestPrintReportsProgressThenTheOutcome)
 {
     ThemedApp theme;

@@ -306,4 +306,9 @@ TEST(PrinterBridge, ListingPrintersNeverFails)
 
     EXPECT_EQ(parsePrinterList(""), QStringList());
     EXPECT_EQ(parsePrinterList("\xff-Caja\n"), QStringList({QStringLiteral("\uFFFD-Caja")}));
+    // Only names print_text accepts are offered, each once.
+    writeScript(lpstat, "printf 'Caja_1\\nlpstat: No destinations added.\\n-h\\nCaja_1\\nBodega\\tNorte\\n%s\\n' "
+                        "$(printf 'x%.0s' $(seq 300))\n");
+    EXPECT_EQ(blockOn(cmds.invoke("list_printers")), Json::array({"Caja_1"}));
+    EXPECT_EQ(parsePrinterList("T\xc3\xa9rmica/ancho@192.168.1.20\n-d\n"), QStringList({QStringLiteral("Térmica/ancho@192.168.1.20")}));
 }
