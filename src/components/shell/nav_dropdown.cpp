@@ -1,8 +1,10 @@
 #include "components/shell/nav_dropdown.h"
 
+#include "components/ui/icon.h"
 #include "core/modules/module_registry.h"
 #include "core/router.h"
 
+#include <QCursor>
 #include <QMenu>
 #include <QStyle>
 
@@ -17,16 +19,25 @@ NavDropdown::NavDropdown(const QString &label, std::vector<const AppModule *> it
     // A drawn menu: it closes on a press outside it and on Escape by itself.
     m_menu = new QMenu(this);
     for (const AppModule *m : m_items) {
-        QAction *a = m_menu->addAction(m->title);
-        a->setIconText(m->icon);
+        QAction *a = m_menu->addAction(materialIcon(m->icon, 18, QColor(0xb8, 0xbe, 0xca)), m->title);
         a->setData(m->path);
         const QString path = m->path;
         connect(a, &QAction::triggered, this, [this, path] { m_router->navigate(path); });
     }
     setMenu(m_menu);
     setPopupMode(QToolButton::InstantPopup);
-    connect(m_menu, &QMenu::aboutToShow, this, [this] { setProperty("active", true), style()->unpolish(this), style()->polish(this); });
-    connect(m_menu, &QMenu::aboutToHide, this, [this] { QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection); });
+    // Highlighted while the menu is open, else only by the route.
+    connect(m_menu, &QMenu::aboutToShow, this, [this] {
+        m_open = true;
+        refresh();
+    });
+    connect(m_menu, &QMenu::aboutToHide, this, [this] {
+        m_open = false;
+        // The pointer went into the menu and may never have left the button as far as the
+        // button knows: its hover look would stay on. It is set from where the pointer is.
+        setAttribute(Qt::WA_UnderMouse, rect().contains(mapFromGlobal(QCursor::pos())));
+        refresh();
+    });
     connect(router, &Router::pathChanged, this, [this] {
         m_menu->close();
         refresh();
@@ -36,9 +47,9 @@ NavDropdown::NavDropdown(const QString &label, std::vector<const AppModule *> it
 
 bool NavDropdown::isHighlighted() const
 {
-    if (m_menu->isVisible()) return true;
+    if (m_open) return true;
     for (const AppModule *m : m_items)
-        if (m_router->path().startsWith(m->path)) return true;
+        if (Router::isUnder(m_router->path(), m->path)) return true;
     return false;
 }
 
@@ -47,6 +58,7 @@ void NavDropdown::refresh()
     setProperty("active", isHighlighted());
     style()->unpolish(this);
     style()->polish(this);
+    update();
 }
 
 } // namespace tdx

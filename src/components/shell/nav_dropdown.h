@@ -1,5 +1,5 @@
 #pragma once
-// A top-bar button that opens a menu of modules.
+// A top-bar button that opens a menu of modules, each with its icon.
 #include <QToolButton>
 #include <vector>
 
@@ -15,7 +15,8 @@ class NavDropdown : public QToolButton {
 public:
     NavDropdown(const QString &label, std::vector<const AppModule *> items, Router *router, QWidget *parent = nullptr);
     QMenu *menuWidget() const { return m_menu; }
-    // Highlighted while open or while the current path lies under one of its items.
+    // Highlighted while its menu is open or while the current path lies under one of its items,
+    // and at no other time.
     bool isHighlighted() const;
 
 private:
@@ -23,6 +24,7 @@ private:
     std::vector<const AppModule *> m_items;
     Router *m_router;
     QMenu *m_menu;
+    bool m_open = false;
 };
 
 } // namespace tdx

@@ -1,5 +1,6 @@
 #include "components/shell/user_menu.h"
 
+#include "components/ui/icon.h"
 #include "core/modules/module_registry.h"
 #include "core/router.h"
 
@@ -7,6 +8,8 @@
 #include <QMenu>
 #include <QVBoxLayout>
 #include <QWidgetAction>
+
+#include <algorithm>
 
 namespace tdx {
 
@@ -43,7 +46,7 @@ UserMenu::UserMenu(const QString &displayName, std::vector<const AppModule *> sy
 
     if (!systemItems.empty()) m_menu->addSeparator();
     for (const AppModule *m : systemItems) {
-        QAction *a = m_menu->addAction(m->title);
+        QAction *a = m_menu->addAction(materialIcon(m->icon, 18, QColor(0xb8, 0xbe, 0xca)), m->title);
         a->setData(m->path);
         const QString path = m->path;
         connect(a, &QAction::triggered, this, [router, path] { router->navigate(path); });
@@ -53,9 +56,30 @@ UserMenu::UserMenu(const QString &displayName, std::vector<const AppModule *> sy
     logout->setObjectName(QStringLiteral("logout"));
     connect(logout, &QAction::triggered, this, &UserMenu::logoutRequested);
 
-    setMenu(m_menu);
-    setPopupMode(QToolButton::InstantPopup);
+    // Placed by hand rather than by the button: the avatar sits at the window's right edge and
+    // a menu hung from its left edge would open past the window.
+    setAccessibleName(QStringLiteral("Menú de usuario"));
+    connect(this, &QToolButton::clicked, this, &UserMenu::openMenu);
     connect(router, &Router::pathChanged, m_menu, &QMenu::close);
+}
+
+QPoint UserMenu::menuPosition() const
+{
+    const QSize size = m_menu->sizeHint();
+    constexpr int kGap = 6, kMargin = 8;
+    // Right edges aligned under the avatar, kept inside the window.
+    QPoint at = mapToGlobal(QPoint(width() - size.width(), height() + kGap));
+    const QWidget *w = window();
+    const QRect area(w->mapToGlobal(QPoint(0, 0)), w->size());
+    const int maxX = std::max(area.left() + kMargin, area.right() - kMargin - size.width());
+    at.setX(std::clamp(at.x(), area.left() + kMargin, maxX));
+    return at;
+}
+
+void UserMenu::openMenu()
+{
+    if (m_menu->isVisible()) return;
+    m_menu->popup(menuPosition());
 }
 
 } // namespace tdx

@@ -17,6 +17,10 @@ public:
              QWidget *parent = nullptr);
     QMenu *menuWidget() const { return m_menu; }
     static QString initial(const QString &displayName);
+    // Opens the menu under the avatar, right-aligned with it and inside the window.
+    void openMenu();
+    // Where the menu's top-left corner goes, in screen coordinates.
+    QPoint menuPosition() const;
 
 signals:
     void logoutRequested();
