@@ -496,6 +496,33 @@ void QueryClient::followNetwork(DeviceNetwork *device)
     connect(device, &DeviceNetwork::wentOnline, this, &QueryClient::refetchStaleObserved);
 }
 
+void QueryClient::refetchObservedAfterOutage()
+{
+    const std::int64_t now = m_clock->nowMs();
+    std::vector<QPointer<QueryEntry>> due;
+    for (const auto &[_, owned] : m_entries) {
+        QueryEntry *e = owned.get();
+        const bool failed = e->status() == QueryStatus::Error;
+        const bool hit = std::any_of(e->m_observers.begin(), e->m_observers.end(), [&](const QueryObserver *o) {
+            return o->m_options.enabled && (failed || e->isStale(o->m_options.staleTimeMs, now));
+        });
+        if (hit) due.emplace_back(e);
+    }
+    for (const QPointer<QueryEntry> &e : due)
+        if (e) startFetch(e, false);
+}
+
+void QueryClient::followServer(Connectivity *connectivity)
+{
+    auto wasOffline = std::make_shared<bool>(connectivity->isServerOffline());
+    connect(connectivity, &Connectivity::serverChanged, this, [this, wasOffline](ServerStatus status) {
+        if (status == ServerStatus::Offline) *wasOffline = true;
+        if (status != ServerStatus::Online || !*wasOffline) return;
+        *wasOffline = false;
+        refetchObservedAfterOutage();
+    });
+}
+
 void QueryClient::collectGarbage()
 {
     const std::int64_t now = m_clock->nowMs();

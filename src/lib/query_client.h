@@ -29,6 +29,7 @@
 namespace tdx {
 
 class Clock;
+class Connectivity;
 class DeviceNetwork;
 class QueryClient;
 class QueryObserver;
@@ -215,6 +216,12 @@ public:
     void refetchStaleObserved();
     // Calls refetchStaleObserved() whenever the device network comes back.
     void followNetwork(DeviceNetwork *device);
+    // The ERP answers again after an outage (whatever the device network said all along):
+    // observed entries that are stale or whose last fetch failed fetch again, so the screen in
+    // front of the cashier leaves its offline state without a click.
+    void refetchObservedAfterOutage();
+    // Calls refetchObservedAfterOutage() whenever `connectivity` goes from offline to online.
+    void followServer(Connectivity *connectivity);
     // Drops the entries whose garbage-collection time has passed (also runs on a timer).
     void collectGarbage();
 

@@ -207,7 +207,11 @@ int hydrateQueryCache(QueryClient &client, const InterfaceStorage &storage, cons
             if (!updatedAt || *updatedAt < now - kQueryCacheMaxAgeMs) continue;
             Json k = key.json();
             if (isVolatileQueryKey(k)) continue;  // never trusted from disk, whoever wrote it
-            client.setDataText(std::move(k), data.text(), *updatedAt);
+            // A time ahead of the clock (the clock was set back, or the file was edited) would
+            // keep the entry fresh for as long as that lasts: it is restored as old as the
+            // cache allows, so the first screen that reads it fetches it again.
+            const std::int64_t restoredAt = *updatedAt > now ? now - kQueryCacheMaxAgeMs : *updatedAt;
+            client.setDataText(std::move(k), data.text(), restoredAt);
             ++restored;
         } while (s.eat(','));
     } catch (...) {

@@ -1,5 +1,6 @@
 // The connectivity monitor against a real erp-sim that goes away and comes back.
 #include "lib/connectivity.h"
+#include "lib/query_client.h"
 #include "support/sim_env.h"
 
 #include <QTest>
@@ -98,4 +99,41 @@ TEST_F(ConnectivityTest, AHealthPageOfHtmlWithoutSessionCountsAsDown)
     env.sim.addFault(sim::Fault::htmlHealth());
     EXPECT_FALSE(blockOn(monitor.check()));  // no session: the fallback is refused
     EXPECT_TRUE(monitor.isServerOffline());
+}
+
+// The ERP coming back (the device's own network never changed) refreshes what the screen in
+// front of the cashier shows: entries that failed during the outage and stale ones; an entry
+// nobody observes waits for its next reader.
+TEST_F(ConnectivityTest, TheServerComingBackRefetchesTheObservedScreen)
+{
+    env.login();
+    QueryClient &client = *env.queryClient;
+    client.followServer(&monitor);
+    ASSERT_TRUE(blockOn(monitor.check()));
+
+    int reads = 0;
+    auto fetcher = [&]() -> QCoro::Task<Json> {
+        ++reads;
+        const Json answer = co_await env.api->get(QStringLiteral("connector/api/business-details"));
+        co_return answer;
+    };
+    QObject screen;
+    QueryOptions once;
+    once.retry = 0;
+    env.sim.addFault(sim::Fault::drop("/connector/api/business-details"));
+    QueryObserver *details = client.observe(Json::array({"business-details"}), fetcher, &screen, once);
+    WAIT_TRUE(details->isError());
+    client.setData(Json::array({"unobserved"}), "u", env.clock.nowMs() - 3600'000);
+    monitor.markDown();  // what the failed read's server-down event does once the monitor runs
+    const int before = reads;
+
+    env.sim.clearFaults();
+    ASSERT_TRUE(blockOn(monitor.check()));
+    WAIT_TRUE(details->isSuccess());
+    EXPECT_EQ(reads, before + 1);
+    EXPECT_EQ(client.find(Json::array({"unobserved"}))->data(), "u");
+
+    // Online to online is no recovery: nothing more is fetched.
+    blockOn(monitor.check());
+    EXPECT_EQ(reads, before + 1);
 }

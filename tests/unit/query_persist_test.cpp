@@ -72,6 +72,32 @@ TEST_F(QueryPersistTest, RestoresEntriesUpToADayOldAsStaleSuccesses)
     EXPECT_EQ(o->data()["name"], "Ana María");
 }
 
+TEST_F(QueryPersistTest, AnEntrySavedInTheFutureIsRestoredStale)
+{
+    // The clock was set back after the save: the entry must not look fresh until the clock
+    // catches up again.
+    const std::int64_t now = clock.nowMs();
+    const Json list = Json::array({{{"key", {"products", "t1"}}, {"data", {{"n", 1}}}, {"at", now + 30 * 24 * kHour}}});
+    storage.setItem(QUERY_CACHE_STORAGE_KEY, QString::fromStdString(list.dump()));
+
+    EXPECT_EQ(hydrateQueryCache(client, storage, clock), 1);
+    QueryEntry *products = client.find(Json::array({"products", "t1"}));
+    ASSERT_NE(products, nullptr);
+    EXPECT_LE(products->updatedAt().value_or(now + 1), now);
+    EXPECT_TRUE(products->isStale(QueryOptions{}.staleTimeMs, now));
+
+    int calls = 0;
+    QObject screen;
+    client.observe(
+        Json::array({"products", "t1"}),
+        [&]() -> QCoro::Task<Json> {
+            ++calls;
+            co_return Json{{"n", 2}};
+        },
+        &screen);
+    EXPECT_EQ(calls, 1) << "the first screen that reads it fetches it again";
+}
+
 TEST_F(QueryPersistTest, ADamagedCopyIsIgnoredQuietly)
 {
     storage.setItem(QUERY_CACHE_STORAGE_KEY, "[{\"key\": [\"a\"], \"data\": 1, \"at\"");
