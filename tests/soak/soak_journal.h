@@ -1,6 +1,6 @@
 // The soak driver's journal: one JSON object per line, appended and fsync'd, in the driver's
 // data directory. Before each call the driver writes an intent (with the sale's idempotency
-// key, or the payment's transaction and amount); after the call returns it writes what the
+// key, or the payment's key, transaction and amount); after the call returns it writes what the
 // program reported. A SIGKILL between the two leaves an intent without a report: that sale or
 // payment is "in doubt" and the check allows it on the server at most once.
 #pragma once
@@ -59,6 +59,7 @@ struct SaleEntry {
 
 struct PaymentEntry {
     int op = 0;
+    std::string key;  // the payment's idempotency key
     std::int64_t transaction = 0;
     int amountCents = 0;
     Outcome outcome = Outcome::None;
@@ -97,6 +98,7 @@ inline JournalState readJournal(const std::string &path)
         } else if (t == "payment") {
             PaymentEntry &e = st.payments[op];
             e.op = op;
+            e.key = j.value("key", "");
             e.transaction = j.value("transaction", std::int64_t(0));
             e.amountCents = j.value("amount_cents", 0);
         } else if (t == "payment_report") {

@@ -8,12 +8,12 @@
 //                [--rate 0.2] [--seed 1] [--min-kills 20] [--kill-min-ms 300]
 //                [--kill-max-ms 3000] [--timeout-ms 1500] [--burst 2]
 //
-// --burst 1 makes a dropped connection last one request only: Qt's network layer then resends
-// the request by itself, which shows what that resend does to payments.
+// --burst 1 makes a dropped connection last one request only (the program must not resend a
+// write by itself, so that changes nothing it reports).
 //
-// Exit status 0 when no sale was lost, duplicated or invented, every refusal ended where it
-// should, no payment was lost, and at least --min-kills kills happened. Duplicated payments are
-// counted, not failed: payments carry no idempotency key.
+// Exit status 0 when no sale or payment was lost, duplicated or invented, every refusal ended
+// where it should, and at least --min-kills kills happened. Sales and payments are matched to
+// the server's records by their idempotency keys.
 #include "soak_journal.h"
 
 #include <httplib.h>
@@ -151,8 +151,6 @@ Json call(httplib::Client &c, const std::string &method, const std::string &path
     return Json::parse(r->body);
 }
 
-int cents(double amount) { return int(std::lround(amount * 100.0)); }
-
 struct Tally {
     int salesMade = 0, recorded = 0, unconfirmed = 0, queued = 0, refused = 0, errors = 0, inDoubt = 0;
     int queuedThenRefused = 0, inDoubtOnServer = 0, inDoubtAbsent = 0;
@@ -183,14 +181,13 @@ Tally check(const JournalState &journal, const Json &outbox, const Json &serverS
 {
     Tally t;
     std::map<std::string, int> serverByKey;
-    std::map<std::pair<std::int64_t, int>, int> transfers;  // (transaction, cents) -> count
+    std::map<std::string, int> paymentsByKey;  // the driver's payments (bank transfers) by key
     for (const Json &s : serverSales) {
         if (baseline.contains(s.value("id", 0))) continue;
         ++t.onServer;
         ++serverByKey[s.value("idempotency_key", "")];
         for (const Json &p : s.value("payments", Json::array()))
-            if (p.value("method", "") == "bank_transfer")
-                ++transfers[{s.value("id", std::int64_t(0)), cents(p.value("amount", 0.0))}];
+            if (p.value("method", "") == "bank_transfer") ++paymentsByKey[p.value("idempotency_key", "")];
     }
     std::map<std::string, const Json *> outboxByKey;
     int outboxPayments = 0;
@@ -291,12 +288,11 @@ Tally check(const JournalState &journal, const Json &outbox, const Json &serverS
     for (const auto &[key, row] : outboxByKey)
         if (!journalKeys.contains(key)) problem(t, "outbox row the driver never made (key \"" + key + "\")");
 
-    std::set<std::pair<std::int64_t, int>> made;
+    std::set<std::string> made;
     for (const auto &[op, p] : journal.payments) {
         ++t.paymentsMade;
-        const std::pair<std::int64_t, int> id{p.transaction, p.amountCents};
-        made.insert(id);
-        const int count = transfers.contains(id) ? transfers[id] : 0;
+        made.insert(p.key);
+        const int count = paymentsByKey.contains(p.key) ? paymentsByKey[p.key] : 0;
         t.paymentsOnServer += count;
         const std::string label = "payment op " + std::to_string(op) + " (" + outcomeName(p.outcome) + ")";
         switch (p.outcome) {
@@ -320,11 +316,12 @@ Tally check(const JournalState &journal, const Json &outbox, const Json &serverS
         if (count > 1) {
             t.paymentsDuplicated += count - 1;
             t.duplicatedBy[outcomeName(p.outcome)] += count - 1;
+            problem(t, label + ": on the server " + std::to_string(count) + " times");
         }
     }
     t.paySkipped = int(journal.skipped.size());
-    for (const auto &[id, count] : transfers)
-        if (!made.contains(id)) {
+    for (const auto &[key, count] : paymentsByKey)
+        if (!made.contains(key)) {
             t.paymentsUnexpected += count;
             problem(t, "payment on the server the driver never made");
         }
@@ -451,7 +448,8 @@ int main(int argc, char **argv)
         for (const auto &p : t.problems) std::printf("  PROBLEM: %s\n", p.c_str());
 
         const bool ok = t.duplicates == 0 && t.lost == 0 && t.unexpected == 0 && t.refusalMismatch == 0 &&
-                        t.leftInOutbox == 0 && t.paymentsLost == 0 && t.paymentsUnexpected == 0 && t.problems.empty();
+                        t.leftInOutbox == 0 && t.paymentsLost == 0 && t.paymentsDuplicated == 0 &&
+                        t.paymentsUnexpected == 0 && t.problems.empty();
         if (kills < a.minKills) std::printf("  PROBLEM: only %d kills (wanted at least %d)\n", kills, a.minKills);
         std::printf("soak: %s\n", ok && kills >= a.minKills ? "PASS" : "FAIL");
         status = ok && kills >= a.minKills ? 0 : 1;
