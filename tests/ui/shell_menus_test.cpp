@@ -1,12 +1,18 @@
 // The top bar's menus: icons, a highlight that follows the open menu or the route only, and a
 // user menu that opens inside the window.
+#include "components/shell/app_shell.h"
 #include "components/shell/nav_dropdown.h"
 #include "components/shell/user_menu.h"
+#include "core/app_context.h"
 #include "core/modules/module_registry.h"
 #include "core/router.h"
+#include "sim/erp_sim.h"
+#include "support/temp_dir.h"
+#include "ui/sim_context.h"
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
@@ -108,4 +114,62 @@ TEST_F(MenusFixture, TheUserMenuOpensInsideTheWindowWithItsIcons)
     for (QAction *a : avatar->menuWidget()->actions())
         if (a->text() == "Usuarios") icons = !a->icon().isNull();
     EXPECT_TRUE(icons);
+}
+
+TEST(TopBar, TheOfflinePillFitsAtTheMinimumWindowWidth)
+{
+    ThemedApp theme;
+    test::TempDir dir;
+    sim::ErpSim sim;
+    sim.start();
+    auto ctx = test::simContext(dir.path(), sim);
+    // An administrator's bar: every group of the menu holds items.
+    using G = ModuleGroup;
+    struct Item {
+        const char *id, *title, *icon, *path;
+        G group;
+    };
+    const Item items[] = {
+        {"pos", "Punto de venta", "point_of_sale", "/pos", G::Principal},
+        {"dashboard", "Inicio", "dashboard", "/dashboard", G::Principal},
+        {"crm", "CRM", "forum", "/crm", G::Principal},
+        {"sales", "Ventas", "receipt_long", "/sales", G::Operacion},
+        {"stock-adjustment", "Ajuste de stock", "tune", "/stock-adjustment", G::Operacion},
+        {"ageing", "Saldo antigüedad", "hourglass_bottom", "/ageing", G::Analisis},
+        {"reports", "Reportes", "bar_chart", "/reports", G::Analisis},
+        {"delivery", "Delivery", "local_shipping", "/delivery", G::Vantaro},
+        {"users", "Usuarios", "manage_accounts", "/users", G::Sistema},
+    };
+    for (const Item &i : items) {
+        AppModule m = module(i.id, i.title, i.icon, i.path);
+        m.group = i.group;
+        m.component = [](AppContext &, QWidget *parent) { return new QWidget(parent); };
+        ctx->modules->registerModule(std::move(m));
+    }
+    AuthUser u;
+    u.id = 7;
+    u.role = QStringLiteral("Administrador");
+    u.name = QStringLiteral("Ana López");
+    ctx->session->becomeAuthenticated(u, QStringLiteral("t1"), std::nullopt, {});
+    ctx->router->navigate(QStringLiteral("/dashboard"));
+
+    AppShell shell(*ctx);
+    shell.resize(1040, 680);
+    shell.show();
+    ctx->device->setOnline(false);
+    QCoreApplication::processEvents();
+    auto *pill = shell.findChild<QWidget *>(QStringLiteral("OfflinePill"));
+    ASSERT_NE(pill, nullptr);
+    ASSERT_TRUE(pill->isVisible());
+    QLabel *words = nullptr;
+    for (QLabel *l : pill->findChildren<QLabel *>())
+        if (l->text() == QStringLiteral("Sin conexión · datos en caché")) words = l;
+    ASSERT_NE(words, nullptr);
+    EXPECT_TRUE(words->isVisible()) << "the words show from 1 024 px up";
+    EXPECT_EQ(shell.width(), 1040) << "the bar does not push the window wider";
+    EXPECT_LE(shell.minimumSizeHint().width(), 1040);
+    EXPECT_GE(words->width(), words->sizeHint().width()) << "the words are not cut";
+    const QRect inBar(pill->mapTo(&shell, QPoint(0, 0)), pill->size());
+    EXPECT_LE(inBar.right(), shell.width()) << "the pill is not pushed off the window";
+    shoot(shell, "shell-admin-offline-1040x680");
 }

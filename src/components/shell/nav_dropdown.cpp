@@ -8,13 +8,15 @@
 #include <QMenu>
 #include <QStyle>
 
+#include <algorithm>
+
 namespace tdx {
 
 NavDropdown::NavDropdown(const QString &label, std::vector<const AppModule *> items, Router *router, QWidget *parent)
     : QToolButton(parent), m_items(std::move(items)), m_router(router)
 {
     setObjectName(QStringLiteral("NavDropdown"));
-    setText(label + QStringLiteral("  ▾"));
+    setText(label + QStringLiteral(" ▾"));
     setCursor(Qt::PointingHandCursor);
     // A drawn menu: it closes on a press outside it and on Escape by itself.
     m_menu = new QMenu(this);
@@ -24,8 +26,16 @@ NavDropdown::NavDropdown(const QString &label, std::vector<const AppModule *> it
         const QString path = m->path;
         connect(a, &QAction::triggered, this, [this, path] { m_router->navigate(path); });
     }
-    setMenu(m_menu);
-    setPopupMode(QToolButton::InstantPopup);
+    // Opened by hand rather than as the button's own menu, like the user menu: under the button
+    // and kept inside the window.
+    connect(this, &QToolButton::clicked, this, [this] {
+        if (m_menu->isVisible()) return;
+        const QWidget *w = window();
+        const QRect area(w->mapToGlobal(QPoint(0, 0)), w->size());
+        QPoint at = mapToGlobal(QPoint(0, height() + 4));
+        at.setX(std::max(area.left(), std::min(at.x(), area.right() - m_menu->sizeHint().width())));
+        m_menu->popup(at);
+    });
     // Highlighted while the menu is open, else only by the route.
     connect(m_menu, &QMenu::aboutToShow, this, [this] {
         m_open = true;
