@@ -78,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     (void)init;
     static tdx::Logger logger(fixedClock());
 
-    const Json value = Json::parse(data, data + size, nullptr, false);
+    // As the program reads every answer: malformed or too deeply nested text is discarded.
+    const Json value = tdx::parseJson(std::string_view(reinterpret_cast<const char *>(data), size));
     if (value.is_discarded()) return 0;
 
     if (const auto login = run<tdx::LoginResponse>(tdx::loginSchema, value, QStringLiteral("login"), logger)) {

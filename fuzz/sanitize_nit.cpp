@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_CHECK(tdx::nitDigits(nit) == tdx::nitDigits(typed));
     FUZZ_CHECK(nit.size() <= typed.size());
 
-    const Json answer = Json::parse(data, data + size, nullptr, false);
+    // As the program reads every answer: malformed or too deeply nested text is discarded.
+    const Json answer = tdx::parseJson(std::string_view(reinterpret_cast<const char *>(data), size));
     if (!answer.is_discarded()) {
         const tdx::NitResult r = tdx::parseNitResult(answer);
         if (!answer.is_object()) FUZZ_CHECK(!r.found);

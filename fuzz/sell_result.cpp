@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     static const tdx::ManualClock clock(tdx::fuzz::fixedNow());
     static tdx::Logger logger(clock);
 
-    const Json answer = Json::parse(data, data + size, nullptr, false);
+    // As the program reads every answer: malformed or too deeply nested text is discarded.
+    const Json answer = tdx::parseJson(std::string_view(reinterpret_cast<const char *>(data), size));
     if (answer.is_discarded()) return 0;
 
     const std::optional<std::int64_t> id = tdx::findSellId(answer);

@@ -3,6 +3,7 @@
 #include "host/host_error.h"
 #include "lib/app_events.h"
 #include "lib/config.h"
+#include "lib/device_settings.h"
 #include "lib/secure_store.h"
 
 #include <QTimer>
@@ -13,7 +14,7 @@ namespace tdx {
 Json safeJson(const QByteArray &text)
 {
     if (text.isEmpty()) return nullptr;
-    Json parsed = Json::parse(text.constBegin(), text.constEnd(), nullptr, false);
+    Json parsed = parseJson(std::string_view(text.constData(), std::size_t(text.size())));
     if (parsed.is_discarded()) return Json(text.toStdString());
     return parsed;
 }
@@ -120,8 +121,20 @@ QCoro::Task<QList<QPair<QByteArray, QByteArray>>> ErpClient::sessionHeaders(bool
     co_return h;
 }
 
-Json ErpClient::readOrThrow(const HttpResponse &response, bool anonymous)
+Json ErpClient::readOrThrow(const HttpResponse &response, bool anonymous, bool silentOffline)
 {
+    const bool success = response.status >= 200 && response.status <= 299;
+    if (success && !response.body.isEmpty()) {
+        Json value = parseJson(std::string_view(response.body.constData(), std::size_t(response.body.size())));
+        if (value.is_discarded()) {
+            // A 2xx page that is not JSON comes from something between the program and the
+            // ERP (a captive portal, a proxy's error page), not from the ERP: no answer from
+            // the server. A read falls back to what is stored; a write stays in doubt.
+            if (!silentOffline) emit m_events->serverDown();
+            throw OfflineError();
+        }
+        return value;
+    }
     Json value = safeJson(response.body);
     if (response.status < 200 || response.status > 299) {
         if (response.status == 401 && !anonymous) emit m_events->unauthorized();
@@ -168,7 +181,7 @@ QCoro::Task<Json> ErpClient::apiFetch(QString path, RequestOptions options)
         if (!options.silentOffline) emit m_events->serverDown();
         throw OfflineError();
     }
-    co_return readOrThrow(response, options.anonymous);
+    co_return readOrThrow(response, options.anonymous, options.silentOffline);
 }
 
 QCoro::Task<Json> ErpClient::getWithRetry(QString path, QPointer<AbortSignal> signal, int retries)
@@ -243,7 +256,7 @@ QCoro::Task<Json> ErpClient::apiUpload(QString path, QList<FormPart> form, int t
         failed = true;
     }
     if (failed) throw OfflineError();  // uploads raise no server-down event
-    co_return readOrThrow(response, false);
+    co_return readOrThrow(response, false, true);
 }
 
 QCoro::Task<Blob> ErpClient::fetchBlobUrl(QString path)
@@ -272,7 +285,7 @@ QCoro::Task<bool> ErpClient::pingHealth(std::optional<int> timeoutMs)
     } else {
         try {
             const Json configured = co_await m_store->get(STORE_KEYS.healthTimeout);
-            if (configured.is_number() && configured.get<double>() > 0) timeout = int(std::lround(configured.get<double>()));
+            timeout = healthTimeoutMs(configured, DEFAULT_HEALTH_TIMEOUT_MS);
         } catch (...) {
         }
     }
@@ -291,7 +304,7 @@ QCoro::Task<bool> ErpClient::pingHealth(std::optional<int> timeoutMs)
         const HttpResponse r = co_await m_http->fetch(std::move(health));
         const bool jsonType = r.header("Content-Type").contains("json");
         if (r.status >= 200 && r.status <= 299 && jsonType) {
-            const Json body = Json::parse(r.body.constBegin(), r.body.constEnd(), nullptr, false);
+            const Json body = parseJson(std::string_view(r.body.constData(), std::size_t(r.body.size())));
             if (body.is_discarded()) co_return false;  // claims JSON but is not
             if (body.is_object() && body.value("service", Json()) == "tdx-erp" && body.value("ok", Json()) == true)
                 co_return true;
@@ -303,7 +316,7 @@ QCoro::Task<bool> ErpClient::pingHealth(std::optional<int> timeoutMs)
         fallback.signal = &cancel;
         const HttpResponse f = co_await m_http->fetch(std::move(fallback));
         if (f.status < 200 || f.status > 299 || !f.header("Content-Type").contains("json")) co_return false;
-        const Json body = Json::parse(f.body.constBegin(), f.body.constEnd(), nullptr, false);
+        const Json body = parseJson(std::string_view(f.body.constData(), std::size_t(f.body.size())));
         co_return body.is_object() && body.contains("data");
     } catch (...) {
         co_return false;

@@ -87,7 +87,9 @@ public:
 private:
     QCoro::Task<QUrl> urlFor(QString path);
     QCoro::Task<QList<QPair<QByteArray, QByteArray>>> sessionHeaders(bool json);
-    Json readOrThrow(const HttpResponse &response, bool anonymous);
+    // A 2xx body that is not JSON (or nests too deep) is no answer of the ERP: OfflineError,
+    // with the server-down event unless `silentOffline`.
+    Json readOrThrow(const HttpResponse &response, bool anonymous, bool silentOffline);
 
     HttpService *m_http;
     SecureStore *m_store;

@@ -137,7 +137,7 @@ bool QueryEntry::materialize() const
     if (!m_lazy) return m_data.has_value();
     m_lazy = false;
     const QByteArray utf8 = m_text.toUtf8();
-    Json parsed = Json::parse(utf8.constBegin(), utf8.constEnd(), nullptr, false);
+    Json parsed = parseJson(std::string_view(utf8.constData(), std::size_t(utf8.size())));
     if (parsed.is_discarded()) {
         // A damaged element of the persisted copy: as if it had never been restored.
         m_text.clear();

@@ -102,15 +102,50 @@ TEST_F(ApiClient, DefinitiveAnswersAreNotRetriedAndCarryTheServersMessage)
     EXPECT_EQ(serverDown.count(), 0);
 }
 
-TEST_F(ApiClient, EmptySuccessIsNullAndTextStaysText)
+// An empty success is null. A success whose body is not JSON (a captive portal's page, a proxy's
+// text) is not the ERP's answer: no answer at all, and the server counts as down; an error
+// body keeps its text.
+TEST_F(ApiClient, EmptySuccessIsNullAndATextPageIsNoAnswer)
 {
     env.login();
     env.sim.addFault(Fault::reply("/connector/api/empty", 204, ""));
     env.sim.addFault(Fault::reply("/connector/api/empty200", 200, ""));
     env.sim.addFault(Fault::reply("/connector/api/text", 200, "ok, hecho", "text/plain"));
+    env.sim.addFault(Fault::reply("/connector/api/portal", 200, "<html><body>Inicie sesión</body></html>", "text/html"));
+    env.sim.addFault(Fault::reply("/connector/api/broken", 500, "Internal Server Error", "text/plain"));
     EXPECT_TRUE(blockOn(env.api->post("connector/api/empty")).is_null());
     EXPECT_TRUE(blockOn(env.api->get("connector/api/empty200")).is_null());
-    EXPECT_EQ(blockOn(env.api->get("/connector/api/text")), "ok, hecho");
+    serverDown.clear();
+    EXPECT_THROW(blockOn(env.api->get("/connector/api/text")), OfflineError);
+    EXPECT_EQ(serverDown.count(), 1) << "once, on the read's last attempt";
+    EXPECT_THROW(blockOn(env.api->post("connector/api/portal", Json::object())), OfflineError);
+    EXPECT_EQ(serverDown.count(), 2);
+    try {
+        blockOn(env.api->post("connector/api/broken", Json::object()));
+        ADD_FAILURE() << "no failure";
+    } catch (const ApiError &e) {
+        EXPECT_EQ(e.status, 500);
+        EXPECT_EQ(e.body, "Internal Server Error");
+    }
+}
+
+// A read follows a redirect inside its own origin only; nothing follows one to another origin
+// (the other built-in origin included), where the token and the tenant would go.
+TEST_F(ApiClient, RedirectsStayInsideTheOrigin)
+{
+    env.login();
+    const std::string here = env.sim.baseUrl();
+    env.sim.addFault(Fault::reply("/connector/api/moved", 302, "", "text/plain"));
+    env.sim.addFault(Fault::reply("/connector/api/away", 302, "", "text/plain"));
+    auto faults = env.sim.faults();
+    env.sim.clearFaults();
+    faults[0].location = here + "/connector/api/business-details";
+    faults[1].location = "http://127.0.0.1:8787/connector/api/business-details";
+    for (const Fault &f : faults) env.sim.addFault(f);
+
+    const Json moved = blockOn(env.api->get("connector/api/moved"));
+    EXPECT_TRUE(moved.contains("data")) << "followed to the same server";
+    EXPECT_THROW(blockOn(env.api->get("connector/api/away")), OfflineError);
 }
 
 TEST_F(ApiClient, A401RaisesUnauthorizedOncePerRequestButNotForTheAnonymousLogin)

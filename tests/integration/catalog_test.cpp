@@ -1,6 +1,9 @@
 // The catalog API against erp-sim over real HTTP: reference data, products with their stock per
 // branch, both shapes of single-record answers, product writes and their refusals.
 #include "lib/erp/catalog.h"
+#include "lib/offline_db.h"
+#include "lib/pos/sale_catalog.h"
+#include "lib/schemas.h"
 #include "sim/seed_catalog.h"
 #include "support/sim_env.h"
 
@@ -304,3 +307,50 @@ TEST_F(Catalog, TakingStockShowsInTheNextRead)
 }
 
 } // namespace
+
+// What the counter sells from offline survives an answer that is not a product list: the read
+// fails (offline for a page that is not JSON, invalid for JSON of the wrong shape) and the last
+// good snapshot stays as it was.
+TEST_F(Catalog, ABadCatalogAnswerNeverReplacesTheOfflineCatalog)
+{
+    const std::optional<QString> tenant = QString::fromLatin1(sim::demo::kTenant);
+    const Json good = blockOn(fetchCatalog(*env.api, env.offlineDb.get(), sim::demo::kCentralLocationId, tenant));
+    ASSERT_TRUE(good.is_array());
+    ASSERT_FALSE(good.empty());
+    const QString scope = catalogScope(sim::demo::kCentralLocationId);
+
+    struct Case {
+        const char *name;
+        const char *body;
+        const char *contentType;
+        bool offline;
+    };
+    const Case cases[] = {
+        {"a portal's page", "<html><body>Acepte las condiciones</body></html>", "text/html", true},
+        {"invalid JSON", R"({"data": NaN})", "application/json", true},
+        {"nested too deep", nullptr, "application/json", true},
+        {"not a list", R"({"data": "mantenimiento"})", "application/json", false},
+        {"no data at all", R"({"ok": true})", "application/json", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string body = c.body ? std::string(c.body) : std::string(5000, '[') + std::string(5000, ']');
+        sim::Fault f = sim::Fault::reply("/connector/api/product", 200, body, c.contentType);
+        f.method = "GET";
+        env.sim.addFault(f);  // every attempt, retries included
+        bool offline = false, invalid = false;
+        try {
+            blockOn(fetchCatalog(*env.api, env.offlineDb.get(), sim::demo::kCentralLocationId, tenant));
+        } catch (const OfflineError &) {
+            offline = true;
+        } catch (const ValidationError &) {
+            invalid = true;
+        }
+        env.sim.clearFaults();
+        EXPECT_EQ(offline, c.offline);
+        EXPECT_EQ(invalid, !c.offline);
+        const auto kept = env.offlineDb->read(scope, tenant);
+        ASSERT_TRUE(kept.has_value());
+        EXPECT_EQ(kept->data, good) << "the last good catalog stays";
+    }
+}

@@ -1,5 +1,9 @@
 // The one reader of ERP answers: ids, single records and the refusals sent with HTTP 200.
 #include "lib/api.h"
+#include "lib/clock.h"
+#include "lib/logger.h"
+#include "lib/sell_result.h"
+#include "lib/write_operation.h"
 #include "lib/wire.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +89,32 @@ TEST(Wire, RefusalsSentWithASuccessStatus)
             EXPECT_NO_THROW(wire::throwIfRefused(answer));
         }
     }
+}
+
+// No text can crash the program by its nesting: deeper than the limit is malformed wherever it
+// is read, and a sale answered that way stays in doubt instead of taking the program down.
+TEST(Wire, DeeplyNestedTextIsMalformedNotACrash)
+{
+    auto nested = [](int depth) { return std::string(std::size_t(depth), '[') + std::string(std::size_t(depth), ']'); };
+    EXPECT_FALSE(parseJson(nested(kMaxJsonDepth)).is_discarded());
+    EXPECT_TRUE(parseJson(nested(kMaxJsonDepth + 1)).is_discarded());
+    EXPECT_TRUE(parseJson(nested(100000)).is_discarded());
+    // Brackets inside strings do not count, escaped quotes do not end a string.
+    EXPECT_FALSE(parseJson(R"({"a":"[[[["[[[["})").is_discarded());
+    EXPECT_TRUE(parseJson("{\"a\":").is_discarded());
+
+    const std::string deepObject = [] {
+        std::string t;
+        for (int i = 0; i < 100000; ++i) t += "{\"data\":";
+        t += "1";
+        t += std::string(100000, '}');
+        return t;
+    }();
+    const Json answer = safeJson(QByteArray::fromStdString(deepObject));
+    EXPECT_TRUE(answer.is_string()) << "kept as the text it is, like any body that is not JSON";
+    ManualClock clock;
+    Logger logger(clock);
+    EXPECT_THROW(parseSellResult(answer, logger), WriteInDoubt);
 }
 
 } // namespace

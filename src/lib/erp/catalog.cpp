@@ -6,6 +6,7 @@
 #include "lib/outbox.h"
 #include "lib/schemas.h"
 #include "lib/secure_store.h"
+#include "lib/wire.h"
 
 #include <map>
 
@@ -19,37 +20,9 @@ QString withQuery(const char *path, const Json &query) { return QString::fromLat
 // when the ERP wraps it in a list.
 Json singleRecordOf(const Json &answer, const QString &scope)
 {
-    const Json *data = nullptr;
-    if (answer.is_object())
-        if (const auto it = answer.find("data"); it != answer.end()) data = &*it;
-    if (data && data->is_array() && !data->empty() && data->front().is_object()) return data->front();
-    if (data && data->is_object()) return *data;
+    const Json *data = wire::member(answer, "data");
+    if (std::optional<Json> record = data ? wire::record(*data) : std::nullopt) return *record;
     throw ValidationError(scope, {{QStringLiteral("data"), QStringLiteral("un registro o una lista con un registro")}});
-}
-
-// A write the ERP refused but answered with 2xx: a list holding an object with `error`, an
-// object with `error`, or `success` false. Reported as ApiError 400 with the server's message.
-void throwIfRefused(const Json &answer)
-{
-    const Json *record = &answer;
-    if (answer.is_array() && !answer.empty()) record = &answer.front();
-    if (!record->is_object()) return;
-
-    const auto message = [&](const Json &holder, const char *fallbackMember) -> QString {
-        if (auto m = extractMessage(holder)) return *m;
-        if (holder.is_object())
-            if (const auto it = holder.find(fallbackMember); it != holder.end() && it->is_string())
-                return toQString(it->get<std::string>());
-        return QStringLiteral("El servidor rechazó la operación.");
-    };
-    if (const auto err = record->find("error"); err != record->end() && !err->is_null() && *err != false) {
-        const QString text = err->is_string() ? toQString(err->get<std::string>()) : message(*err, "msg");
-        throw ApiError(400, text, answer);
-    }
-    if (const auto ok = record->find("success"); ok != record->end()) {
-        const bool refused = (ok->is_boolean() && !ok->get<bool>()) || (ok->is_number() && ok->get<double>() == 0);
-        if (refused) throw ApiError(400, message(*record, "msg"), answer);
-    }
 }
 
 // The `data` list of a collection answer as records; [] when there is none.
@@ -71,7 +44,7 @@ T recordOf(const Json &answer, const QString &scope)
 template <typename T>
 T writtenRecord(const Json &answer, const QString &scope)
 {
-    throwIfRefused(answer);
+    wire::throwIfRefused(answer);
     return recordOf<T>(answer, scope);
 }
 
@@ -172,6 +145,12 @@ QCoro::Task<std::vector<Product>> getProducts(ErpClient &api, ProductQuery query
     const Json fields = query;
     const QString path = withQuery("connector/api/product", fields);
     const Json answer = co_await api.get(path);
+    // The catalog is what the counter sells from offline: an answer that is not a product list
+    // (a portal's page, a broken proxy) is a failed read, never an empty catalog that would
+    // replace the last good one.
+    const Json *data = wire::member(answer, "data");
+    if (!data || !data->is_array())
+        throw ValidationError(QStringLiteral("product"), SchemaIssues{{QStringLiteral("data"), QStringLiteral("lista")}});
     co_return collectionOf<Product>(answer);
 }
 
