@@ -1,13 +1,14 @@
 #include "app/startup.h"
 
+#include "app/modules.h"
 #include "core/app_context.h"
 
 namespace tdx {
 
 void startUp(AppContext &ctx)
 {
-    // 1. The built-in modules.
-    registerCoreModules(*ctx.modules);
+    // 1. The built-in modules, and what each sets up for itself.
+    installModules(ctx);
     // 2. The persisted query cache, so the first view paints from it.
     hydrateQueryCache(*ctx.queryClient, *ctx.storage, *ctx.clock);
     // 3. Save the query cache 800 ms after the last change.

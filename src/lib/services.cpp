@@ -40,9 +40,6 @@ Services::Services(ServiceOptions o)
     offlineDb = std::make_unique<OfflineDb>(sql.get(), storage.get(), clock.get());
     // Login and logout wipe cached reads (memory and disk); snapshots stay, split by tenant.
     registerQueryCacheClearing(*session, *queryClient, *storage);
-    pos = std::make_unique<PosState>(secureStore.get());
-    // A register opened by one user is never inherited by the next: closed locally, no ERP call.
-    session->addCacheClearer([reg = pos.get()] { return reg->close(); });
 
     // An installation configured for this origin, as if chosen on the login screen (written
     // only when it differs, so a data folder already set up starts as the program does).

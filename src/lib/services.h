@@ -77,7 +77,7 @@ struct Services {
     std::unique_ptr<SyncEngine> sync;
     std::unique_ptr<QueryClient> queryClient;
     std::unique_ptr<OfflineDb> offlineDb;
-    // The open cash register of the point of sale.
+    // The open cash register of the point of sale, created by that module's setup.
     std::unique_ptr<PosState> pos;
     // Created by startUp, after the restore, so restoring is not saved straight back.
     std::unique_ptr<QueryPersister> queryPersister;

@@ -30,7 +30,6 @@ struct LoginFlow : ::testing::Test {
     {
         sim.start();
         ctx = test::simContext(dir.path(), sim, {APP.prodApiBase});
-        registerCoreModules(*ctx->modules);
     }
 
     static void type(QLineEdit *field, const QString &text)

@@ -1,4 +1,5 @@
 // The module registry, the shell's menus by permission, the gate and routing.
+#include "app/modules.h"
 #include "app/root_view.h"
 #include "components/shell/app_shell.h"
 #include "components/shell/module_gate.h"
@@ -13,7 +14,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <map>
 
 #include "support/wait.h"
 
@@ -33,7 +36,7 @@ struct ShellFixture : ::testing::Test {
         o.paths = HostPaths::under(dir.path());
         o.vault = std::make_unique<MemoryVault>();
         ctx = AppContext::create(std::move(o));
-        registerCoreModules(*ctx->modules);
+        installModules(*ctx);
     }
 
     void loginAs(const QString &role, QStringList permissions, const QString &name = "Ana López")
@@ -91,6 +94,102 @@ TEST(ModuleRegistry, KeepsOrderReplacesInPlaceAndHidesDisabled)
     EXPECT_EQ(r.moduleForPath("/surveys"), nullptr);
     EXPECT_EQ(r.moduleForPath("/pos/ticket/3")->id, "pos");
     EXPECT_EQ(r.moduleForPath("/posx"), nullptr);
+}
+
+TEST_F(ShellFixture, SetsUpEachEnabledModuleOnceOrdersByMenuOrderAndKnowsItsHome)
+{
+    ModuleRegistry r;
+    EXPECT_EQ(r.homePath(), "/") << "no home module yet";
+    std::map<QString, int> runs;
+    auto counted = [&](const char *id, const char *path, std::optional<bool> enabled = std::nullopt,
+                       std::optional<int> menuOrder = std::nullopt) {
+        AppModule m;
+        m.id = id;
+        m.path = path;
+        m.enabled = enabled;
+        m.menuOrder = menuOrder;
+        m.setup = [&runs, id = m.id](Services &) { ++runs[id]; };
+        return m;
+    };
+    r.registerModule(counted("a", "/a"));
+    r.registerModule(counted("off", "/off", false));
+    r.registerModule(counted("b", "/b"));
+    r.registerModule(counted("first", "/first", std::nullopt, -1));  // placed ahead of earlier ones
+    QStringList ids;
+    for (const AppModule *m : r.getModules()) ids << m->id;
+    EXPECT_EQ(ids, (QStringList{"first", "a", "b"}));
+
+    r.setUp(*ctx);
+    r.setUp(*ctx);
+    r.registerModule(counted("a", "/a"));  // a replacement keeps its place and is not set up again
+    r.setUp(*ctx);
+    EXPECT_EQ(runs, (std::map<QString, int>{{"a", 1}, {"b", 1}, {"first", 1}}));
+    EXPECT_EQ(r.getModules()[1]->id, "a");
+
+    r.setHome("b");
+    EXPECT_EQ(r.homePath(), "/b");
+    r.setHome("off");
+    EXPECT_EQ(r.homePath(), "/") << "a disabled module is no home";
+
+    // The point of sale's register is the module's own service, made by its setup.
+    ASSERT_NE(ctx->pos, nullptr);
+}
+
+TEST_F(ShellFixture, MenusAndFramesComeFromTheModuleRecords)
+{
+    // Modules the shell has never heard of: a link after the drop-downs and a full-screen
+    // module behind a bar button; "crm" becomes the home.
+    AppModule agenda;
+    agenda.id = "agenda";
+    agenda.title = "Agenda";
+    agenda.path = "/agenda";
+    agenda.placement = ModulePlacement::BarEnd;
+    ctx->modules->registerModule(agenda);
+    AppModule kiosk;
+    kiosk.id = "kiosk";
+    kiosk.title = "Autoservicio";
+    kiosk.barLabel = "Kiosco";
+    kiosk.path = "/kiosk";
+    kiosk.placement = ModulePlacement::BarButton;
+    kiosk.chrome = ModuleChrome::FullScreen;
+    kiosk.component = [](AppContext &, QWidget *parent) -> QWidget * { return new QLabel("kiosco", parent); };
+    ctx->modules->registerModule(kiosk);
+    ctx->modules->setHome("crm");
+
+    loginAs("Administrador", {});
+    AppShell shell(*ctx);
+    shell.resize(1280, 832);
+    shell.show();
+    EXPECT_EQ(ctx->router->path(), "/crm");
+
+    // Left to right: the start links, the drop-downs in their order, the end links.
+    std::vector<std::pair<int, QString>> bar;
+    for (auto *b : shell.findChildren<QPushButton *>("NavLink")) bar.emplace_back(b->mapTo(&shell, QPoint()).x(), b->text());
+    for (auto *d : shell.findChildren<NavDropdown *>()) bar.emplace_back(d->mapTo(&shell, QPoint()).x(), d->property("group").toString());
+    std::sort(bar.begin(), bar.end());
+    QStringList order;
+    for (const auto &[x, text] : bar) order << text;
+    EXPECT_EQ(order, (QStringList{"Inicio", "Operaciones", "Análisis", "Vantaro", "CRM", "Agenda"}));
+
+    QStringList buttons;
+    QPushButton *kioskButton = nullptr;
+    for (auto *b : shell.findChildren<QPushButton *>("PosButton")) {
+        buttons << b->text();
+        if (b->text() == "Kiosco") kioskButton = b;
+    }
+    EXPECT_EQ(buttons, (QStringList{"POS", "Kiosco"}));
+    ASSERT_NE(kioskButton, nullptr);
+    QTest::mouseClick(kioskButton, Qt::LeftButton);
+    EXPECT_EQ(ctx->router->path(), "/kiosk");
+    EXPECT_TRUE(shell.isFullScreen());
+    auto *exit = shell.findChild<QPushButton *>("ExitFullScreen");
+    ASSERT_NE(exit, nullptr);
+    EXPECT_EQ(exit->text(), "←  Salir del Kiosco");
+    ctx->router->navigate("/pos");
+    EXPECT_EQ(exit->text(), "←  Salir del POS");
+    QTest::mouseClick(exit, Qt::LeftButton);
+    EXPECT_EQ(ctx->router->path(), "/crm") << "the way out leads home";
+    EXPECT_FALSE(shell.isFullScreen());
 }
 
 TEST_F(ShellFixture, MenusFollowPermissions)
@@ -169,11 +268,11 @@ TEST_F(ShellFixture, UnknownPathsReplaceToDashboardAndPosPathsUseThePosFrame)
 
     for (const char *p : {"/pos", "/pos/registro/4", "/pos/"}) {
         ctx->router->navigate(p);
-        EXPECT_TRUE(shell.isPosMode()) << p;
+        EXPECT_TRUE(shell.isFullScreen()) << p;
         EXPECT_EQ(shell.currentGate()->module().id, "pos") << p;
     }
     ctx->router->navigate("/products");
-    EXPECT_FALSE(shell.isPosMode());
+    EXPECT_FALSE(shell.isFullScreen());
     EXPECT_EQ(shell.currentGate()->module().id, "products");
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // The program's context on a fresh data folder, talking to an erp-sim started by the test.
+#include "app/modules.h"
 #include "core/app_context.h"
 #include "host/async.h"
 #include "lib/config.h"
@@ -10,7 +11,7 @@
 namespace tdx::test {
 
 // Credentials stay in memory; `api_base` points at the simulator, the only origin allowed
-// besides `extraOrigins`.
+// besides `extraOrigins`. The built-in modules are registered and set up, as at start-up.
 inline std::unique_ptr<AppContext> simContext(const QString &root, const sim::ErpSim &sim, QStringList extraOrigins = {})
 {
     ServiceOptions o;
@@ -18,7 +19,9 @@ inline std::unique_ptr<AppContext> simContext(const QString &root, const sim::Er
     o.vault = std::make_unique<MemoryVault>();
     o.origin = QString::fromStdString(sim.baseUrl());
     o.alsoAllowed = std::move(extraOrigins);
-    return AppContext::create(std::move(o));
+    auto ctx = AppContext::create(std::move(o));
+    installModules(*ctx);
+    return ctx;
 }
 
 } // namespace tdx::test

@@ -97,44 +97,44 @@ AppShell::AppShell(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ct
     bar->addWidget(m_rightSlot);
     root->addWidget(m_topBar);
 
-    // Point-of-sale bar: no way out of a sale but the explicit button.
-    m_posBar = new QWidget(this);
-    m_posBar->setObjectName(QStringLiteral("TopBar"));
-    m_posBar->setAttribute(Qt::WA_StyledBackground);
-    m_posBar->setFixedHeight(46);
-    auto *pbar = new QHBoxLayout(m_posBar);
+    // Full-screen bar (the sale screen's): no way out but the explicit button.
+    m_fullBar = new QWidget(this);
+    m_fullBar->setObjectName(QStringLiteral("TopBar"));
+    m_fullBar->setAttribute(Qt::WA_StyledBackground);
+    m_fullBar->setFixedHeight(46);
+    auto *pbar = new QHBoxLayout(m_fullBar);
     pbar->setContentsMargins(kWindowButtonsInset, 0, 16, 0);
     pbar->setSpacing(10);
-    auto *exit = new QPushButton(QStringLiteral("←  Salir del POS"), m_posBar);
-    exit->setObjectName(QStringLiteral("ExitPos"));
-    exit->setProperty("variant", QStringLiteral("ghost"));
-    exit->setCursor(Qt::PointingHandCursor);
-    connect(exit, &QPushButton::clicked, this, [this] { m_ctx.router->navigate(QStringLiteral("/dashboard")); });
-    pbar->addWidget(exit);
+    m_exit = new QPushButton(m_fullBar);
+    m_exit->setObjectName(QStringLiteral("ExitFullScreen"));
+    m_exit->setProperty("variant", QStringLiteral("ghost"));
+    m_exit->setCursor(Qt::PointingHandCursor);
+    connect(m_exit, &QPushButton::clicked, this, [this] { m_ctx.router->navigate(m_ctx.modules->homePath()); });
+    pbar->addWidget(m_exit);
     pbar->addStretch(1);
-    m_posBadge = new SyncBadge(m_posBar);
-    m_posOfflinePill = makePill(QStringLiteral("Sin conexión"), nullptr, m_posBar);
-    m_posUserName = new QLabel(m_posBar);
-    m_posUserName->setObjectName(QStringLiteral("PosUserName"));
-    pbar->addWidget(m_posBadge);
-    pbar->addWidget(m_posOfflinePill);
-    pbar->addWidget(m_posUserName);
-    root->addWidget(m_posBar);
+    m_fullBadge = new SyncBadge(m_fullBar);
+    m_fullOfflinePill = makePill(QStringLiteral("Sin conexión"), nullptr, m_fullBar);
+    m_fullUserName = new QLabel(m_fullBar);
+    m_fullUserName->setObjectName(QStringLiteral("FullScreenUserName"));
+    pbar->addWidget(m_fullBadge);
+    pbar->addWidget(m_fullOfflinePill);
+    pbar->addWidget(m_fullUserName);
+    root->addWidget(m_fullBar);
 
-    // Content: scrolling for modules, fixed for the point of sale.
+    // Content: scrolling for pages, fixed for full-screen modules (they lay themselves out).
     m_content = new QStackedWidget(this);
     m_content->setObjectName(QStringLiteral("ShellContent"));
     m_scroll = new QScrollArea(m_content);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
-    m_posHolder = new QWidget(m_content);
-    m_posHolder->setLayout(new QVBoxLayout);
-    m_posHolder->layout()->setContentsMargins(0, 0, 0, 0);
+    m_fullHolder = new QWidget(m_content);
+    m_fullHolder->setLayout(new QVBoxLayout);
+    m_fullHolder->layout()->setContentsMargins(0, 0, 0, 0);
     m_content->addWidget(m_scroll);
-    m_content->addWidget(m_posHolder);
+    m_content->addWidget(m_fullHolder);
     root->addWidget(m_content, 1);
 
-    for (SyncBadge *b : {m_badge, m_posBadge})
+    for (SyncBadge *b : {m_badge, m_fullBadge})
         connect(b, &SyncBadge::pressed, this, [this] {
             // Both at once, neither awaited: a probe and a sync run.
             spawn(m_ctx.connectivity->check().then([](bool) {}));
@@ -165,13 +165,14 @@ void AppShell::rebuildNav()
         delete item;
     }
     const auto visible = m_ctx.modules->getVisibleModules([this](const AppModule &m) { return canSee(m); });
-    auto has = [&](const QString &id) -> const AppModule * {
+    auto placed = [&](ModulePlacement where, std::optional<ModuleGroup> group = std::nullopt) {
+        std::vector<const AppModule *> out;
         for (const AppModule *m : visible)
-            if (m->id == id) return m;
-        return nullptr;
+            if (m->placement == where && (!group || m->group == *group)) out.push_back(m);
+        return out;
     };
-    auto link = [this](const AppModule *m, const QString &label) {
-        auto *b = new QPushButton(label, m_topBar);
+    auto link = [this](const AppModule *m) {
+        auto *b = new QPushButton(m->label(), m_topBar);
         b->setObjectName(QStringLiteral("NavLink"));
         b->setProperty("path", m->path);
         b->setCursor(Qt::PointingHandCursor);
@@ -179,40 +180,40 @@ void AppShell::rebuildNav()
         connect(b, &QPushButton::clicked, this, [this, path] { m_ctx.router->navigate(path); });
         m_navLayout->addWidget(b);
     };
-    auto group = [&](const QString &label, ModuleGroup g) {
-        std::vector<const AppModule *> items;
-        for (const AppModule *m : visible)
-            if (m->group == g) items.push_back(m);
-        if (items.empty()) return;
-        auto *dd = new NavDropdown(label, items, m_ctx.router.get(), m_topBar);
+    for (const AppModule *m : placed(ModulePlacement::BarStart)) link(m);
+    // The drop-downs, in this order, each only with a visible item.
+    const std::pair<ModuleGroup, QString> dropDowns[] = {{ModuleGroup::Operacion, QStringLiteral("Operaciones")},
+                                                         {ModuleGroup::Analisis, QStringLiteral("Análisis")},
+                                                         {ModuleGroup::Vantaro, QStringLiteral("Vantaro")}};
+    for (const auto &[group, label] : dropDowns) {
+        std::vector<const AppModule *> items = placed(ModulePlacement::GroupMenu, group);
+        if (items.empty()) continue;
+        auto *dd = new NavDropdown(label, std::move(items), m_ctx.router.get(), m_topBar);
         dd->setProperty("group", label);
         m_navLayout->addWidget(dd);
-    };
-    if (const AppModule *d = has(QStringLiteral("dashboard"))) link(d, QStringLiteral("Inicio"));
-    group(QStringLiteral("Operaciones"), ModuleGroup::Operacion);
-    group(QStringLiteral("Análisis"), ModuleGroup::Analisis);
-    group(QStringLiteral("Vantaro"), ModuleGroup::Vantaro);
-    if (const AppModule *c = has(QStringLiteral("crm"))) link(c, QStringLiteral("CRM"));
-
-    // Right side: POS button and user menu follow the badge and pill.
-    if (m_posButton) retire(m_posButton), m_posButton = nullptr;
-    if (m_userMenu) retire(m_userMenu), m_userMenu = nullptr;
-    if (const AppModule *p = has(QStringLiteral("pos"))) {
-        m_posButton = new QPushButton(QStringLiteral("POS"), m_rightSlot);
-        m_posButton->setObjectName(QStringLiteral("PosButton"));
-        m_posButton->setCursor(Qt::PointingHandCursor);
-        const QString path = p->path;
-        connect(m_posButton, &QPushButton::clicked, this, [this, path] { m_ctx.router->navigate(path); });
-        m_rightLayout->addWidget(m_posButton);
     }
-    std::vector<const AppModule *> system;
-    for (const AppModule *m : visible)
-        if (m->group == ModuleGroup::Sistema) system.push_back(m);
+    for (const AppModule *m : placed(ModulePlacement::BarEnd)) link(m);
+
+    // Right side: the bar's buttons and the user menu follow the badge and pill.
+    for (QPushButton *b : m_barButtons) retire(b);
+    m_barButtons.clear();
+    if (m_userMenu) retire(m_userMenu), m_userMenu = nullptr;
+    for (const AppModule *m : placed(ModulePlacement::BarButton)) {
+        auto *b = new QPushButton(m->label(), m_rightSlot);
+        // The theme's name for the bar's accented button.
+        b->setObjectName(QStringLiteral("PosButton"));
+        b->setProperty("path", m->path);
+        b->setCursor(Qt::PointingHandCursor);
+        const QString path = m->path;
+        connect(b, &QPushButton::clicked, this, [this, path] { m_ctx.router->navigate(path); });
+        m_rightLayout->addWidget(b);
+        m_barButtons.push_back(b);
+    }
     const QString name = displayName(m_ctx.session->user());
-    m_userMenu = new UserMenu(name, system, m_ctx.router.get(), m_rightSlot);
+    m_userMenu = new UserMenu(name, placed(ModulePlacement::GroupMenu, ModuleGroup::Sistema), m_ctx.router.get(), m_rightSlot);
     connect(m_userMenu, &UserMenu::logoutRequested, this, &AppShell::logoutRequested);
     m_rightLayout->addWidget(m_userMenu);
-    m_posUserName->setText(name);
+    m_fullUserName->setText(name);
 
     refreshHighlights();
     applyWidthRules();
@@ -222,22 +223,24 @@ void AppShell::route(const QString &path)
 {
     const AppModule *module = m_ctx.modules->moduleForPath(path);
     if (!module) {
-        // Unknown paths (and "/") land on the dashboard without a history entry.
-        m_ctx.router->replace(QStringLiteral("/dashboard"));
+        // Unknown paths (and "/") land on the home module without a history entry.
+        const QString home = m_ctx.modules->homePath();
+        if (path != home) m_ctx.router->replace(home);
         return;
     }
-    const bool pos = module->id == QLatin1String("pos");
-    const bool modeChanged = pos != m_posMode || !m_gate;
-    m_posMode = pos;
-    m_topBar->setVisible(!pos);
-    m_posBar->setVisible(pos);
+    const bool fullScreen = module->chrome == ModuleChrome::FullScreen;
+    const bool modeChanged = fullScreen != m_fullScreen || !m_gate;
+    m_fullScreen = fullScreen;
+    m_topBar->setVisible(!fullScreen);
+    m_fullBar->setVisible(fullScreen);
     if (modeChanged || &m_gate->module() != module) {
         if (m_gate) m_gate->deleteLater();
-        if (pos) {
+        if (fullScreen) {
+            m_exit->setText(QStringLiteral("←  Salir del %1").arg(module->label()));
             m_scroll->takeWidget();
-            m_gate = new ModuleGate(m_ctx, *module, m_posHolder);
-            m_posHolder->layout()->addWidget(m_gate);
-            m_content->setCurrentWidget(m_posHolder);
+            m_gate = new ModuleGate(m_ctx, *module, m_fullHolder);
+            m_fullHolder->layout()->addWidget(m_gate);
+            m_content->setCurrentWidget(m_fullHolder);
         } else {
             m_gate = new ModuleGate(m_ctx, *module);
             m_scroll->setWidget(m_gate);
@@ -256,20 +259,20 @@ void AppShell::refreshHighlights()
         if (!w || w->objectName() != QLatin1String("NavLink")) continue;
         setActive(w, Router::isUnder(path, w->property("path").toString()));
     }
-    if (m_posButton) setActive(m_posButton, Router::isUnder(path, QStringLiteral("/pos")));
+    for (QPushButton *b : m_barButtons) setActive(b, Router::isUnder(path, b->property("path").toString()));
 }
 
 void AppShell::refreshBadges()
 {
-    for (SyncBadge *b : {m_badge, m_posBadge})
+    for (SyncBadge *b : {m_badge, m_fullBadge})
         b->setState(m_ctx.connectivity->server(), m_ctx.sync->pending(), m_ctx.sync->syncing());
 }
 
 void AppShell::setDeviceOnline(bool online)
 {
     m_deviceOnline = online;
-    m_offlinePill->setVisible(!online && !m_posMode);
-    m_posOfflinePill->setVisible(!online && m_posMode);
+    m_offlinePill->setVisible(!online && !m_fullScreen);
+    m_fullOfflinePill->setVisible(!online && m_fullScreen);
 }
 
 void AppShell::applyWidthRules()

@@ -1,9 +1,11 @@
 #pragma once
-// The frame around every module screen: navigation bar (or the point-of-sale bar) and content.
+// The frame around every module screen: the navigation bar (or a full-screen module's compact
+// bar) and the content. Menus, frames and routes come from the module registry.
 #include "components/shell/module_gate.h"
 
 #include <QPointer>
 #include <QWidget>
+#include <vector>
 
 class QHBoxLayout;
 class QLabel;
@@ -25,9 +27,10 @@ class AppShell : public QWidget {
 public:
     explicit AppShell(AppContext &ctx, QWidget *parent = nullptr);
 
-    bool isPosMode() const { return m_posMode; }
+    // A full-screen module is showing (navigation hidden).
+    bool isFullScreen() const { return m_fullScreen; }
     ModuleGate *currentGate() const { return m_gate; }
-    SyncBadge *syncBadge() const { return m_posMode ? m_posBadge : m_badge; }
+    SyncBadge *syncBadge() const { return m_fullScreen ? m_fullBadge : m_badge; }
     UserMenu *userMenu() const { return m_userMenu; }
     // The device's own network flag, shown as the no-network pill.
     void setDeviceOnline(bool online);
@@ -48,27 +51,28 @@ private:
     bool canSee(const AppModule &m) const;
 
     AppContext &m_ctx;
-    bool m_posMode = false;
+    bool m_fullScreen = false;
     bool m_deviceOnline = true;
 
     QWidget *m_topBar = nullptr;
-    QWidget *m_posBar = nullptr;
+    QWidget *m_fullBar = nullptr;
+    QPushButton *m_exit = nullptr;
     QHBoxLayout *m_navLayout = nullptr;
     QLabel *m_brandName = nullptr;
     SyncBadge *m_badge = nullptr;
-    SyncBadge *m_posBadge = nullptr;
+    SyncBadge *m_fullBadge = nullptr;
     QWidget *m_offlinePill = nullptr;
     QLabel *m_offlineText = nullptr;
-    QWidget *m_posOfflinePill = nullptr;
-    QLabel *m_posUserName = nullptr;
+    QWidget *m_fullOfflinePill = nullptr;
+    QLabel *m_fullUserName = nullptr;
     QWidget *m_rightSlot = nullptr;
     QHBoxLayout *m_rightLayout = nullptr;
     UserMenu *m_userMenu = nullptr;
-    QPushButton *m_posButton = nullptr;
+    std::vector<QPushButton *> m_barButtons;
 
     QStackedWidget *m_content = nullptr;
     QScrollArea *m_scroll = nullptr;
-    QWidget *m_posHolder = nullptr;
+    QWidget *m_fullHolder = nullptr;
     QPointer<ModuleGate> m_gate;
 };
 

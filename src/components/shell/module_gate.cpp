@@ -64,7 +64,7 @@ void ModuleGate::build()
     auto *back = new QPushButton(QStringLiteral("Volver al inicio"), card);
     back->setObjectName(QStringLiteral("LinkButton"));
     back->setCursor(Qt::PointingHandCursor);
-    connect(back, &QPushButton::clicked, this, [this] { m_ctx.router->navigate(QStringLiteral("/dashboard")); });
+    connect(back, &QPushButton::clicked, this, [this] { m_ctx.router->navigate(m_ctx.modules->homePath()); });
     lay->addWidget(icon, 0, Qt::AlignHCenter);
     lay->addWidget(title, 0, Qt::AlignHCenter);
     lay->addWidget(text);

@@ -1,6 +1,8 @@
 #pragma once
-// The module registry: every capability plugs into the shell through one registration.
+// The module registry: every capability plugs into the shell through one registration. The
+// shell builds its menus, frames and routes from these records and names no module itself.
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -10,11 +12,28 @@ class QWidget;
 namespace tdx {
 
 struct AppContext;
+struct Services;
 
 enum class ModuleGroup { Principal, Operacion, Analisis, Vantaro, Sistema };
 
+// How the shell frames the module's screen.
+enum class ModuleChrome {
+    Page,        // under the navigation bar, in an area that scrolls
+    FullScreen,  // navigation hidden behind a compact bar whose way out is its exit button; no scrolling
+};
+
+// Where the shell offers the module.
+enum class ModulePlacement {
+    GroupMenu,  // an item of its group's menu: the group's drop-down, or the user menu for `Sistema`
+    BarStart,   // a link of its own in the top bar, before the drop-downs
+    BarEnd,     // a link of its own in the top bar, after the drop-downs
+    BarButton,  // an accented button at the right of the top bar
+};
+
 struct AppModule {
     using Component = std::function<QWidget *(AppContext &ctx, QWidget *parent)>;
+    // Creates what belongs to the module (its own services) from the program's services.
+    using Setup = std::function<void(Services &services)>;
 
     QString id;
     QString title;
@@ -25,24 +44,42 @@ struct AppModule {
     ModuleGroup group = ModuleGroup::Principal;
     bool offline = false;
     std::optional<bool> enabled;  // true when not given
+    ModulePlacement placement = ModulePlacement::GroupMenu;
+    ModuleChrome chrome = ModuleChrome::Page;
+    // The text of its own link or button in a bar; the title when empty.
+    QString barLabel;
+    // Position in the menus; the order of registration when not given.
+    std::optional<int> menuOrder;
+    // Run once by ModuleRegistry::setUp, before any screen of the module is made.
+    Setup setup;
+
+    QString label() const { return barLabel.isEmpty() ? title : barLabel; }
 };
 
 class ModuleRegistry {
 public:
     // A second registration with the same id replaces the first in its position.
     void registerModule(AppModule module);
-    // Enabled modules in registration order.
+    // Enabled modules in menu order.
     std::vector<const AppModule *> getModules() const;
     const AppModule *getModule(const QString &id) const;
     std::vector<const AppModule *> getVisibleModules(const std::function<bool(const AppModule &)> &visible) const;
     // The enabled module that owns `path`, if any.
     const AppModule *moduleForPath(const QString &path) const;
 
+    // Runs the setup hook of every enabled module not set up yet.
+    void setUp(Services &services);
+
+    // The module the shell opens for "/" and for paths no module owns.
+    void setHome(const QString &id) { m_home = id; }
+    // Its path; "/" while it is not registered.
+    QString homePath() const;
+
 private:
     std::vector<AppModule> m_modules;
+    QStringList m_setUp;
+    QString m_home;
+    int m_nextOrder = 0;
 };
-
-// The twenty built-in modules, in menu order.
-void registerCoreModules(ModuleRegistry &registry);
 
 } // namespace tdx

@@ -1,0 +1,79 @@
+// The one list of modules. A module with a folder under src/features registers itself from its
+// <id>_module.cpp; the others stand as placeholders until their screens land. Adding a module is
+// its folder plus its line below (and the declaration of its register function beside the others).
+#include "app/modules.h"
+
+#include "components/ui/placeholder_screen.h"
+#include "core/app_context.h"
+
+namespace tdx {
+
+void registerPosModule(ModuleRegistry &registry);
+void registerUsersModule(ModuleRegistry &registry);
+void registerSettingsModule(ModuleRegistry &registry);
+void registerDiagnosticsModule(ModuleRegistry &registry);
+
+namespace {
+
+struct Placeholder {
+    const char *id, *title, *icon, *path;
+    ModuleGroup group;
+    ModulePlacement placement = ModulePlacement::GroupMenu;
+    bool offline = false;
+    const char *permission = nullptr;
+};
+
+void placeholder(ModuleRegistry &registry, const Placeholder &p)
+{
+    const QString title = QString::fromUtf8(p.title);
+    registry.registerModule({
+        .id = QString::fromUtf8(p.id),
+        .title = title,
+        .icon = QString::fromUtf8(p.icon),
+        .path = QString::fromUtf8(p.path),
+        .component = [title](AppContext &, QWidget *parent) -> QWidget * { return new PlaceholderScreen(title, parent); },
+        .permission = p.permission ? std::optional(QString::fromUtf8(p.permission)) : std::nullopt,
+        .group = p.group,
+        .offline = p.offline,
+        .placement = p.placement,
+    });
+}
+
+} // namespace
+
+void registerCoreModules(ModuleRegistry &r)
+{
+    using G = ModuleGroup;
+    using P = ModulePlacement;
+    // In menu order: the order of the items in every menu.
+    registerPosModule(r);
+    placeholder(r, {"dashboard", "Inicio", "dashboard", "/dashboard", G::Principal, P::BarStart, true});
+    placeholder(r, {"crm", "CRM", "forum", "/crm", G::Principal, P::BarEnd});
+    placeholder(r, {"delivery", "Delivery", "local_shipping", "/delivery", G::Vantaro});
+    placeholder(r, {"sales", "Ventas", "receipt_long", "/sales", G::Operacion});
+    placeholder(r, {"products", "Productos", "inventory_2", "/products", G::Operacion});
+    placeholder(r, {"contacts", "Contactos", "groups", "/contacts", G::Operacion});
+    placeholder(r, {"purchases", "Compras", "shopping_cart", "/purchases", G::Operacion});
+    placeholder(r, {"stock-transfer", "Transferencias", "swap_horiz", "/stock-transfer", G::Operacion});
+    placeholder(r, {"stock-adjustment", "Ajuste de stock", "tune", "/stock-adjustment", G::Operacion});
+    placeholder(r, {"expenses", "Gastos", "payments", "/expenses", G::Operacion});
+    placeholder(r, {"ageing", "Saldo antigüedad", "hourglass_bottom", "/ageing", G::Analisis, P::GroupMenu, false, "sell.view"});
+    placeholder(r, {"reports", "Reportes", "bar_chart", "/reports", G::Analisis, P::GroupMenu, true, "profit_loss_report.view"});
+    placeholder(r, {"ecommerce", "Ecommerce", "storefront", "/ecommerce", G::Vantaro});
+    placeholder(r, {"coupons", "Cupones", "local_offer", "/coupons", G::Vantaro});
+    placeholder(r, {"surveys", "Encuestas", "poll", "/surveys", G::Vantaro});
+    placeholder(r, {"wanotify", "Notificaciones", "notifications", "/wanotify", G::Vantaro});
+    registerUsersModule(r);
+    registerSettingsModule(r);
+    registerDiagnosticsModule(r);
+
+    r.setHome(QStringLiteral("dashboard"));
+}
+
+void installModules(AppContext &ctx)
+{
+    registerCoreModules(*ctx.modules);
+    ctx.modules->setUp(ctx);
+}
+
+} // namespace tdx

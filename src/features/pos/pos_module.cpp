@@ -1,0 +1,30 @@
+// The point of sale: the register gate and the sale screen, full screen, behind the bar's "POS".
+#include "core/app_context.h"
+#include "features/pos/pos_screen.h"
+
+namespace tdx {
+
+void registerPosModule(ModuleRegistry &registry)
+{
+    registry.registerModule({
+        .id = QStringLiteral("pos"),
+        .title = QStringLiteral("Punto de venta"),
+        .icon = QStringLiteral("point_of_sale"),
+        .path = QStringLiteral("/pos"),
+        .component = &makePosScreen,
+        .group = ModuleGroup::Principal,
+        .placement = ModulePlacement::BarButton,
+        // No way out of a sale but the explicit button.
+        .chrome = ModuleChrome::FullScreen,
+        .barLabel = QStringLiteral("POS"),
+        .setup =
+            [](Services &s) {
+                s.pos = std::make_unique<PosState>(s.secureStore.get());
+                // A register opened by one user is never inherited by the next: closed locally,
+                // no ERP call.
+                s.session->addCacheClearer([reg = s.pos.get()] { return reg->close(); });
+            },
+    });
+}
+
+} // namespace tdx
