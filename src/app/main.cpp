@@ -7,6 +7,7 @@
 #include "host/theme.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <cstdio>
 
 int main(int argc, char **argv)
@@ -18,10 +19,19 @@ int main(int argc, char **argv)
     QApplication::setApplicationVersion(QStringLiteral(TDX_VERSION));
     tdx::applyTheme(app);
 
+    QCommandLineParser args;
+    args.addHelpOption();
+    args.addVersionOption();
+    const QCommandLineOption route(QStringLiteral("route"), QStringLiteral("Ruta que se abre al iniciar sesión (p. ej. /sales)."),
+                                   QStringLiteral("ruta"));
+    args.addOption(route);
+    args.process(app);
+
     std::unique_ptr<tdx::AppContext> ctx;
     try {
         ctx = tdx::AppContext::create();
         tdx::startUp(*ctx);
+        tdx::openStartRoute(*ctx, args.value(route));
     } catch (const std::exception &e) {
         std::fprintf(stderr, "tiendix: no se pudo iniciar: %s\n", e.what());
         return 101;

@@ -23,4 +23,17 @@ void startUp(AppContext &ctx)
     ctx.sync->startSync();
 }
 
+void openStartRoute(AppContext &ctx, const QString &path)
+{
+    if (path.isEmpty()) return;
+    // The shell shows the router's path when it appears, so setting it now opens the route
+    // right after sign-in (or at once with a session restored).
+    ctx.router->replace(path);
+    if (ctx.modules->moduleForPath(ctx.router->path())) return;
+    const QString home = ctx.modules->homePath();
+    ctx.logger->warn(QStringLiteral("router"), QStringLiteral("Ruta desconocida %1: se abre %2").arg(ctx.router->path(), home),
+                     Json{{"route", path.toStdString()}});
+    ctx.router->replace(home);
+}
+
 } // namespace tdx

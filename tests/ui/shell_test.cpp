@@ -1,6 +1,7 @@
 // The module registry, the shell's menus by permission, the gate and routing.
 #include "app/modules.h"
 #include "app/root_view.h"
+#include "app/startup.h"
 #include "components/shell/app_shell.h"
 #include "components/shell/module_gate.h"
 #include "components/shell/nav_dropdown.h"
@@ -310,6 +311,49 @@ TEST_F(ShellFixture, LoggingOutKeepsThePathForTheNextLogin)
     WAIT_TRUE(root.shell() != nullptr && root.currentWidget() == root.shell());
     EXPECT_EQ(ctx->router->path(), "/settings");
     EXPECT_EQ(root.shell()->currentGate()->module().id, "settings");
+}
+
+TEST_F(ShellFixture, AStartRouteOpensOnceSignedInAndAnUnknownOneFallsBackHomeWithALogLine)
+{
+    auto routerWarnings = [&] {
+        QStringList out;
+        for (const LogEntry &e : ctx->logger->entries())
+            if (e.level == LogLevel::Warn && e.scope == "router") out << e.message;
+        return out;
+    };
+    struct Case {
+        QString route, opened;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"/sales", "/sales", false},
+        {"sales/12", "/sales/12", false},
+        {"/pos/registro/4", "/pos/registro/4", false},
+        {"/no-such-module", "/dashboard", true},
+        {"/salesforce", "/dashboard", true},
+    };
+    for (const Case &c : cases) {
+        ctx->router->replace("/");
+        const qsizetype before = routerWarnings().size();
+        openStartRoute(*ctx, c.route);
+        EXPECT_EQ(ctx->router->path(), c.opened) << c.route.toStdString();
+        EXPECT_EQ(routerWarnings().size() - before, c.warned ? 1 : 0) << c.route.toStdString();
+        if (c.warned) EXPECT_TRUE(routerWarnings().last().contains(c.route)) << routerWarnings().last().toStdString();
+    }
+    ctx->router->replace("/");
+    openStartRoute(*ctx, "");
+    EXPECT_EQ(ctx->router->path(), "/") << "no route given: the usual start";
+
+    // The route waits for the sign-in, then opens in the shell.
+    openStartRoute(*ctx, "/sales");
+    RootView root(*ctx);
+    root.show();
+    WAIT_TRUE(ctx->session->status() == SessionStatus::Guest);
+    EXPECT_EQ(root.currentWidget(), root.loginScreen());
+    loginAs("Administrador", {});
+    WAIT_TRUE(root.shell() != nullptr && root.currentWidget() == root.shell());
+    EXPECT_EQ(ctx->router->path(), "/sales");
+    EXPECT_EQ(root.shell()->currentGate()->module().id, "sales");
 }
 
 TEST_F(ShellFixture, LooksRightAtBothWindowSizes)
