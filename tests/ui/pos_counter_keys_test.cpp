@@ -39,6 +39,7 @@ struct PosCounterTest : test::PosFixture {
         sale = openRegister(1);
         ASSERT_TRUE(sale);
         WAIT_TRUE(sale->customer().has_value());
+        window->activateWindow();  // a display without a window manager activates nothing itself
         WAIT_TRUE(sale->searchInput()->hasFocus());
     }
     static QWidget *focused() { return QApplication::focusWidget(); }
