@@ -31,20 +31,11 @@ using namespace tdx;
 
 namespace {
 
-struct CustomerDialogTest : ::testing::Test {
-    test::TempDir dir;
-    sim::ErpSim sim;
-    std::unique_ptr<AppContext> ctx;
+struct CustomerDialogTest : test::SimAppTest {
     std::unique_ptr<QWidget> window;
     CustomerBar *bar = nullptr;
     CustomerDialog *dialog = nullptr;
     std::vector<Contact> picked;
-
-    void SetUp() override
-    {
-        sim.start();
-        ctx = test::simContext(dir.path(), sim);
-    }
 
     // Logs in, waits for the FEL settings, and shows a window holding the bar.
     void start()

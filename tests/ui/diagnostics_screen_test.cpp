@@ -35,15 +35,10 @@ namespace {
 constexpr int kRefusedProduct = 666;
 const char *kRefusal = "Stock insuficiente para Arroz blanco 1 lb en Sucursal Central";
 
-struct DiagnosticsScreenTest : ::testing::Test {
-    test::TempDir dir;
-    sim::ErpSim sim;
-    std::unique_ptr<AppContext> ctx;
-
+struct DiagnosticsScreenTest : test::SimAppTest {
     void SetUp() override
     {
-        sim.start();
-        ctx = test::simContext(dir.path(), sim);
+        SimAppTest::SetUp();
         blockOn(ctx->auth->login(QString::fromLatin1(sim::demo::kAdminUser), QString::fromLatin1(sim::demo::kPassword)));
         sim.clearRequests();
     }

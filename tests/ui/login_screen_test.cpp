@@ -21,16 +21,8 @@ using namespace tdx;
 
 namespace {
 
-struct LoginFlow : ::testing::Test {
-    test::TempDir dir;
-    sim::ErpSim sim;
-    std::unique_ptr<AppContext> ctx;
-
-    void SetUp() override
-    {
-        sim.start();
-        ctx = test::simContext(dir.path(), sim, {APP.prodApiBase});
-    }
+struct LoginFlow : test::SimAppTest {
+    void SetUp() override { start({APP.prodApiBase}); }
 
     static void type(QLineEdit *field, const QString &text)
     {

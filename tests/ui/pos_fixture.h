@@ -26,17 +26,13 @@
 
 namespace tdx::test {
 
-struct PosFixture : ::testing::Test {
-    test::TempDir dir;
-    sim::ErpSim sim;
-    std::unique_ptr<AppContext> ctx;
+struct PosFixture : test::SimAppTest {
     std::unique_ptr<QWidget> window;
     PosScreen *screen = nullptr;
 
     void SetUp() override
     {
-        sim.start();
-        ctx = makeContext();
+        SimAppTest::SetUp();
         login();
     }
     void TearDown() override

@@ -48,15 +48,10 @@ sim::Fault notFound(const std::string &path)
     return f;
 }
 
-struct SettingsScreenTest : ::testing::Test {
-    test::TempDir dir;
-    sim::ErpSim sim;
-    std::unique_ptr<AppContext> ctx;
-
+struct SettingsScreenTest : test::SimAppTest {
     void SetUp() override
     {
-        sim.start();
-        ctx = test::simContext(dir.path(), sim);
+        SimAppTest::SetUp();
         ctx->api->setRetryBaseDelayMs(10);
         QDir().mkpath(dir.file("spool"));
         printers("");

@@ -5,6 +5,9 @@
 #include "host/async.h"
 #include "lib/config.h"
 #include "sim/erp_sim.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
 
 #include <memory>
 
@@ -23,5 +26,21 @@ inline std::unique_ptr<AppContext> simContext(const QString &root, const sim::Er
     installModules(*ctx);
     return ctx;
 }
+
+// A fixture holding a test's program: a temporary folder, an erp-sim started in SetUp and the
+// context talking to it. Fixtures that need more call SimAppTest::SetUp() first.
+struct SimAppTest : ::testing::Test {
+    TempDir dir;
+    sim::ErpSim sim;
+    std::unique_ptr<AppContext> ctx;
+
+    void SetUp() override { start(); }
+    // Starts the sim and builds the context, allowing `extraOrigins` besides the sim's.
+    void start(QStringList extraOrigins = {})
+    {
+        sim.start();
+        ctx = simContext(dir.path(), sim, std::move(extraOrigins));
+    }
+};
 
 } // namespace tdx::test

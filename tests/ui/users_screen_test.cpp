@@ -28,16 +28,7 @@ using namespace tdx;
 
 namespace {
 
-struct UsersScreenTest : ::testing::Test {
-    test::TempDir dir;
-    sim::ErpSim sim;
-    std::unique_ptr<AppContext> ctx;
-
-    void SetUp() override
-    {
-        sim.start();
-        ctx = test::simContext(dir.path(), sim);
-    }
+struct UsersScreenTest : test::SimAppTest {
     void login(const char *user = sim::demo::kAdminUser)
     {
         blockOn(ctx->auth->login(QString::fromLatin1(user), QString::fromLatin1(sim::demo::kPassword)));
