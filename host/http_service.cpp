@@ -209,8 +209,10 @@ QCoro::Task<HttpResponse> HttpService::fetch(HttpRequest request)
             raw->abort();
         }
     });
-    connect(raw, &QNetworkReply::downloadProgress, raw, [raw, tooLarge, maxBytes](qint64 received, qint64) {
-        if (received > maxBytes && !*tooLarge) {
+    // Counted on what the reply holds for reading, after any decompression: a small compressed
+    // answer may unpack to gigabytes.
+    connect(raw, &QNetworkReply::readyRead, raw, [raw, tooLarge, maxBytes] {
+        if (raw->bytesAvailable() > maxBytes && !*tooLarge) {
             *tooLarge = true;
             raw->abort();
         }
@@ -241,7 +243,10 @@ QCoro::Task<HttpResponse> HttpService::fetch(HttpRequest request)
         throw HostError(QStringLiteral("solicitud interrumpida"), HostError::Kind::Network);
     }
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (isTransportError(err) || !status.isValid())
+    // A success whose body could not be read (a decompression that failed or unpacked beyond
+    // the network layer's safety ratio) is no answer, not an empty one.
+    const bool unreadableSuccess = err != QNetworkReply::NoError && status.toInt() >= 200 && status.toInt() <= 299;
+    if (isTransportError(err) || !status.isValid() || unreadableSuccess)
         throw HostError(raw->errorString(), HostError::Kind::Network);
 
     HttpResponse out;

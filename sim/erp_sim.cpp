@@ -157,6 +157,19 @@ struct ErpSim::Impl {
             res.set_content(fault.body, fault.contentType.c_str());
             if (!fault.location.empty()) res.set_header("Location", fault.location);
             return true;
+        case FaultKind::StallBody: {
+            const int ms = fault.delayMs;
+            res.status = 200;
+            res.set_chunked_content_provider("application/json", [this, ms, sent = 0](size_t, httplib::DataSink &sink) mutable {
+                if (sent++ == 0) return sink.write("{\"data\": [", 10);
+                std::unique_lock lock(stopMutex);
+                stopCv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping; });
+                sink.write("]}", 2);
+                sink.done();
+                return true;
+            });
+            return true;
+        }
         case FaultKind::DropAfterCommit:  // the route runs first; dispatch cuts afterwards
         case FaultKind::Chaos:            // resolved into one of the above by takeFault
             return false;

@@ -45,6 +45,7 @@ std::string faultKindName(FaultKind kind)
     case FaultKind::HtmlHealth: return "html_health";
     case FaultKind::DropAfterCommit: return "drop_after_commit";
     case FaultKind::Chaos: return "chaos";
+    case FaultKind::StallBody: return "stall_body";
     }
     return "?";
 }
@@ -102,6 +103,16 @@ Fault Fault::dropAfterCommit(std::string pathPrefix, std::optional<int> times)
     return f;
 }
 
+Fault Fault::stallBody(std::string pathPrefix, int ms, std::optional<int> times)
+{
+    Fault f;
+    f.kind = FaultKind::StallBody;
+    f.pathPrefix = std::move(pathPrefix);
+    f.delayMs = ms;
+    f.times = times;
+    return f;
+}
+
 Fault Fault::chaotic(ChaosConfig config)
 {
     Fault f;
@@ -126,6 +137,7 @@ Fault Fault::fromJson(const Json &j)
     Fault f;
     if (kind == "drop") f.kind = FaultKind::Drop;
     else if (kind == "delay") f.kind = FaultKind::Delay;
+    else if (kind == "stall_body") f.kind = FaultKind::StallBody;
     else if (kind == "status") f.kind = FaultKind::Status;
     else if (kind == "html_health") f = htmlHealth();
     else if (kind == "drop_after_commit") f.kind = FaultKind::DropAfterCommit;
@@ -139,7 +151,7 @@ Fault Fault::fromJson(const Json &j)
         if (times < 1) throw std::invalid_argument("'times' must be at least 1 (leave it out for until cleared)");
         f.times = times;
     }
-    if (f.kind == FaultKind::Delay) {
+    if (f.kind == FaultKind::Delay || f.kind == FaultKind::StallBody) {
         f.delayMs = intMember(j, "delay_ms", -1);
         if (f.delayMs < 0) throw std::invalid_argument("a delay needs 'delay_ms' >= 0");
     }
@@ -174,7 +186,7 @@ Json Fault::toJson() const
     Json j = {{"kind", faultKindName(kind)}, {"path", pathPrefix}};
     if (!method.empty()) j["method"] = method;
     if (times) j["times"] = *times;
-    if (kind == FaultKind::Delay) j["delay_ms"] = delayMs;
+    if (kind == FaultKind::Delay || kind == FaultKind::StallBody) j["delay_ms"] = delayMs;
     if (kind == FaultKind::Status || kind == FaultKind::HtmlHealth) {
         j["status"] = status;
         j["body"] = body;

@@ -23,6 +23,9 @@ enum class FaultKind {
     DropAfterCommit,
     // Seeded random faults (see chaos.h); stays until cleared and picks a fault per request.
     Chaos,
+    // Answer 200 with a head and the first bytes of a JSON body, then stall for `delayMs`
+    // before ending it: a proxy that hangs in the middle of an answer.
+    StallBody,
 };
 
 struct Fault {
@@ -44,6 +47,7 @@ struct Fault {
     static Fault htmlHealth(std::optional<int> times = {});
     static Fault dropAfterCommit(std::string pathPrefix = "/", std::optional<int> times = {});
     static Fault chaotic(ChaosConfig config);
+    static Fault stallBody(std::string pathPrefix, int ms, std::optional<int> times = {});
 
     bool matches(const std::string &requestMethod, const std::string &path) const;
 
@@ -51,6 +55,7 @@ struct Fault {
     //   {"kind": "drop"|"delay"|"status"|"html_health"|"drop_after_commit", "path": "/api/",
     //    "method": "POST", "times": 2, "delay_ms": 1500, "status": 503,
     //    "body": <text or any JSON>, "content_type": "text/html", "location": "http://..."}
+    // or {"kind": "stall_body", "path": ..., "delay_ms": 5000}
     // or {"kind": "chaos", ...} with the members of ChaosConfig::fromJson.
     // Only "kind" is required. A body that is not text is sent as its JSON text.
     // Throws std::invalid_argument with a readable reason.

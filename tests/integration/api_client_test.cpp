@@ -148,6 +148,31 @@ TEST_F(ApiClient, RedirectsStayInsideTheOrigin)
     EXPECT_THROW(blockOn(env.api->get("connector/api/away")), OfflineError);
 }
 
+// The time limit covers the whole exchange, body included, and the size limit holds before the
+// answer fills the memory: a proxy that stalls mid-answer or sends 33 MB ends as no answer.
+TEST_F(ApiClient, AStalledOrOversizedAnswerIsNoAnswer)
+{
+    env.login();
+    env.sim.addFault(Fault::stallBody("/connector/api/stalled", 10000));
+    RequestOptions read;
+    read.timeoutMs = 300;
+    EXPECT_THROW(blockOn(env.api->apiFetch("connector/api/stalled", read)), OfflineError);
+    RequestOptions write = read;
+    write.method = "POST";
+    write.body = Json::object();
+    EXPECT_THROW(blockOn(env.api->apiFetch("connector/api/stalled", write)), OfflineError);
+
+    // 33 MB announced by its length, and 33 MB packed a thousand to one by the server's
+    // compression (unpacked, the same 33 MB in memory).
+    const std::string filler(33 * 1024 * 1024, 'x');
+    for (const char *type : {"application/octet-stream", "application/json"}) {
+        SCOPED_TRACE(type);
+        env.sim.clearFaults();
+        env.sim.addFault(Fault::reply("/connector/api/huge", 200, "{\"data\":\"" + filler + "\"}", type));
+        EXPECT_THROW(blockOn(env.api->apiFetch("connector/api/huge", RequestOptions{})), OfflineError);
+    }
+}
+
 TEST_F(ApiClient, A401RaisesUnauthorizedOncePerRequestButNotForTheAnonymousLogin)
 {
     loginAndSettle();
