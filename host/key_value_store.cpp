@@ -1,11 +1,15 @@
 #include "host/key_value_store.h"
 
 #include "host/host_error.h"
+#include "host/set_aside.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <algorithm>
+#include <cctype>
 
 namespace tdx {
 
@@ -23,6 +27,83 @@ static QString resolveInside(const QString &dir, const QString &fileName)
     return QDir(dir).filePath(fileName);
 }
 
+namespace {
+
+// A member named like a credential. Records the server sends (the login's user, the business)
+// may carry one; the settings file is plain text, so such a member never reaches it.
+bool namesCredential(const std::string &name)
+{
+    std::string n = name;
+    std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    for (const char *word : {"token", "password", "passwd", "secret", "api_key", "apikey"})
+        if (n.find(word) != std::string::npos) return true;
+    return false;
+}
+
+// Drops credential members at any depth; true when one was dropped. Parsed text is at most
+// kMaxJsonDepth deep, so the recursion is bounded.
+bool dropCredentials(Json &value)
+{
+    bool dropped = false;
+    if (value.is_object()) {
+        for (auto it = value.begin(); it != value.end();) {
+            if (namesCredential(it.key())) {
+                it = value.erase(it);
+                dropped = true;
+            } else {
+                dropped = dropCredentials(*it) || dropped;
+                ++it;
+            }
+        }
+    } else if (value.is_array()) {
+        for (Json &item : value) dropped = dropCredentials(item) || dropped;
+    }
+    return dropped;
+}
+
+// The store's values from its file, or none with the reason it cannot be used.
+std::optional<Json> readStoreFile(const QString &path, QString &why)
+{
+    if (QFileInfo(path).isDir()) {
+        why = QStringLiteral("es una carpeta");
+        return std::nullopt;
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        why = QStringLiteral("no se puede leer (%1)").arg(f.errorString());
+        return std::nullopt;
+    }
+    const QByteArray bytes = f.readAll();
+    Json parsed = parseJson(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    if (parsed.is_object()) return parsed;
+    why = bytes.trimmed().isEmpty() ? QStringLiteral("está vacío")
+          : parsed.is_discarded()   ? QStringLiteral("no es JSON válido")
+                                    : QStringLiteral("no contiene un objeto JSON");
+    return std::nullopt;
+}
+
+void writeStoreFile(const QString &path, const Json &values)
+{
+    const QByteArray bytes = QByteArray::fromStdString(values.dump(2));
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        throw HostError(QStringLiteral("no se pudo crear la carpeta de %1").arg(path));
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        throw HostError(QStringLiteral("no se pudo guardar %1: %2").arg(path, out.errorString()));
+}
+
+} // namespace
+
+QString KeyValueStore::vaultKey(const QString &path, const QString &key)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath()) + QLatin1Char(':') + key;
+}
+
+static QString sharedVaultKey(const QString &path, const QString &key)
+{
+    return QFileInfo(path).fileName() + QLatin1Char(':') + key;
+}
+
 QCoro::Task<KeyValueStore::Handle> KeyValueStore::load(QString fileName)
 {
     const QString path = resolveInside(m_dataDir, fileName);
@@ -30,27 +111,43 @@ QCoro::Task<KeyValueStore::Handle> KeyValueStore::load(QString fileName)
 
     auto st = std::make_unique<Store>();
     st->path = path;
-    QFile f(path);
-    if (f.exists()) {
-        if (!f.open(QIODevice::ReadOnly))
-            throw HostError(QStringLiteral("no se pudo leer %1: %2").arg(path, f.errorString()));
-        const QByteArray bytes = f.readAll();
-        Json parsed = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-        if (parsed.is_object()) st->values = std::move(parsed);
-        else if (!bytes.trimmed().isEmpty())
-            throw HostError(QStringLiteral("el archivo %1 no contiene un objeto JSON").arg(path));
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
+        QString why;
+        if (std::optional<Json> values = readStoreFile(path, why)) {
+            st->values = std::move(*values);
+        } else {
+            // Failing every call would lock the user out for good: keep the damaged file for
+            // support and start from the defaults.
+            st->damage = StoreDamage{why, setAside(path)};
+        }
     }
-    // A secret that somehow reached the file is never trusted nor kept there.
-    for (const QString &k : std::as_const(m_secretKeys)) st->values.erase(k.toStdString());
+    // A secret that somehow reached the file is never trusted nor kept there; neither is a
+    // credential inside a record, which an older version may have written.
+    bool scrubbed = false;
+    for (const QString &k : std::as_const(m_secretKeys)) scrubbed = st->values.erase(k.toStdString()) > 0 || scrubbed;
+    scrubbed = dropCredentials(st->values) || scrubbed;
+    if (scrubbed) {
+        try {
+            writeStoreFile(path, st->values);
+        } catch (const HostError &) {
+            // The next save tries again; reading the store does not depend on it.
+        }
+    }
 
     const Handle h = m_next++;
     Store *raw = st.get();
     m_stores.emplace(h, std::move(st));
     m_byName.emplace(path, h);
     for (const QString &k : std::as_const(m_secretKeys)) {
-        // Secrets are namespaced by file so two stores never share one.
-        const QString vaultKey = QFileInfo(path).fileName() + QLatin1Char(':') + k;
-        raw->secrets[k.toStdString()] = co_await m_vault->read(vaultKey);
+        const QString key = vaultKey(path, k);
+        if (raw->damage) {
+            // The session the secret belonged to went with the damaged file: a token without
+            // its tenant and user would only half restore it.
+            co_await m_vault->remove(key);
+            raw->secrets[k.toStdString()] = std::nullopt;
+        } else {
+            raw->secrets[k.toStdString()] = co_await m_vault->read(key);
+        }
     }
     co_return h;
 }
@@ -70,6 +167,22 @@ const KeyValueStore::Store &KeyValueStore::store(Handle h) const
 }
 
 QString KeyValueStore::filePath(Handle h) const { return store(h).path; }
+
+std::optional<StoreDamage> KeyValueStore::damage(Handle h) const { return store(h).damage; }
+
+QCoro::Task<bool> KeyValueStore::adoptSharedSecret(Handle h, QString key)
+{
+    Store &st = store(h);
+    if (!m_secretKeys.contains(key)) co_return false;
+    const QString shared = sharedVaultKey(st.path, key);
+    const std::optional<QString> value = co_await m_vault->read(shared);
+    if (!value) co_return false;
+    co_await m_vault->write(vaultKey(st.path, key), *value);
+    co_await m_vault->remove(shared);
+    // A set or remove made meanwhile is newer than what the shared entry held.
+    if (!st.dirtySecrets.contains(key)) st.secrets[key.toStdString()] = *value;
+    co_return true;
+}
 
 std::optional<Json> KeyValueStore::get(Handle h, const QString &key) const
 {
@@ -93,6 +206,8 @@ void KeyValueStore::set(Handle h, const QString &key, Json value)
         st.dirtySecrets.insert(key);
         return;
     }
+    if (namesCredential(key.toStdString())) return;  // only declared secrets are kept, in the vault
+    dropCredentials(value);
     st.values[key.toStdString()] = std::move(value);
 }
 
@@ -112,19 +227,14 @@ QCoro::Task<> KeyValueStore::save(Handle h)
     Store &st = store(h);
     co_await st.saving.lock();
     AsyncLockGuard guard(st.saving);
-    const QByteArray bytes = QByteArray::fromStdString(st.values.dump(2));
-    if (!QDir().mkpath(QFileInfo(st.path).absolutePath()))
-        throw HostError(QStringLiteral("no se pudo crear la carpeta de %1").arg(st.path));
-    QSaveFile out(st.path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        throw HostError(QStringLiteral("no se pudo guardar %1: %2").arg(st.path, out.errorString()));
+    writeStoreFile(st.path, st.values);
 
     const QSet<QString> dirty = std::exchange(st.dirtySecrets, {});
     for (const QString &k : dirty) {
-        const QString vaultKey = QFileInfo(st.path).fileName() + QLatin1Char(':') + k;
+        const QString key = vaultKey(st.path, k);
         const auto &value = st.secrets[k.toStdString()];
-        if (value) co_await m_vault->write(vaultKey, *value);
-        else co_await m_vault->remove(vaultKey);
+        if (value) co_await m_vault->write(key, *value);
+        else co_await m_vault->remove(key);
     }
 }
 

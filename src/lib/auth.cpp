@@ -79,7 +79,6 @@ QCoro::Task<> Auth::login(QString username, QString password)
     // not safe with every compiler we build with.
     const Json token(res.token.toStdString());
     const Json tenant = res.tenant ? Json(res.tenant->toStdString()) : Json(nullptr);
-    co_await m_store->set(STORE_KEYS.token, token);
     co_await m_store->set(STORE_KEYS.tenant, tenant);
     if (res.user) co_await m_store->set(STORE_KEYS.user, *res.user);
     if (res.business) co_await m_store->set(STORE_KEYS.business, *res.business);
@@ -88,6 +87,10 @@ QCoro::Task<> Auth::login(QString username, QString password)
         for (const Json &l : *res.locations) locations.push_back(l);
         co_await m_store->set(STORE_KEYS.locations, locations);
     }
+    // The token goes last: setting it starts a sync run, which replays only the rows of the
+    // tenant stored by then (after a settings file was lost, there was none yet).
+    co_await m_store->set(STORE_KEYS.token, token);
+    m_store->dismissDamageNotice();
 
     std::optional<AuthUser> user;
     if (res.user) user = res.user->get<AuthUser>();

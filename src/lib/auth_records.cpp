@@ -1,5 +1,7 @@
 #include "lib/auth_records.h"
 
+#include "lib/wire.h"
+
 namespace tdx {
 
 namespace {
@@ -10,14 +12,8 @@ std::optional<QString> optText(const Json &j, const char *key)
     return jsonText(*it);
 }
 QString text(const Json &j, const char *key) { return optText(j, key).value_or(QString()); }
-long long integer(const Json &j, const char *key)
-{
-    auto it = j.find(key);
-    if (it == j.end()) return 0;
-    if (it->is_number()) return it->get<long long>();
-    if (it->is_string()) return QString::fromStdString(it->get<std::string>()).toLongLong();
-    return 0;
-}
+// Read back from the settings file too, which may have been damaged or edited: 1e300 is no id.
+long long integer(const Json &j, const char *key) { return wire::id(j, key); }
 bool flag(const Json &j, const char *key)
 {
     auto it = j.find(key);

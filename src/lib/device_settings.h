@@ -6,9 +6,10 @@
 
 namespace tdx {
 
-// The health probe's time-out: a slow link needs seconds, a dead one must not hold the probe
-// past the next poll.
-inline constexpr int kMinHealthTimeoutMs = 1000;
+// The health probe's time-out: a timer of a few milliseconds fails every probe before a server
+// can answer (the program would stay offline for good); above a minute a dead server holds
+// probes past the next poll.
+inline constexpr int kMinHealthTimeoutMs = 100;
 inline constexpr int kMaxHealthTimeoutMs = 60000;
 
 // `fallback` when the stored value is absent, not a number, not finite or not above 0;

@@ -27,14 +27,21 @@ public:
     Json peek(const QString &key) const;
     bool isLoaded() const { return m_handle.has_value(); }
 
+    // Set when the settings file could not be read at load: it was kept aside and the store
+    // started from the defaults. The login screen shows it until the next sign-in.
+    const QString &damageNotice() const { return m_damageNotice; }
+    void dismissDamageNotice();
+
 signals:
     void changed(const QString &key);
+    void damageNoticeChanged();
 
 private:
     QCoro::Task<KeyValueStore::Handle> handle();
     KeyValueStore *m_host;
     std::optional<KeyValueStore::Handle> m_handle;
     AsyncMutex m_loading;
+    QString m_damageNotice;
 };
 
 } // namespace tdx

@@ -28,7 +28,7 @@ TEST(Auth, LoginStoresTheSessionAndRefreshesPermissionsInTheBackground)
     EXPECT_FALSE(file.contains(token.c_str()));
     EXPECT_TRUE(file.contains("auth_user"));
     EXPECT_TRUE(file.contains("tenant_id"));
-    EXPECT_TRUE(blockOn(env.vault.read("tdx.secure.json:auth_token")).has_value());
+    EXPECT_TRUE(blockOn(env.vault.read(KeyValueStore::vaultKey(env.dataDir() + "/tdx.secure.json", STORE_KEYS.token))).has_value());
 
     WAIT_TRUE(env.session->permissions().contains("sell.create"));
     WAIT_TRUE(env.session->fel().has_value());

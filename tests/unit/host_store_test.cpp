@@ -4,6 +4,8 @@
 #include "lib/secure_store.h"
 #include "support/temp_dir.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using namespace tdx;
@@ -89,17 +91,140 @@ TEST(SettingsStore, TokenPlantedInTheFileIsIgnored)
     EXPECT_EQ(blockOn(s.facade.get("api_base")), "x");
 }
 
-TEST(SettingsStore, ACorruptFileFailsTheCallInsteadOfLosingSettings)
+// A settings file that cannot be read must not lock the shop out: it is kept aside, byte for
+// byte, the store starts from the defaults without the session's token, and the facade says so.
+TEST(SettingsStore, ADamagedFileIsKeptAsideAndTheStoreStartsFromDefaults)
+{
+    struct Case {
+        const char *name;
+        QByteArray bytes;  // empty with `folder`: a folder where the file should be
+        bool folder = false;
+    };
+    const std::vector<Case> cases = {
+        {"not json", "{ this is not json"},
+        {"a list", "[1, 2]"},
+        {"empty", ""},
+        {"nested 300 deep", QByteArray(300, '[') + QByteArray(300, ']')},
+        {"truncated write", R"({"api_base":"http://127.0.0.1:8787","auth_user":{"id":1,"na)"},
+        {"a folder", "", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const QString path = dir.file("tdx.secure.json");
+        if (c.folder) {
+            ASSERT_TRUE(QDir().mkpath(path + "/inside"));
+        } else {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.bytes);
+        }
+        MemoryVault vault;
+        blockOn(vault.write(KeyValueStore::vaultKey(path, "auth_token"), "\"tok-of-the-lost-session\""));
+
+        Store s(dir.path(), &vault);
+        EXPECT_TRUE(blockOn(s.facade.get("api_base")).is_null());
+        EXPECT_TRUE(blockOn(s.facade.get("auth_token")).is_null()) << "a token without its tenant and user";
+        EXPECT_FALSE(blockOn(vault.read(KeyValueStore::vaultKey(path, "auth_token"))).has_value());
+
+        const auto damage = s.kv.damage(blockOn(s.kv.load("tdx.secure.json")));
+        ASSERT_TRUE(damage.has_value());
+        EXPECT_TRUE(damage->keptAs.startsWith("tdx.secure.json.damaged-")) << damage->keptAs.toStdString();
+        const QString kept = dir.file(damage->keptAs);
+        if (c.folder) EXPECT_TRUE(QFileInfo(kept + "/inside").isDir());
+        else EXPECT_EQ(test::readAll(kept), c.bytes);
+        EXPECT_TRUE(s.facade.damageNotice().contains(damage->keptAs)) << s.facade.damageNotice().toStdString();
+
+        // The store works again from the defaults, the damaged copy untouched.
+        blockOn(s.facade.set("printer_paper_width", "58"));
+        Store again(dir.path(), &vault);
+        EXPECT_EQ(blockOn(again.facade.get("printer_paper_width")), "58");
+        EXPECT_TRUE(again.facade.damageNotice().isEmpty());
+        if (!c.folder) EXPECT_EQ(test::readAll(kept), c.bytes);
+    }
+}
+
+// Records the server sends may carry credentials of their own; the file is plain text.
+TEST(SettingsStore, CredentialMembersOfStoredRecordsNeverReachTheFile)
 {
     test::TempDir dir;
-    QFile f(dir.file("tdx.secure.json"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("{ this is not json");
-    f.close();
     MemoryVault vault;
-    Store s(dir.path(), &vault);
-    EXPECT_ANY_THROW(blockOn(s.facade.get("api_base")));
-    EXPECT_EQ(test::readAll(dir.file("tdx.secure.json")), QByteArray("{ this is not json"));
+    const Json user = {{"id", 7},
+                       {"name", "Ana"},
+                       {"token", "usr-tok-1"},
+                       {"Remember_Token", "usr-tok-2"},
+                       {"profile", {{"api_key", "usr-key-3"}, {"city", "Xela"}}},
+                       {"devices", Json::array({{{"push_token", "usr-tok-4"}, {"os", "mac"}}})},
+                       {"password", "usr-pass-5"}};
+    {
+        Store s(dir.path(), &vault);
+        blockOn(s.facade.set("auth_user", user));
+        blockOn(s.facade.set("refresh_token", "usr-tok-6"));
+        EXPECT_EQ(blockOn(s.facade.get("auth_user")),
+                  (Json{{"id", 7}, {"name", "Ana"}, {"profile", {{"city", "Xela"}}}, {"devices", Json::array({{{"os", "mac"}}})}}));
+    }
+    const QByteArray file = test::readAll(dir.file("tdx.secure.json"));
+    EXPECT_TRUE(file.contains("Xela"));
+    for (const char *secret : {"usr-tok", "usr-key", "usr-pass"}) EXPECT_FALSE(file.contains(secret)) << secret;
+
+    // A file an earlier version wrote with a token inside the user is cleaned at the next start.
+    {
+        QFile f(dir.file("tdx.secure.json"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"({"auth_user":{"id":7,"token":"old-usr-tok"},"tenant_id":"t-1"})");
+    }
+    Store again(dir.path(), &vault);
+    EXPECT_EQ(blockOn(again.facade.get("auth_user")), (Json{{"id", 7}}));
+    EXPECT_FALSE(test::readAll(dir.file("tdx.secure.json")).contains("old-usr-tok"));
+    EXPECT_EQ(blockOn(again.facade.get("tenant_id")), "t-1");
+}
+
+// Two data folders of one OS user (the demo beside the shop) never see each other's token.
+TEST(SettingsStore, TheCredentialEntryBelongsToOneDataFolder)
+{
+    test::TempDir shop, demo;
+    MemoryVault vault;
+    {
+        Store s(shop.path(), &vault);
+        blockOn(s.facade.set("auth_user", Json{{"id", 1}}));
+        blockOn(s.facade.set("auth_token", "shop-token"));
+    }
+    Store other(demo.path(), &vault);
+    EXPECT_TRUE(blockOn(other.facade.get("auth_token")).is_null());
+    blockOn(other.facade.set("auth_token", "demo-token"));
+    Store shopAgain(shop.path(), &vault);
+    EXPECT_EQ(blockOn(shopAgain.facade.get("auth_token")), "shop-token");
+}
+
+// Earlier versions kept the token under one entry shared by every folder. The folder whose file
+// still holds a signed-in user takes it over once; nobody else reads it afterwards.
+TEST(SettingsStore, TheSharedEntryOfEarlierVersionsIsTakenOnceBySignedInFolder)
+{
+    test::TempDir signedOut, shop, demo;
+    auto writeFile = [](const test::TempDir &d, const char *json) {
+        QFile f(d.file("tdx.secure.json"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(json);
+    };
+    writeFile(signedOut, R"({"api_base":"http://127.0.0.1:8787","tenant_id":"t-1"})");
+    writeFile(shop, R"({"tenant_id":"t-1","auth_user":{"id":1}})");
+    writeFile(demo, R"({"tenant_id":"t-2","auth_user":{"id":2}})");
+    MemoryVault vault;
+    blockOn(vault.write("tdx.secure.json:auth_token", "\"legacy-token\""));
+
+    {
+        Store s(signedOut.path(), &vault);  // signed out: a token here would belong to someone else
+        EXPECT_TRUE(blockOn(s.facade.get("auth_token")).is_null());
+    }
+    {
+        Store s(shop.path(), &vault);  // an installed shop is not signed out by the upgrade
+        EXPECT_EQ(blockOn(s.facade.get("auth_token")), "legacy-token");
+    }
+    EXPECT_FALSE(blockOn(vault.read("tdx.secure.json:auth_token")).has_value());
+    Store restarted(shop.path(), &vault);
+    EXPECT_EQ(blockOn(restarted.facade.get("auth_token")), "legacy-token");
+    Store second(demo.path(), &vault);
+    EXPECT_TRUE(blockOn(second.facade.get("auth_token")).is_null());
 }
 
 // The real OS credential store (Secret Service under scripts/test).

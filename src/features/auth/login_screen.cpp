@@ -4,6 +4,7 @@
 #include "components/ui/spinner.h"
 #include "core/app_context.h"
 #include "host/async.h"
+#include "host/host_error.h"
 #include "lib/config.h"
 
 #include <QHBoxLayout>
@@ -44,6 +45,9 @@ QString LoginScreen::errorText(std::exception_ptr error)
     } catch (const ApiError &e) {
         if (e.status == 401 || e.status == 422) return QStringLiteral("Usuario o contraseña incorrectos.");
         return e.message;
+    } catch (const HostError &e) {
+        // The settings file or the credential store refused the session: say where.
+        return QStringLiteral("No se puede guardar la sesión en este equipo: %1").arg(e.text());
     } catch (...) {
         return QStringLiteral("Ocurrió un error inesperado.");
     }
@@ -132,6 +136,19 @@ LoginScreen::LoginScreen(AppContext &ctx, QWidget *parent) : QWidget(parent), m_
                   1);
     l->addWidget(m_expired);
 
+    m_damaged = new QWidget(form);
+    m_damaged->setObjectName(QStringLiteral("WarningBox"));
+    m_damaged->setAttribute(Qt::WA_StyledBackground);
+    auto *dl = new QHBoxLayout(m_damaged);
+    dl->setContentsMargins(12, 10, 12, 10);
+    dl->addWidget(new IconLabel(QStringLiteral("warning"), 18, m_damaged), 0, Qt::AlignTop);
+    m_damagedText = label(QString(), "WarningText", m_damaged);
+    m_damagedText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    dl->addWidget(m_damagedText, 1);
+    l->addWidget(m_damaged);
+    connect(m_ctx.secureStore.get(), &SecureStore::damageNoticeChanged, this, &LoginScreen::refreshDamageNotice);
+    refreshDamageNotice();
+
     m_biometric = new QWidget(form);
     auto *bil = new QVBoxLayout(m_biometric);
     bil->setContentsMargins(0, 0, 0, 0);
@@ -213,6 +230,14 @@ void LoginScreen::showEvent(QShowEvent *e)
 
 QString LoginScreen::errorShown() const { return m_errorBox->isHidden() ? QString() : m_errorText->text(); }
 bool LoginScreen::expiredNoticeShown() const { return !m_expired->isHidden(); }
+QString LoginScreen::damageNoticeShown() const { return m_damaged->isHidden() ? QString() : m_damagedText->text(); }
+
+void LoginScreen::refreshDamageNotice()
+{
+    const QString &notice = m_ctx.secureStore->damageNotice();
+    m_damagedText->setText(notice);
+    m_damaged->setVisible(!notice.isEmpty());
+}
 bool LoginScreen::environmentPanelShown() const { return !m_envPanel->isHidden(); }
 bool LoginScreen::brandPanelShown() const { return !m_brand->isHidden(); }
 

@@ -25,6 +25,8 @@ public:
     QPushButton *submitButton() const { return m_submit; }
     QString errorShown() const;
     bool expiredNoticeShown() const;
+    // The notice of a settings file found damaged at start ("" when none is shown).
+    QString damageNoticeShown() const;
     bool environmentPanelShown() const;
     bool brandPanelShown() const;
     void submit();
@@ -40,12 +42,15 @@ private:
     void setError(const QString &text);
     void setBusy(bool busy);
     void refreshEnvironment();
+    void refreshDamageNotice();
     void checkBiometric();
     void useBiometric();
 
     AppContext &m_ctx;
     QWidget *m_brand;
     QWidget *m_expired;
+    QWidget *m_damaged;
+    QLabel *m_damagedText;
     QWidget *m_biometric;
     QPushButton *m_biometricButton;
     QWidget *m_errorBox;

@@ -2,6 +2,9 @@
 
 #include "lib/config.h"
 #include "lib/secure_store.h"
+#include "lib/wire.h"
+
+#include <cmath>
 
 namespace tdx {
 
@@ -17,15 +20,20 @@ void to_json(Json &j, const OpenRegister &r)
 
 void from_json(const Json &j, OpenRegister &r)
 {
-    if (!j.is_object() || !j.contains("locationId") || !j.at("locationId").is_number())
-        throw std::invalid_argument("not an open register");
+    // Read back from the settings file, which may have been edited or damaged: numbers out of
+    // range (1e300) are no id and no time, never undefined conversions.
+    const std::optional<long long> location = j.is_object() && j.contains("locationId") && j.at("locationId").is_number()
+                                                  ? wire::optId(j, "locationId")
+                                                  : std::nullopt;
+    if (!location) throw std::invalid_argument("not an open register");
     r = {};
-    if (auto it = j.find("id"); it != j.end() && it->is_number()) r.id = it->get<std::int64_t>();
-    r.locationId = j.at("locationId").get<std::int64_t>();
+    if (auto it = j.find("id"); it != j.end() && it->is_number()) r.id = wire::optId(*it);
+    r.locationId = *location;
     if (auto it = j.find("locationName"); it != j.end() && it->is_string())
         r.locationName = QString::fromStdString(it->get<std::string>());
-    if (auto it = j.find("openedAt"); it != j.end() && it->is_number()) r.openedAt = it->get<std::int64_t>();
-    if (auto it = j.find("initialAmount"); it != j.end() && it->is_number()) r.initialAmount = it->get<double>();
+    if (auto t = wire::optId(j, "openedAt")) r.openedAt = *t;
+    if (auto it = j.find("initialAmount"); it != j.end() && it->is_number() && std::isfinite(it->get<double>()))
+        r.initialAmount = it->get<double>();
 }
 
 PosState::PosState(SecureStore *store, QObject *parent) : QObject(parent), m_store(store) {}
