@@ -33,7 +33,9 @@ bool OfflineDb::ready()
 {
     try {
         m_sql->load(OFFLINE_DB_ADDRESS);  // a no-op once open; retried while it fails
-        if (!m_tableReady) {
+        // A database set aside as damaged is replaced by an empty one: create the table again.
+        const int generation = m_sql->generation(OFFLINE_DB_ADDRESS);
+        if (!m_tableReady || m_tableGeneration != generation) {
             m_sql->execute(OFFLINE_DB_ADDRESS, QStringLiteral("CREATE TABLE IF NOT EXISTS snapshots ("
                                                               " scope TEXT NOT NULL,"
                                                               " tenant TEXT,"
@@ -41,6 +43,7 @@ bool OfflineDb::ready()
                                                               " saved_at INTEGER NOT NULL,"
                                                               " PRIMARY KEY (scope, tenant))"));
             m_tableReady = true;
+            m_tableGeneration = generation;
         }
         return true;
     } catch (...) {

@@ -50,6 +50,7 @@ private:
     InterfaceStorage *m_storage;
     const Clock *m_clock;
     bool m_tableReady = false;
+    int m_tableGeneration = 0;
 };
 
 } // namespace tdx

@@ -5,6 +5,9 @@
 #include "lib/interface_storage.h"
 #include "lib/logger.h"
 
+#include <QFileInfo>
+#include <QStringList>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -127,25 +130,211 @@ Outbox::Outbox(SqlService *sql, InterfaceStorage *storage, const Clock *clock, L
 {
 }
 
+QString Outbox::databaseFile() const
+{
+    try {
+        return m_sql->filePath(m_address);
+    } catch (const std::exception &) {
+        return m_address;
+    }
+}
+
+void Outbox::openDatabase()
+{
+    m_sql->load(m_address);
+    m_sql->execute(m_address, kSchema);
+    m_open = true;
+    m_warned = false;
+    if (m_openFailure) {
+        m_openFailure.reset();
+        emit problemChanged();
+    }
+}
+
 bool Outbox::open()
 {
     if (!m_open) {
         try {
-            m_sql->load(m_address);
-            m_sql->execute(m_address, kSchema);
-            m_open = true;
-            m_warned = false;
+            try {
+                openDatabase();
+            } catch (const SqlError &e) {
+                if (!e.damaged() || !recoverDamaged(e)) throw;
+            }
         } catch (const std::exception &e) {
+            const QString cause = causeOf(e);
+            if (m_openFailure != cause) {
+                m_openFailure = cause;
+                emit problemChanged();
+            }
             if (!m_warned && m_logger)
                 m_logger->warn(QStringLiteral("sync"),
                                QStringLiteral("No se pudo abrir la base de datos local; la cola se guarda aparte"),
-                               Json{{"error", e.what()}});
+                               Json{{"error", toStd(cause)}, {"file", toStd(databaseFile())}});
             m_warned = true;
             return false;
         }
     }
     if (!m_fallbackMoved) moveFallbackIntoDatabase();
     return true;
+}
+
+template <typename Work>
+auto Outbox::onDatabase(Work &&work, bool retry)
+{
+    try {
+        return work();
+    } catch (const SqlError &e) {
+        if (!e.damaged() || !recoverDamaged(e) || !retry) throw;
+    }
+    return work();
+}
+
+bool Outbox::recoverDamaged(const SqlError &error)
+{
+    const QString file = QFileInfo(databaseFile()).fileName();
+    // Whatever rows can still be read are copied over; the kept file holds them all anyway.
+    std::vector<OutboxItem> rows;
+    try {
+        const Json found = m_sql->select(m_address, QStringLiteral("SELECT id, kind, payload, meta, tenant, created_at, status, "
+                                                                   "attempts, error FROM outbox ORDER BY id"));
+        for (const Json &row : found) rows.push_back(itemFromRow(row));
+    } catch (const std::exception &) {
+        rows.clear();
+    }
+    QString kept;
+    try {
+        kept = m_sql->setAside(m_address);
+    } catch (const std::exception &e) {
+        // Never replaced while it is still in place: it may hold queued sales.
+        if (m_logger)
+            m_logger->error(QStringLiteral("sync"), QStringLiteral("La base de datos local está dañada y no se pudo apartar"),
+                            Json{{"file", toStd(databaseFile())}, {"error", error.what()}, {"set_aside", e.what()}});
+        return false;
+    }
+    m_open = false;
+    ++m_database;
+    std::set<std::int64_t> recovered;
+    bool replaced = false;
+    try {
+        openDatabase();
+        replaced = true;
+        if (!rows.empty()) {
+            m_sql->execute(m_address, QStringLiteral("BEGIN IMMEDIATE"));
+            try {
+                for (const OutboxItem &item : rows) {
+                    // Same ids: a sync run holding one of these rows still reaches it.
+                    m_sql->execute(m_address,
+                                   QStringLiteral("INSERT INTO outbox (id, kind, payload, meta, tenant, created_at, status, attempts, "
+                                                  "error) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)"),
+                                   Json::array({item.id, item.kind.toStdString(), jsonToText(item.payload), jsonToText(item.meta),
+                                                optionalText(item.tenant), item.createdAt,
+                                                outboxStatusName(item.status).toStdString(), item.attempts,
+                                                optionalText(item.error)}));
+                    recovered.insert(item.id);
+                }
+                m_sql->execute(m_address, QStringLiteral("COMMIT"));
+            } catch (...) {
+                recovered.clear();
+                try {
+                    m_sql->execute(m_address, QStringLiteral("ROLLBACK"));
+                } catch (...) {
+                }
+            }
+        }
+    } catch (const std::exception &) {
+        // No new database either: the fallback list takes over at the next operation.
+    }
+    m_recovered = recovered;
+    std::erase_if(m_moved, [this](const auto &entry) { return !m_recovered.count(entry.second); });
+
+    const int n = int(recovered.size());
+    const QString salvage = n == 1   ? QStringLiteral("se recuperó 1 elemento de la cola")
+                            : n > 1 ? QStringLiteral("se recuperaron %1 elementos de la cola").arg(n)
+                                    : QStringLiteral("no se pudo recuperar ningún elemento de la cola (la copia apartada "
+                                                     "conserva lo que tenía)");
+    m_damageNotice = QStringLiteral("La base de datos de la cola %1 estaba dañada: se apartó como «%2»%3; %4.")
+                         .arg(file, kept, replaced ? QStringLiteral(" y se creó una nueva") : QString(), salvage);
+    if (m_logger)
+        m_logger->error(QStringLiteral("sync"), *m_damageNotice,
+                        Json{{"file", toStd(databaseFile())}, {"kept_as", toStd(kept)}, {"error", error.what()},
+                             {"recovered", n}});
+    emit problemChanged();
+    return replaced;
+}
+
+QString Outbox::causeOf(const SqlError &error) const
+{
+    const QString path = error.file().isEmpty() ? databaseFile() : error.file();
+    const QString file = QFileInfo(path).fileName();
+    const QString dirPath = QFileInfo(path).absolutePath();
+    switch (error.kind()) {
+    case SqlError::Kind::Full: return QStringLiteral("el disco está lleno (%1)").arg(file);
+    case SqlError::Kind::Damaged: return QStringLiteral("la base de datos %1 está dañada").arg(file);
+    case SqlError::Kind::Busy: return QStringLiteral("otro programa tiene ocupada la base de datos %1").arg(file);
+    default: break;
+    }
+    const QFileInfo dir(dirPath);
+    if (dir.exists() && !dir.isDir()) return QStringLiteral("en lugar de la carpeta de datos %1 hay un archivo").arg(dirPath);
+    if (!dir.exists()) return QStringLiteral("no se puede crear la carpeta de datos %1").arg(dirPath);
+    if (QFileInfo(path).isDir()) return QStringLiteral("en lugar de la base de datos %1 hay una carpeta").arg(file);
+    if (!dir.isWritable()) return QStringLiteral("la carpeta de datos %1 es de solo lectura").arg(dirPath);
+    if (error.kind() == SqlError::Kind::ReadOnly) return QStringLiteral("la base de datos %1 es de solo lectura").arg(file);
+    if (error.kind() == SqlError::Kind::Io)
+        return QStringLiteral("el disco no deja leer o escribir %1 (%2)").arg(file, error.text());
+    if (error.kind() == SqlError::Kind::CannotOpen) return QStringLiteral("no se puede abrir la base de datos %1").arg(file);
+    return QStringLiteral("%1 (%2)").arg(error.text(), file);
+}
+
+QString Outbox::causeOf(const std::exception &error) const
+{
+    if (const auto *sql = dynamic_cast<const SqlError *>(&error)) return causeOf(*sql);
+    return QString::fromUtf8(error.what());
+}
+
+void Outbox::setFailure(std::optional<QString> failure)
+{
+    if (failure == m_failure) return;
+    m_failure = std::move(failure);
+    emit problemChanged();
+}
+
+void Outbox::setReadFailure(std::optional<QString> failure)
+{
+    if (failure == m_readFailure) return;
+    m_readFailure = std::move(failure);
+    emit problemChanged();
+}
+
+void Outbox::failWrite(const OutboxKind &kind, const QString &cause)
+{
+    const QString what = kind == kOutboxSell      ? QStringLiteral("la venta")
+                         : kind == kOutboxPayment ? QStringLiteral("el pago")
+                                                  : QStringLiteral("la operación");
+    const QString message = QStringLiteral("No se puede guardar %1 en este equipo: %2.").arg(what, cause);
+    setFailure(QStringLiteral("No se pudo guardar en la cola: %1.").arg(cause));
+    if (m_logger) m_logger->error(QStringLiteral("sync"), message, Json{{"file", toStd(databaseFile())}});
+    throw OutboxError(message, cause);
+}
+
+QString Outbox::problem() const
+{
+    QStringList parts;
+    if (m_damageNotice) parts << *m_damageNotice;
+    if (m_failure) parts << *m_failure;
+    if (m_readFailure) parts << QStringLiteral("No se puede leer la cola: %1.").arg(*m_readFailure);
+    if (m_openFailure && !m_failure && !m_readFailure)
+        parts << QStringLiteral("La base de datos de la cola no se puede abrir: %1; la cola se guarda aparte.").arg(*m_openFailure);
+    return parts.join(QLatin1Char(' '));
+}
+
+std::optional<std::int64_t> Outbox::tableIdOf(const OutboxItem &item) const
+{
+    if (item.inFallback) {
+        auto it = m_moved.find(item.id);
+        return it == m_moved.end() ? std::nullopt : std::optional<std::int64_t>(it->second);
+    }
+    if (item.database == m_database || m_recovered.count(item.id)) return item.id;
+    return std::nullopt;  // it was in a database set aside since, and could not be recovered
 }
 
 void Outbox::moveFallbackIntoDatabase()
@@ -277,53 +466,98 @@ QCoro::Task<std::int64_t> Outbox::enqueue(OutboxKind kind, Json payload, Json me
     item.meta = meta.is_object() ? std::move(meta) : Json::object();
     item.tenant = std::move(tenant);
     item.createdAt = m_clock->nowMs();
-    if (open()) co_return insertRow(item);
+    if (open()) {
+        std::int64_t id = 0;
+        try {
+            id = onDatabase([&] { return insertRow(item); }, true);
+        } catch (const std::exception &e) {
+            // The database is there but did not take the row (a full disk): nothing is queued.
+            failWrite(item.kind, causeOf(e));
+        }
+        setFailure(std::nullopt);
+        co_return id;
+    }
 
-    auto items = readFallback();
-    item.id = items.empty() ? 1 : items.back().id + 1;
-    items.push_back(item);
-    writeFallback(items);
+    try {
+        auto items = readFallback();
+        item.id = items.empty() ? 1 : items.back().id + 1;
+        items.push_back(item);
+        writeFallback(items);
+    } catch (const std::exception &e) {
+        // Neither the database nor the list beside it took the row; the database's reason is
+        // the one that matters to whoever fixes it.
+        failWrite(item.kind, m_openFailure.value_or(causeOf(e)));
+    }
+    setFailure(std::nullopt);
     co_return item.id;
 }
 
 QCoro::Task<std::vector<OutboxItem>> Outbox::all()
 {
-    if (open()) {
-        const Json rows = m_sql->select(
-            m_address, QStringLiteral("SELECT id, kind, payload, meta, tenant, created_at, status, attempts, error "
-                                      "FROM outbox ORDER BY created_at ASC, id ASC"));
-        std::vector<OutboxItem> items;
-        items.reserve(rows.size());
-        for (const Json &row : rows) items.push_back(itemFromRow(row));
-        co_return items;
+    std::vector<OutboxItem> items;
+    try {
+        if (open()) {
+            items = onDatabase(
+                [&] {
+                    const Json rows = m_sql->select(
+                        m_address, QStringLiteral("SELECT id, kind, payload, meta, tenant, created_at, status, attempts, error "
+                                                  "FROM outbox ORDER BY created_at ASC, id ASC"));
+                    std::vector<OutboxItem> read;
+                    read.reserve(rows.size());
+                    for (const Json &row : rows) {
+                        read.push_back(itemFromRow(row));
+                        read.back().database = m_database;
+                    }
+                    return read;
+                },
+                true);
+        } else {
+            items = readFallback();
+            std::stable_sort(items.begin(), items.end(),
+                             [](const OutboxItem &a, const OutboxItem &b) { return a.createdAt < b.createdAt; });
+        }
+    } catch (const std::exception &e) {
+        setReadFailure(causeOf(e));
+        throw;
     }
-    auto items = readFallback();
-    std::stable_sort(items.begin(), items.end(),
-                     [](const OutboxItem &a, const OutboxItem &b) { return a.createdAt < b.createdAt; });
+    setReadFailure(std::nullopt);
     co_return items;
 }
 
 QCoro::Task<> Outbox::setStatus(std::int64_t id, OutboxStatus status, std::optional<QString> error)
 {
-    if (open()) updateStatus(id, status, error, 1);
+    if (open()) onDatabase([&] { updateStatus(id, status, error, 1); }, false);
     else fallbackSetStatus(id, status, error, 1);
     co_return;
 }
 
 QCoro::Task<> Outbox::remove(std::int64_t id)
 {
-    if (open()) deleteRow(id);
+    if (open()) onDatabase([&] { deleteRow(id); }, false);
     else fallbackRemove(id);
     co_return;
 }
 
 QCoro::Task<std::int64_t> Outbox::count()
 {
-    if (open()) {
-        const Json rows = m_sql->select(m_address, QStringLiteral("SELECT COUNT(*) AS n FROM outbox"));
-        co_return rows.empty() ? 0 : intOf(rows.front().value("n", Json()));
+    std::int64_t n = 0;
+    try {
+        if (open()) {
+            n = onDatabase(
+                [&] {
+                    const Json rows = m_sql->select(m_address, QStringLiteral("SELECT COUNT(*) AS n FROM outbox"));
+                    return rows.empty() ? std::int64_t(0) : intOf(rows.front().value("n", Json()));
+                },
+                true);
+        } else {
+            n = std::int64_t(readFallback().size());
+        }
+    } catch (const std::exception &e) {
+        setReadFailure(causeOf(e));
+        throw;
     }
-    co_return std::int64_t(readFallback().size());
+    setReadFailure(std::nullopt);
+    co_return n;
 }
 
 QCoro::Task<> Outbox::setStatus(OutboxItem item, OutboxStatus status, std::optional<QString> error)
@@ -341,27 +575,33 @@ QCoro::Task<> Outbox::release(OutboxItem item)
 void Outbox::applyStatus(const OutboxItem &item, OutboxStatus status, const std::optional<QString> &error, int attemptDelta)
 {
     const bool db = open();
-    if (!item.inFallback) {
-        // Read from the table, which stays open once opened.
-        if (db) updateStatus(item.id, status, error, attemptDelta);
-    } else if (!db) {
-        fallbackSetStatus(item.id, status, error, attemptDelta);
-    } else if (auto it = m_moved.find(item.id); it != m_moved.end()) {
-        updateStatus(it->second, status, error, attemptDelta);
+    if (!db) {
+        // A row read from the table waits until the table can be reached again.
+        if (item.inFallback) fallbackSetStatus(item.id, status, error, attemptDelta);
+        return;
     }
+    onDatabase(
+        [&] {
+            if (const auto id = tableIdOf(item)) updateStatus(*id, status, error, attemptDelta);
+        },
+        true);
 }
 
 QCoro::Task<> Outbox::remove(OutboxItem item)
 {
     const bool db = open();
-    if (!item.inFallback) {
-        if (db) deleteRow(item.id);
-    } else if (!db) {
-        fallbackRemove(item.id);
-    } else if (auto it = m_moved.find(item.id); it != m_moved.end()) {
-        deleteRow(it->second);
-        m_moved.erase(it);
+    if (!db) {
+        if (item.inFallback) fallbackRemove(item.id);
+        co_return;
     }
+    onDatabase(
+        [&] {
+            if (const auto id = tableIdOf(item)) {
+                deleteRow(*id);
+                if (item.inFallback) m_moved.erase(item.id);
+            }
+        },
+        true);
     co_return;
 }
 

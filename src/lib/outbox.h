@@ -5,10 +5,13 @@
 #include "host/json.h"
 
 #include <QCoroTask>
+#include <QObject>
 #include <QString>
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
+#include <stdexcept>
 #include <vector>
 
 namespace tdx {
@@ -16,6 +19,7 @@ namespace tdx {
 class Clock;
 class InterfaceStorage;
 class Logger;
+class SqlError;
 class SqlService;
 
 // Kept as text: a row of a kind this build cannot replay is still read, and reported, rather
@@ -44,13 +48,33 @@ struct OutboxItem {
     // list and of the table are separate sequences, so the item-taking overloads below use this
     // to reach the right row.
     bool inFallback = false;
+    // Which database the row was read from: one set aside as damaged since then no longer
+    // holds it, unless it was recovered into the new one.
+    int database = 0;
+};
+
+// This computer could not record a write in the outbox (a full disk, a data folder it cannot
+// write, a damaged database it could not set aside): the write was neither sent nor queued.
+class OutboxError : public std::runtime_error {
+public:
+    OutboxError(const QString &message, QString cause)
+        : std::runtime_error(message.toStdString()), m_message(message), m_cause(std::move(cause)) {}
+    // The sentence for the person at the screen, e.g. "No se puede guardar la venta en este
+    // equipo: el disco está lleno (tdx.offline.db).".
+    const QString &message() const { return m_message; }
+    const QString &cause() const { return m_cause; }
+
+private:
+    QString m_message;
+    QString m_cause;
 };
 
 // The fallback list's form: id, kind, payload, meta, tenant, createdAt, status, attempts, error.
 void to_json(Json &j, const OutboxItem &item);
 void from_json(const Json &j, OutboxItem &item);
 
-class Outbox {
+class Outbox : public QObject {
+    Q_OBJECT
 public:
     static inline const QString kAddress = QStringLiteral("sqlite:tdx.offline.db");
     static inline const QString kFallbackKey = QStringLiteral("tdx.outbox.v1");
@@ -80,11 +104,39 @@ public:
     // Whether the last operation had to use the fallback list.
     bool usingFallback() const { return !m_open; }
 
+    // What is wrong with where the queue is kept, in Spanish, naming the file; "" when nothing
+    // is. A database found damaged and set aside in this run stays reported.
+    QString problem() const;
+    // False while the queue cannot be read: a count shown then would be a guess.
+    bool readable() const { return !m_readFailure; }
+    // The database file (absolute).
+    QString databaseFile() const;
+
+signals:
+    void problemChanged();
+
 private:
     // Opens the database and creates the table on first use; retried at every operation while it
-    // fails. When it opens, rows left in the fallback list are moved into it.
+    // fails. A database found damaged is set aside and replaced. When it opens, rows left in the
+    // fallback list are moved into it.
     bool open();
+    void openDatabase();
     void moveFallbackIntoDatabase();
+    // Runs `work` on the open database; a database found damaged on the way is set aside and,
+    // when `retry`, `work` runs once more on its replacement.
+    template <typename Work>
+    auto onDatabase(Work &&work, bool retry);
+    // Sets the damaged database aside, keeping it, opens a new one and copies over the rows
+    // that could still be read. False when it could not be set aside or replaced.
+    bool recoverDamaged(const SqlError &error);
+    // The cause of a storage failure in words ("el disco está lleno (tdx.offline.db)").
+    QString causeOf(const SqlError &error) const;
+    QString causeOf(const std::exception &error) const;
+    void setFailure(std::optional<QString> failure);
+    void setReadFailure(std::optional<QString> failure);
+    [[noreturn]] void failWrite(const OutboxKind &kind, const QString &cause);
+    // Whether a row read as `item` can still be reached in the database, and under which id.
+    std::optional<std::int64_t> tableIdOf(const OutboxItem &item) const;
 
     std::int64_t insertRow(const OutboxItem &item);
     void applyStatus(const OutboxItem &item, OutboxStatus status, const std::optional<QString> &error, int attemptDelta);
@@ -106,6 +158,15 @@ private:
     bool m_warned = false;
     // Fallback id -> table id of the rows moved into the database by this process.
     std::map<std::int64_t, std::int64_t> m_moved;
+    // Databases set aside as damaged in this run; rows read before keep their old number.
+    int m_database = 0;
+    // Ids of the rows copied from the damaged database (they keep their ids).
+    std::set<std::int64_t> m_recovered;
+    // Why the database could not be opened, while it cannot.
+    std::optional<QString> m_openFailure;
+    std::optional<QString> m_damageNotice;
+    std::optional<QString> m_failure;      // the last write that could not be recorded
+    std::optional<QString> m_readFailure;  // the last read or count that failed
 };
 
 } // namespace tdx

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace tdx {
@@ -205,6 +206,205 @@ TEST_F(OutboxTest, UnreadableFallbackListIsNeverOverwritten)
     storage.setItem(Outbox::kFallbackKey, QStringLiteral("[{\"id\":1, truncated"));
     EXPECT_ANY_THROW(enqueue(kOutboxSell, sale("k-1")));
     EXPECT_EQ(storage.getItem(Outbox::kFallbackKey), QStringLiteral("[{\"id\":1, truncated"));
+}
+
+// One data folder with its own outbox, for the tables of cases below.
+struct Folder {
+    test::TempDir dir;
+    ManualClock clock{QDateTime::fromMSecsSinceEpoch(1714550400000)};
+    Logger logger{clock};
+    InterfaceStorage storage{dir.file("ui-storage")};
+    std::unique_ptr<SqlService> sql;
+    std::unique_ptr<Outbox> outbox;
+
+    Folder() { reopen(); }
+    QString dataDir() const { return dir.file("data"); }
+    QString dbFile() const { return dataDir() + "/tdx.offline.db"; }
+    void close()
+    {
+        outbox.reset();
+        sql.reset();  // closing checkpoints the write-ahead log into the file
+    }
+    void reopen()
+    {
+        close();
+        sql = std::make_unique<SqlService>(dataDir());
+        outbox = std::make_unique<Outbox>(sql.get(), &storage, &clock, &logger);
+    }
+    std::int64_t enqueue(const QString &kind, Json payload, Json meta = Json::object())
+    {
+        return blockOn(outbox->enqueue(kind, std::move(payload), std::move(meta), QStringLiteral("la-esperanza")));
+    }
+    std::vector<OutboxItem> all() { return blockOn(outbox->all()); }
+};
+
+Json sale(const char *key) { return Json{{"sells", Json::array({{{"idempotency_key", key}}})}}; }
+
+// A damaged database is set aside, kept, and replaced; rows that can still be read are carried
+// over with their ids; it is reported by file name; the next sale is queued as usual.
+TEST(OutboxDamage, ADamagedDatabaseIsSetAsideNeverRecreatedOverTheQueue)
+{
+    struct Case {
+        const char *name;
+        std::function<void(Folder &)> spoil;
+        std::size_t recovered;
+    };
+    const std::vector<Case> cases = {
+        {"not a database",
+         [](Folder &f) {
+             f.close();
+             QFile file(f.dbFile());
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             file.write(QByteArray(8192, 'x'));
+         },
+         0},
+        // The queue can still be read; the first write fails as malformed.
+        {"a spoilt page",
+         [](Folder &f) {
+             const Json rows = f.sql->select(Outbox::kAddress, "SELECT rootpage FROM sqlite_master WHERE name = 'sqlite_sequence'");
+             const std::int64_t page = rows.at(0)["rootpage"].get<std::int64_t>();
+             f.close();
+             QFile file(f.dbFile());
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(file.seek((page - 1) * 4096));
+             file.write(QByteArray(4096, '\xff'));
+         },
+         3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Folder f;
+        f.enqueue(kOutboxSell, sale("q-1"));
+        f.enqueue(kOutboxSell, sale("q-2"));
+        f.enqueue(kOutboxPayment, Json{{"amount", 5}}, Json{{"transactionId", 9}});
+        const auto queued = f.all();
+        blockOn(f.outbox->setStatus(queued[1], OutboxStatus::Failed, QStringLiteral("Sin stock")));
+        c.spoil(f);
+        const QByteArray damaged = test::readAll(f.dbFile());
+        f.reopen();
+
+        const std::int64_t next = f.enqueue(kOutboxSell, sale("after"));
+        EXPECT_FALSE(f.outbox->usingFallback());
+        const QStringList kept = QDir(f.dataDir()).entryList({"tdx.offline.db.damaged-*"}, QDir::Files);
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_EQ(test::readAll(f.dataDir() + "/" + kept.front()), damaged) << "kept as it was";
+        const QString problem = f.outbox->problem();
+        EXPECT_TRUE(problem.contains("tdx.offline.db estaba dañada")) << problem.toStdString();
+        EXPECT_TRUE(problem.contains(kept.front())) << problem.toStdString();
+
+        const auto items = f.all();
+        ASSERT_EQ(items.size(), c.recovered + 1);
+        for (std::size_t i = 0; i < c.recovered; ++i) {
+            EXPECT_EQ(items[i].id, queued[i].id);
+            EXPECT_EQ(items[i].payload, queued[i].payload);
+        }
+        if (c.recovered == 3) {
+            EXPECT_EQ(items[1].status, OutboxStatus::Failed);
+            EXPECT_EQ(items[1].error, QStringLiteral("Sin stock"));
+            EXPECT_EQ(items[2].meta, (Json{{"transactionId", 9}}));
+            EXPECT_TRUE(problem.contains("se recuperaron 3 elementos")) << problem.toStdString();
+            EXPECT_GT(next, queued.back().id) << "a new row never takes a recovered row's id";
+        }
+        EXPECT_EQ(items.back().payload, sale("after"));
+    }
+}
+
+// A sync run holds the rows it read across its requests; the database found damaged meanwhile,
+// its status writes and removals still reach the rows carried over.
+TEST(OutboxDamage, RowsReadBeforeTheDamageStillReachTheirOwnRows)
+{
+    Folder f;
+    f.enqueue(kOutboxSell, sale("q-1"));
+    f.enqueue(kOutboxSell, sale("q-2"));
+    const auto held = f.all();
+    const Json rows = f.sql->select(Outbox::kAddress, "SELECT rootpage FROM sqlite_master WHERE name = 'sqlite_sequence'");
+    const std::int64_t page = rows.at(0)["rootpage"].get<std::int64_t>();
+    f.close();
+    {
+        QFile file(f.dbFile());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek((page - 1) * 4096));
+        file.write(QByteArray(4096, '\xff'));
+    }
+    f.reopen();
+    f.enqueue(kOutboxSell, sale("q-3"));  // finds the damage: set aside, rows carried over
+    blockOn(f.outbox->setStatus(held[1], OutboxStatus::Failed, QStringLiteral("Sin stock")));
+    blockOn(f.outbox->remove(held[0]));
+    const auto items = f.all();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].payload, sale("q-2"));
+    EXPECT_EQ(items[0].error, QStringLiteral("Sin stock"));
+    EXPECT_EQ(items[1].payload, sale("q-3"));
+    EXPECT_EQ(items[1].status, OutboxStatus::Pending);
+}
+
+// Full disk, a data folder that cannot be written: the write fails with its cause in words, and
+// nothing pretends it was queued.
+TEST(OutboxDamage, AWriteThatCannotBeKeptSaysWhy)
+{
+    struct Case {
+        const char *name;
+        std::function<void(Folder &)> prepare;
+        QString kind;
+        QString expected;  // "%1": the data folder
+    };
+    auto blockStorage = [](Folder &f) {
+        QFile blocker(f.dir.file("ui-storage"));  // the list beside the database cannot be written either
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    };
+    const std::vector<Case> cases = {
+        {"full disk",
+         [](Folder &f) {
+             f.enqueue(kOutboxSell, sale("small"));
+             f.sql->execute(Outbox::kAddress, "PRAGMA max_page_count = 1");  // no page beyond those in use
+         },
+         kOutboxSell, "No se puede guardar la venta en este equipo: el disco está lleno (tdx.offline.db)."},
+        {"a file where the data folder goes",
+         [&](Folder &f) {
+             QFile blocker(f.dataDir());
+             ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+             blockStorage(f);
+         },
+         kOutboxPayment, "No se puede guardar el pago en este equipo: en lugar de la carpeta de datos %1 hay un archivo."},
+        {"a folder where the database goes",
+         [&](Folder &f) {
+             ASSERT_TRUE(QDir().mkpath(f.dbFile()));
+             blockStorage(f);
+         },
+         kOutboxSell, "No se puede guardar la venta en este equipo: en lugar de la base de datos tdx.offline.db hay una carpeta."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Folder f;
+        c.prepare(f);
+        const std::int64_t before = blockOn(f.outbox->count());
+        const std::string big(200000, 'x');  // more than the free room of any page
+        try {
+            f.enqueue(c.kind, Json{{"sells", Json::array({{{"note", big}}})}});
+            ADD_FAILURE() << "the write was taken";
+        } catch (const OutboxError &e) {
+            EXPECT_EQ(e.message(), c.expected.contains("%1") ? c.expected.arg(f.dataDir()) : c.expected);
+        }
+        EXPECT_EQ(blockOn(f.outbox->count()), before);
+        EXPECT_TRUE(f.outbox->problem().contains("No se pudo guardar en la cola")) << f.outbox->problem().toStdString();
+    }
+}
+
+// While the queue cannot be read, nobody may take the last count for the truth.
+TEST(OutboxDamage, AQueueThatCannotBeReadIsReportedAsSuch)
+{
+    Folder f;
+    {
+        QFile blocker(f.dataDir());
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    f.storage.setItem(Outbox::kFallbackKey, QStringLiteral("[{\"id\":1, truncated"));
+    EXPECT_ANY_THROW(blockOn(f.outbox->count()));
+    EXPECT_FALSE(f.outbox->readable());
+    EXPECT_TRUE(f.outbox->problem().startsWith("No se puede leer la cola")) << f.outbox->problem().toStdString();
+    f.storage.removeItem(Outbox::kFallbackKey);
+    EXPECT_EQ(blockOn(f.outbox->count()), 0);
+    EXPECT_TRUE(f.outbox->readable());
 }
 
 } // namespace

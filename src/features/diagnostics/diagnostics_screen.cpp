@@ -137,6 +137,23 @@ DiagnosticsScreen::DiagnosticsScreen(AppContext &ctx, QWidget *parent) : QWidget
     lay->addWidget(m_syncErrorBox);
     lay->addSpacing(6);
 
+    // ---- where the queue is kept, when something is wrong with it ----
+    m_storageErrorBox = new QFrame(page);
+    m_storageErrorBox->setObjectName(QStringLiteral("ErrorBox"));
+    m_storageErrorBox->setAttribute(Qt::WA_StyledBackground);
+    auto *storageLay = new QHBoxLayout(m_storageErrorBox);
+    storageLay->setContentsMargins(16, 12, 16, 12);
+    auto *storageIcon = new IconLabel(QStringLiteral("storage"), 20, m_storageErrorBox);
+    storageIcon->setStyleSheet(QStringLiteral("color: #ff8a80;"));
+    m_storageError = new QLabel(m_storageErrorBox);
+    m_storageError->setObjectName(QStringLiteral("ErrorText"));
+    m_storageError->setWordWrap(true);
+    m_storageError->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    storageLay->addWidget(storageIcon, 0, Qt::AlignTop);
+    storageLay->addWidget(m_storageError, 1);
+    lay->addWidget(m_storageErrorBox);
+    lay->addSpacing(6);
+
     // ---- the queued items, read-only, for support ----
     auto *queueCard = new Card(page);
     m_queueHeader = queueCard->addHeader(QStringLiteral("Elementos en cola (0)"));
@@ -223,6 +240,10 @@ DiagnosticsScreen::DiagnosticsScreen(AppContext &ctx, QWidget *parent) : QWidget
         reloadQueueList();
     });
     connect(sync, &SyncEngine::lastErrorChanged, this, &DiagnosticsScreen::refreshSyncError);
+    connect(ctx.outbox.get(), &Outbox::problemChanged, this, [this] {
+        refreshQueue();
+        refreshStorageError();
+    });
     connect(m_sync, &QPushButton::clicked, this, [sync] { sync->syncInBackground(); });
 
     connect(m_probe, &QPushButton::clicked, this, [this] { spawn(runProbe(QPointer<DiagnosticsScreen>(this))); });
@@ -234,6 +255,7 @@ DiagnosticsScreen::DiagnosticsScreen(AppContext &ctx, QWidget *parent) : QWidget
     refreshServer();
     refreshQueue();
     refreshSyncError();
+    refreshStorageError();
     showLog(logger->entries());
     m_unsubscribe = logger->subscribe([this](const QList<LogEntry> &entries) { showLog(entries); });
 
@@ -280,11 +302,26 @@ QCoro::Task<> DiagnosticsScreen::runCheck(QPointer<DiagnosticsScreen> self)
 void DiagnosticsScreen::refreshQueue()
 {
     const SyncEngine &sync = *m_ctx.sync;
+    if (!m_ctx.outbox->readable()) {
+        // The last count failed: the number held is a guess, and 0 would read "all sent".
+        m_queueValue->setText(QStringLiteral("—"));
+        m_queueLine->setText(QStringLiteral("No se puede leer la cola"));
+        m_sync->setEnabled(!sync.syncing());
+        return;
+    }
     m_queueValue->setText(QString::number(sync.pending()));
     m_queueLine->setText(sync.syncing()        ? QStringLiteral("Sincronizando…")
                          : sync.pending() > 0 ? QStringLiteral("Pendiente de enviar")
                                               : QStringLiteral("Al día"));
     m_sync->setEnabled(!sync.syncing() && sync.pending() > 0);
+}
+
+void DiagnosticsScreen::refreshStorageError()
+{
+    const QString problem = m_ctx.outbox->problem();
+    m_storageErrorBox->setVisible(!problem.isEmpty());
+    m_storageError->setText(problem.isEmpty() ? QString()
+                                              : QStringLiteral("%1\nArchivo: %2").arg(problem, m_ctx.outbox->databaseFile()));
 }
 
 void DiagnosticsScreen::reloadQueueList() { spawn(loadQueue(QPointer<DiagnosticsScreen>(this), ++m_queueGeneration)); }

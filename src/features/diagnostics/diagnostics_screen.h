@@ -50,6 +50,9 @@ public:
     Button *probeButton() const { return m_probe; }
     QWidget *syncErrorBox() const { return m_syncErrorBox; }
     QLabel *syncErrorLabel() const { return m_syncError; }
+    // What is wrong with where the queue is kept (a damaged database set aside, a full disk …).
+    QWidget *storageErrorBox() const { return m_storageErrorBox; }
+    QLabel *storageErrorLabel() const { return m_storageError; }
     Input *timeoutField() const { return m_timeout; }
     Button *timeoutSaveButton() const { return m_saveTimeout; }
     CardHeader *logHeader() const { return m_logHeader; }
@@ -73,6 +76,7 @@ private:
     void refreshQueue();
     void reloadQueueList();
     void refreshSyncError();
+    void refreshStorageError();
     void showLog(const QList<LogEntry> &entries);
 
     AppContext &m_ctx;
@@ -90,6 +94,8 @@ private:
     Button *m_probe;
     QWidget *m_syncErrorBox;
     QLabel *m_syncError;
+    QWidget *m_storageErrorBox;
+    QLabel *m_storageError;
     CardHeader *m_queueHeader;
     DataTable *m_queueTable;
     OutboxQueueModel *m_queueModel;

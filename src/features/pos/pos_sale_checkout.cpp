@@ -12,6 +12,7 @@
 #include "lib/erp/catalog.h"
 #include "lib/error_text.h"
 #include "lib/money.h"
+#include "lib/outbox.h"
 #include "lib/pos/checkout.h"
 
 #include <QLabel>
@@ -65,6 +66,8 @@ QCoro::Task<> PosSale::suspend()
         co_await createSell(saleServices(), std::move(sale));
     } catch (const ApiError &e) {
         failure = e.message;
+    } catch (const OutboxError &e) {
+        failure = e.message();  // this computer could not keep it: say why
     } catch (...) {
         failure = QStringLiteral("No se pudo suspender.");
     }
@@ -137,8 +140,16 @@ QCoro::Task<> PosSale::charge(std::vector<SellPaymentLine> payments, double chan
         }
     } catch (const ApiError &e) {
         failure = e.message;
+    } catch (const OutboxError &e) {
+        failure = e.message();  // this computer could not keep it: say why
     } catch (...) {
         failure = QStringLiteral("No se pudo cobrar.");
+    }
+    if (self && failure.isEmpty() && !result.offline) {
+        // The server's stock of what was just sold has changed: the next read fetches it
+        // instead of showing the figure from before the sale.
+        const std::int64_t soldAt = ctx.clock->nowMs();
+        for (const CartLine &line : m_cart.lines()) m_live->forget(line.variationId, soldAt);
     }
     if (failure.isEmpty() && !result.offline && result.id > 0) {
         try {
