@@ -79,4 +79,10 @@ bool gteMoney(MoneyAmount a, MoneyAmount b, int precision = kMoneyPrecision);
 // tendered − total when positive, else 0.
 double changeDue(MoneyAmount tendered, MoneyAmount total, int precision = kMoneyPrecision);
 
+// A price, a total or a stock figure this program can work with: finite and below a trillion
+// in size. The ERP's numbers go through text, so a damaged record can carry 1e308; such a
+// value is invalid, never a figure to convert or to charge.
+inline constexpr double kMaxSaneAmount = 1e12;
+inline bool isSaneAmount(double v) { return v > -kMaxSaneAmount && v < kMaxSaneAmount; }
+
 } // namespace tdx

@@ -206,6 +206,59 @@ TEST_F(PosSaleTest, StrictModeAsksTheServerAndReusesTheReading)
     WAIT_EQ(qtyOf(*sale, product), 2.0);
 }
 
+// After an online sale the reading of what was sold is the figure from before it: it is dropped,
+// so the next add asks the server again and the badge shows what the server now holds.
+TEST_F(PosSaleTest, AnOnlineSaleDropsTheStockReadingsOfWhatItSold)
+{
+    const auto [pid, vid] = demoProduct(tracked, 9);
+    setStock(vid, 1, 5);
+    PosSale *sale = openRegister(1);
+    ASSERT_TRUE(sale);
+    WAIT_TRUE(sale->strictMode());
+    WAIT_TRUE(sale->customer().has_value());
+    const Product product = productOf(*sale, pid);
+    blockOn(sale->addProduct(product));
+    blockOn(sale->addProduct(product));
+    EXPECT_EQ(badgeOf(*sale, product), QString("5 disp."));
+    auto stockReads = [&] {
+        int n = 0;
+        for (const auto &r : sim.requests())
+            if (r.path.find("product-stock-report") != std::string::npos) ++n;
+        return n;
+    };
+
+    const std::vector<SellPaymentLine> cash{{sale->cart().total(), QStringLiteral("cash"), std::nullopt}};
+    blockOn(sale->charge(cash, 0));
+    ASSERT_TRUE(sale->cart().lines().empty()) << sale->errorText().toStdString();
+    sim.clearRequests();
+    blockOn(sale->addProduct(product));
+    EXPECT_EQ(stockReads(), 1) << "the reading from before the sale is not reused";
+    EXPECT_EQ(badgeOf(*sale, product), QString("3 disp."));
+}
+
+// A damaged record (1e300 for a stock, 1e308 for a price) is an invalid figure: no negative count on the
+// badge, and a price that cannot be charged keeps the product out of the cart.
+TEST_F(PosSaleTest, NumbersOutOfRangeAreInvalidNotCharged)
+{
+    const auto [pid, vid] = demoProduct(tracked, 11);
+    setStock(vid, 1, 1e300);
+    PosSale *sale = openRegister(1);
+    ASSERT_TRUE(sale);
+    const Product product = productOf(*sale, pid);
+    EXPECT_EQ(badgeOf(*sale, product), QString()) << "no count at all rather than a wrapped one";
+
+    Product damaged = product;
+    for (auto &group : damaged.product_variations.value())
+        for (auto &v : group.variations.value()) {
+            v.sell_price_inc_tax = 1e308;
+            v.default_sell_price = 1e308;
+            v.group_prices.reset();
+        }
+    blockOn(sale->addProduct(damaged));
+    EXPECT_TRUE(sale->cart().empty());
+    EXPECT_EQ(sale->errorText(), QString("El precio de \"%1\" no es válido; revíselo en el ERP.").arg(product.name));
+}
+
 TEST_F(PosSaleTest, CounterModeAddsAtOnceAndUntrackedIsNeverBlocked)
 {
     const auto [pid, vid] = demoProduct(tracked, 9);

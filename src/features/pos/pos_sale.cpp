@@ -770,6 +770,11 @@ QCoro::Task<> PosSale::addProduct(Product product)
     const auto variation = firstVariation(product);
     if (!variation) co_return;
     const long long variationId = variation->id;
+    // A damaged price (1e308 from a broken record) would charge nothing or overflow the total.
+    if (!isSaneAmount(productPriceForGroup(product, m_priceGroup))) {
+        setError(QStringLiteral("El precio de \"%1\" no es válido; revíselo en el ERP.").arg(product.name));
+        co_return;
+    }
     QPointer<PosSale> self(this);
     const bool strict = strictMode();
     StockServices services{m_ctx.api.get(), m_ctx.connectivity.get(), m_ctx.clock.get()};

@@ -145,6 +145,12 @@ QCoro::Task<> PosSale::charge(std::vector<SellPaymentLine> payments, double chan
     } catch (...) {
         failure = QStringLiteral("No se pudo cobrar.");
     }
+    if (self && failure.isEmpty() && !result.offline) {
+        // The server's stock of what was just sold has changed: the next read fetches it
+        // instead of showing the figure from before the sale.
+        const std::int64_t soldAt = ctx.clock->nowMs();
+        for (const CartLine &line : m_cart.lines()) m_live->forget(line.variationId, soldAt);
+    }
     if (failure.isEmpty() && !result.offline && result.id > 0) {
         try {
             co_await attachSaleToRegister(*ctx.api, result.id);

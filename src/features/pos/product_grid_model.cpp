@@ -1,5 +1,7 @@
 #include "features/pos/product_grid_model.h"
 
+#include "lib/money.h"
+
 #include "lib/erp/catalog.h"
 #include "lib/money_format.h"
 
@@ -48,6 +50,7 @@ int ProductGridModel::rowCount(const QModelIndex &parent) const
 
 QString ProductGridModel::badgeText(double available)
 {
+    if (!isSaneAmount(available)) return {};  // a damaged figure says nothing, least of all a count
     if (available <= 0) return QStringLiteral("Agotado");
     // Stock may be fractional (kilos); whole figures print without decimals.
     const double whole = std::floor(available);

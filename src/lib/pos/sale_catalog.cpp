@@ -1,5 +1,7 @@
 #include "lib/pos/sale_catalog.h"
 
+#include <algorithm>
+
 #include "lib/api.h"
 #include "lib/clock.h"
 #include "lib/connectivity.h"
@@ -104,8 +106,16 @@ bool LiveStock::isFresh(long long variationId, std::int64_t nowMs) const
     return r && nowMs - r->at < kLiveStockFreshMs;
 }
 
+void LiveStock::forget(long long variationId, std::int64_t atMs)
+{
+    m_readings.erase(variationId);
+    std::int64_t &changed = m_changedAt[variationId];
+    changed = std::max(changed, atMs);
+}
+
 void LiveStock::merge(long long variationId, StockReading reading)
 {
+    if (auto changed = m_changedAt.find(variationId); changed != m_changedAt.end() && reading.at < changed->second) return;
     auto [it, inserted] = m_readings.try_emplace(variationId, reading);
     if (!inserted && reading.at >= it->second.at) it->second = reading;
 }

@@ -81,10 +81,14 @@ public:
     bool isFresh(long long variationId, std::int64_t nowMs) const;
     // Later readings win per variation.
     void merge(long long variationId, StockReading reading);
+    // The variation's stock changed on the server at `atMs` (a sale was recorded): its reading
+    // is dropped, and a reading taken before then that lands later is ignored.
+    void forget(long long variationId, std::int64_t atMs);
     void clear() { m_readings.clear(); }
 
 private:
     std::unordered_map<long long, StockReading> m_readings;
+    std::unordered_map<long long, std::int64_t> m_changedAt;
 };
 
 // The badge figure of a product's first variation: the live reading when there is one (whatever
