@@ -190,7 +190,7 @@ std::optional<Json> KeyValueStore::get(Handle h, const QString &key) const
     if (m_secretKeys.contains(key)) {
         auto it = st.secrets.find(key.toStdString());
         if (it == st.secrets.end() || !it->second) return std::nullopt;
-        return Json::parse(it->second->toStdString(), nullptr, false);
+        return parseJson(it->second->toStdString());
     }
     auto it = st.values.find(key.toStdString());
     if (it == st.values.end()) return std::nullopt;

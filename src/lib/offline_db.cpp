@@ -12,7 +12,7 @@ Json tenantValue(const std::optional<QString> &tenant) { return tenant ? Json(te
 
 std::optional<Json> parse(const std::string &text)
 {
-    Json j = Json::parse(text, nullptr, false);
+    Json j = parseJson(text);
     if (j.is_discarded()) return std::nullopt;
     return j;
 }

@@ -57,7 +57,7 @@ Json parseColumn(const Json &column)
 {
     if (!column.is_string()) return column;
     const std::string &text = column.get_ref<const std::string &>();
-    Json parsed = Json::parse(text, nullptr, false);
+    Json parsed = parseJson(text);
     return parsed.is_discarded() ? Json(text) : parsed;
 }
 
@@ -421,7 +421,7 @@ std::vector<OutboxItem> Outbox::readFallback() const
     std::vector<OutboxItem> items;
     if (!text || text->trimmed().isEmpty()) return items;
     const QByteArray bytes = text->toUtf8();
-    const Json list = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    const Json list = parseJson(std::string_view(bytes.constData(), std::size_t(bytes.size())));
     // Never treat an unreadable list as empty: the next write would overwrite queued money.
     if (list.is_discarded() || !list.is_array()) throw std::runtime_error("la cola guardada aparte no es una lista JSON");
     for (const Json &j : list) {
