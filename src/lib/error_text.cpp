@@ -1,6 +1,7 @@
 #include "lib/error_text.h"
 
 #include "lib/api.h"
+#include "lib/outbox.h"
 
 namespace tdx {
 
@@ -22,6 +23,20 @@ QString errorText(std::exception_ptr error)
     } catch (...) {
         return unexpected;
     }
+}
+
+QString writeFailureText(std::exception_ptr error, const QString &fallback)
+{
+    if (!error) return fallback;
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiError &e) {
+        if (!e.message.isEmpty()) return e.message;
+    } catch (const OutboxError &e) {
+        if (!e.message().isEmpty()) return e.message();
+    } catch (...) {
+    }
+    return fallback;
 }
 
 } // namespace tdx

@@ -3,6 +3,7 @@
 #include "lib/clock.h"
 #include "lib/interface_storage.h"
 #include "lib/query_client.h"
+#include "lib/query_keys.h"
 #include "lib/session.h"
 
 #include <array>
@@ -16,7 +17,8 @@ namespace tdx {
 
 bool isVolatileQueryKey(const Json &key)
 {
-    static constexpr std::array<std::string_view, 4> kVolatile = {"tx-payment", "ageing", "sells", "purchases"};
+    static constexpr std::array<std::string_view, 4> kVolatile = {keys::name::txPayment, keys::name::ageing,
+                                                                  keys::name::sells, keys::name::purchases};
     const Json &first = key.is_array() ? (key.empty() ? Json() : key.front()) : key;
     const std::string name = jsonText(first).toStdString();
     for (std::string_view v : kVolatile)

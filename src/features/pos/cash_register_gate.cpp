@@ -8,8 +8,10 @@
 #include "core/app_context.h"
 #include "host/async.h"
 #include "lib/erp/sales.h"
+#include "lib/error_text.h"
 #include "lib/money.h"
 #include "lib/pos/sale_catalog.h"
+#include "lib/query_keys.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -113,10 +115,8 @@ QCoro::Task<> CashRegisterGate::openRegister()
     QString failure;
     try {
         answer = co_await openCashRegister(*ctx.api, input);
-    } catch (const ApiError &e) {
-        failure = e.message;
     } catch (...) {
-        failure = QStringLiteral("No se pudo abrir la caja.");
+        failure = writeFailureText(std::current_exception(), QStringLiteral("No se pudo abrir la caja."));
     }
     if (!failure.isEmpty()) {
         if (self) {
@@ -131,7 +131,7 @@ QCoro::Task<> CashRegisterGate::openRegister()
     // screen's to retry, never a reason not to open.
     const std::optional<QString> tenant = ctx.session->tenant();
     try {
-        const Json key = catalogQueryKey(locationId, tenant);
+        const Json key = keys::catalog(locationId, tenant);
         QueryFetcher fetcher = catalogFetcher(ctx.api.get(), ctx.offlineDb.get(), locationId, tenant);
         co_await ctx.queryClient->prefetch(key, fetcher, kCatalogStaleMs);
     } catch (...) {

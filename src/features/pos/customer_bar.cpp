@@ -4,6 +4,7 @@
 #include "core/app_context.h"
 #include "features/pos/customer_dialog.h"
 #include "lib/query_client.h"
+#include "lib/query_keys.h"
 
 #include <QHBoxLayout>
 
@@ -37,9 +38,9 @@ void CustomerBar::onPicked(const Contact &contact)
     setCustomer(contact);
     // A customer created in the dialog must show in the contact lists and name searches.
     QueryClient &queries = *m_ctx.queryClient;
-    queries.invalidate(Json::array({"contacts"}));
-    queries.invalidate(Json::array({"customer"}));
-    queries.invalidate(Json::array({"customer-search"}));
+    queries.invalidate(keys::contactsAll());
+    queries.invalidate(keys::customerAll());
+    queries.invalidate(keys::customerSearchAll());
     emit customerPicked(contact);
 }
 

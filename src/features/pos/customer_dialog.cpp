@@ -9,6 +9,7 @@
 #include "lib/config.h"
 #include "lib/error_text.h"
 #include "lib/query_client.h"
+#include "lib/query_keys.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -441,7 +442,7 @@ void CustomerDialog::createCustomer()
             pick(result.get<Contact>());
         },
         [this, generation](std::exception_ptr error) {
-            if (generation == m_generation) setError(createErrorText(error));
+            if (generation == m_generation) setError(writeFailureText(error, QStringLiteral("No se pudo guardar.")));
         });
 }
 
@@ -451,17 +452,6 @@ void CustomerDialog::pick(const Contact &contact)
     resetState();
     setOpen(false);
     emit picked(chosen);
-}
-
-QString CustomerDialog::createErrorText(std::exception_ptr error)
-{
-    try {
-        if (error) std::rethrow_exception(error);
-    } catch (const ApiError &e) {
-        if (!e.message.isEmpty()) return e.message;
-    } catch (...) {
-    }
-    return QStringLiteral("No se pudo guardar.");
 }
 
 void CustomerDialog::setSearching(bool searching)
@@ -558,7 +548,7 @@ void CustomerDialog::runNameSearch()
         return;
     }
     ErpClient *api = m_ctx.api.get();
-    const Json key = Json::array({"customer-search", toStd(text)});
+    const Json key = keys::customerSearch(text);
     QueryFetcher fetcher = [api, text] { return fetchCustomersNamed(api, text); };
     if (m_nameQuery) {
         m_nameQuery->setQuery(key, std::move(fetcher));

@@ -76,9 +76,6 @@ public:
     ContactPickModel *nameModel() const { return m_nameModel; }
     QLabel *nameEmptyLabel() const { return m_nameEmpty; }
 
-    // The server's message for an ApiError, else "No se pudo guardar.".
-    static QString createErrorText(std::exception_ptr error);
-
 signals:
     void picked(const tdx::Contact &contact);
 

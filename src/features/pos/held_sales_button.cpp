@@ -7,6 +7,7 @@
 #include "core/app_context.h"
 #include "host/async.h"
 #include "lib/money_format.h"
+#include "lib/query_keys.h"
 
 #include <QLabel>
 #include <QListView>
@@ -193,7 +194,7 @@ void HeldSalesButton::openDialog()
     o.staleTimeMs = 0;
     delete m_query;
     m_query = m_ctx.queryClient->observe(
-        Json::array({"held-sales", loc}),
+        keys::heldSales(loc),
         [api, loc]() -> QCoro::Task<Json> { co_return Json(co_await listHeldSales(*api, loc)); }, this, o);
     connect(m_query, &QueryObserver::changed, this, &HeldSalesButton::onListChanged);
     onListChanged();
@@ -243,7 +244,7 @@ void HeldSalesButton::refresh()
         try {
             QueryOptions o;
             o.staleTimeMs = 0;
-            const Json key = Json::array({"held-sales", loc});
+            const Json key = keys::heldSales(loc);
             QueryFetcher fetcher = [api, loc]() -> QCoro::Task<Json> { co_return Json(co_await listHeldSales(*api, loc)); };
             data = co_await queries->fetchQuery(key, std::move(fetcher), o);
         } catch (...) {

@@ -25,6 +25,7 @@
 #include "lib/money.h"
 #include "lib/money_format.h"
 #include "lib/pos/checkout.h"
+#include "lib/query_keys.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -555,32 +556,32 @@ void PosSale::observeReads()
 
     QueryOptions catalogOptions = readOptions(kCatalogStaleMs);
     catalogOptions.gcTimeMs = kCatalogGcMs;
-    m_catalogQuery = qc.observe(catalogQueryKey(m_reg.locationId, m_tenant),
+    m_catalogQuery = qc.observe(keys::catalog(m_reg.locationId, m_tenant),
                                 catalogFetcher(api, ctx.offlineDb.get(), m_reg.locationId, m_tenant), this, catalogOptions);
     connect(m_catalogQuery, &QueryObserver::changed, this, &PosSale::onCatalogChanged);
 
     onReservedKeyChanged();
 
-    m_policyQuery = qc.observe(Json::array({"allow-overselling"}),
+    m_policyQuery = qc.observe(keys::allowOverselling(),
                                jsonOf([api]() -> QCoro::Task<Json> { co_return Json(co_await getAllowOverselling(*api)); }),
                                this, readOptions(kThirtyMinutes));
-    m_groupsQuery = qc.observe(Json::array({"price-groups"}),
+    m_groupsQuery = qc.observe(keys::priceGroups(),
                                jsonOf([api]() -> QCoro::Task<Json> { co_return Json(co_await getSellingPriceGroups(*api)); }),
                                this, readOptions(kThirtyMinutes));
     connect(m_groupsQuery, &QueryObserver::changed, this, &PosSale::refreshPriceGroups);
-    m_usersQuery = qc.observe(Json::array({"users"}),
+    m_usersQuery = qc.observe(keys::users(),
                               jsonOf([api]() -> QCoro::Task<Json> { co_return Json(co_await getUsers(*api)); }), this,
                               readOptions(kThirtyMinutes));
     connect(m_usersQuery, &QueryObserver::changed, this, &PosSale::refreshAgents);
-    m_categoriesQuery = qc.observe(Json::array({"categories"}),
+    m_categoriesQuery = qc.observe(keys::categories(),
                                    jsonOf([api]() -> QCoro::Task<Json> { co_return Json(co_await getCategories(*api)); }),
                                    this, readOptions(kThirtyMinutes));
     connect(m_categoriesQuery, &QueryObserver::changed, this, &PosSale::refreshTaxonomy);
-    m_brandsQuery = qc.observe(Json::array({"brands"}),
+    m_brandsQuery = qc.observe(keys::brands(),
                                jsonOf([api]() -> QCoro::Task<Json> { co_return Json(co_await getBrands(*api)); }), this,
                                readOptions(kThirtyMinutes));
     connect(m_brandsQuery, &QueryObserver::changed, this, &PosSale::refreshTaxonomy);
-    m_cfQuery = qc.observe(Json::array({"cf-default"}), jsonOf([api]() -> QCoro::Task<Json> {
+    m_cfQuery = qc.observe(keys::cfDefault(), jsonOf([api]() -> QCoro::Task<Json> {
                                const QString type = QStringLiteral("customer");
                                const QString name = QStringLiteral("Consumidor Final");
                                co_return Json(co_await searchContacts(*api, type, name));
@@ -588,10 +589,10 @@ void PosSale::observeReads()
                            this, readOptions(kThirtyMinutes));
     connect(m_cfQuery, &QueryObserver::changed, this, &PosSale::applyDefaultCustomer);
     const long long loc = m_reg.locationId;
-    m_locationQuery = qc.observe(Json::array({"location", loc}),
+    m_locationQuery = qc.observe(keys::location(loc),
                                  jsonOf([api, loc]() -> QCoro::Task<Json> { co_return Json(co_await getLocation(*api, loc)); }),
                                  this, readOptions(kThirtyMinutes));
-    m_terminalsQuery = qc.observe(Json::array({"terminals"}),
+    m_terminalsQuery = qc.observe(keys::terminals(),
                                   jsonOf([api]() -> QCoro::Task<Json> { co_return Json(co_await getTerminals(*api)); }), this,
                                   readOptions(5 * 60 * 1000));
     refreshPriceGroups();
@@ -605,7 +606,7 @@ void PosSale::onReservedKeyChanged()
     Outbox *outbox = m_ctx.outbox.get();
     SecureStore *store = m_ctx.secureStore.get();
     const long long loc = m_reg.locationId;
-    const Json key = Json::array({"reserved-stock", loc, m_ctx.sync->pending()});
+    const Json key = keys::reservedStock(loc, m_ctx.sync->pending());
     QueryFetcher fetcher = [outbox, store, loc]() -> QCoro::Task<Json> {
         co_return co_await reservedOfflineStock(*outbox, *store, loc);
     };
@@ -742,12 +743,12 @@ QCoro::Task<> PosSale::createTaxonomyEntry(bool brand, QString name)
             NewBrand b;
             b.name = name;
             createdId = (co_await createBrand(*api, b)).id;
-            qc->invalidate(Json::array({"brands"}));
+            qc->invalidate(keys::brands());
         } else {
             NewCategory c;
             c.name = name;
             createdId = (co_await createCategory(*api, c)).id;
-            qc->invalidate(Json::array({"categories"}));
+            qc->invalidate(keys::categories());
         }
     } catch (...) {
         if (self) {

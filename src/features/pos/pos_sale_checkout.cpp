@@ -64,12 +64,9 @@ QCoro::Task<> PosSale::suspend()
     QString failure;
     try {
         co_await createSell(saleServices(), std::move(sale));
-    } catch (const ApiError &e) {
-        failure = e.message;
-    } catch (const OutboxError &e) {
-        failure = e.message();  // this computer could not keep it: say why
     } catch (...) {
-        failure = QStringLiteral("No se pudo suspender.");
+        // The server's refusal, or why this computer could not keep the sale.
+        failure = writeFailureText(std::current_exception(), QStringLiteral("No se pudo suspender."));
     }
     if (!self) co_return;
     m_suspending = false;
@@ -138,12 +135,9 @@ QCoro::Task<> PosSale::charge(std::vector<SellPaymentLine> payments, double chan
         } else {
             result = co_await createSell(saleServices(), std::move(sale));
         }
-    } catch (const ApiError &e) {
-        failure = e.message;
-    } catch (const OutboxError &e) {
-        failure = e.message();  // this computer could not keep it: say why
     } catch (...) {
-        failure = QStringLiteral("No se pudo cobrar.");
+        // The server's refusal, or why this computer could not keep the sale.
+        failure = writeFailureText(std::current_exception(), QStringLiteral("No se pudo cobrar."));
     }
     if (self && failure.isEmpty() && !result.offline) {
         // The server's stock of what was just sold has changed: the next read fetches it
@@ -204,10 +198,8 @@ QCoro::Task<> PosSale::chargeWithTerminal(Terminal terminal, double amount)
         answer = co_await chargeTerminal(*ctx.api, request);
         if (!answer.success)
             failure = answer.message && !answer.message->isEmpty() ? *answer.message : QStringLiteral("La terminal rechazó el cobro.");
-    } catch (const ApiError &e) {
-        failure = e.message;
     } catch (...) {
-        failure = QStringLiteral("Error con la terminal.");
+        failure = writeFailureText(std::current_exception(), QStringLiteral("Error con la terminal."));
     }
     if (!self) co_return;
     m_terminalBusy = false;

@@ -5,7 +5,9 @@
 #include "components/ui/select.h"
 #include "lib/api.h"
 #include "lib/erp/catalog.h"
+#include "lib/error_text.h"
 #include "lib/query_client.h"
+#include "lib/query_keys.h"
 
 #include <QLabel>
 #include <QSignalBlocker>
@@ -132,14 +134,14 @@ BranchDialog::BranchDialog(QWidget *anchor, ErpClient *api, QueryClient *queries
     // Nothing loads until the dialog opens.
     QueryOptions options;
     options.enabled = false;
-    m_branchQuery = queries->observe(Json::array({"location", locationId}),
+    m_branchQuery = queries->observe(keys::location(locationId),
                                      [api, locationId] { return fetchBranch(api, locationId); }, this, options);
-    m_formatsQuery = queries->observe(Json::array({"invoice-formats"}), [api] { return fetchFormats(api); }, this, options);
+    m_formatsQuery = queries->observe(keys::invoiceFormats(), [api] { return fetchFormats(api); }, this, options);
     connect(m_branchQuery, &QueryObserver::changed, this, &BranchDialog::fillFromBranch);
     connect(m_formatsQuery, &QueryObserver::changed, this, &BranchDialog::applyFormats);
 
     m_mutation = new Mutation([api, locationId](Json input) { return putBranch(api, locationId, editOf(input)); }, this);
-    m_mutation->setInvalidates(queries, {Json::array({"location", locationId})});
+    m_mutation->setInvalidates(queries, {keys::location(locationId)});
     connect(m_mutation, &Mutation::pendingChanged, m_save, &Button::setLoading);
 
     connect(m_name, &QLineEdit::textChanged, this, &BranchDialog::refreshSaveEnabled);
@@ -239,13 +241,7 @@ void BranchDialog::save()
 
 QString BranchDialog::saveErrorText(std::exception_ptr error)
 {
-    try {
-        if (error) std::rethrow_exception(error);
-    } catch (const ApiError &e) {
-        if (!e.message.isEmpty()) return e.message;
-    } catch (...) {
-    }
-    return QStringLiteral("No se pudo guardar.");
+    return writeFailureText(error, QStringLiteral("No se pudo guardar."));
 }
 
 void BranchDialog::setError(const QString &text)

@@ -49,7 +49,7 @@ public:
     QueryObserver *branchQuery() const { return m_branchQuery; }
     QueryObserver *formatsQuery() const { return m_formatsQuery; }
 
-    // The server's message for an ApiError, else "No se pudo guardar.".
+    // writeFailureText with "No se pudo guardar." as the dialog's own sentence.
     static QString saveErrorText(std::exception_ptr error);
 
 signals:

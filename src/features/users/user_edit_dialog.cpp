@@ -3,7 +3,9 @@
 #include "components/ui/button.h"
 #include "components/ui/input.h"
 #include "lib/api.h"
+#include "lib/error_text.h"
 #include "lib/query_client.h"
+#include "lib/query_keys.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -70,7 +72,7 @@ UserEditDialog::UserEditDialog(QWidget *anchor, ErpClient *api, QueryClient *que
 
     const std::int64_t id = m_user.id;
     m_mutation = new Mutation([api, id](Json input) { return putUser(api, id, input.get<UserUpdate>()); }, this);
-    if (queries) m_mutation->setInvalidates(queries, {Json::array({"users-all"})});
+    if (queries) m_mutation->setInvalidates(queries, {keys::usersAll()});
     connect(m_mutation, &Mutation::pendingChanged, m_save, &Button::setLoading);
 
     connect(this, &Modal::closeRequested, this, [this] { setOpen(false); });
@@ -104,13 +106,7 @@ void UserEditDialog::save()
 
 QString UserEditDialog::saveErrorText(std::exception_ptr error)
 {
-    try {
-        if (error) std::rethrow_exception(error);
-    } catch (const ApiError &e) {
-        if (!e.message.isEmpty()) return e.message;
-    } catch (...) {
-    }
-    return QStringLiteral("No se pudo actualizar.");
+    return writeFailureText(error, QStringLiteral("No se pudo actualizar."));
 }
 
 void UserEditDialog::setError(const QString &text)

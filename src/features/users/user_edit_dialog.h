@@ -33,7 +33,7 @@ public:
     Button *cancelButton() const { return m_cancel; }
     QLabel *errorLabel() const { return m_error; }
 
-    // The server's message for an ApiError, else "No se pudo actualizar.".
+    // writeFailureText with "No se pudo actualizar." as the dialog's own sentence.
     static QString saveErrorText(std::exception_ptr error);
 
 signals:

@@ -10,6 +10,7 @@
 #include "features/users/user_list_model.h"
 #include "lib/erp/users.h"
 #include "lib/query_client.h"
+#include "lib/query_keys.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -144,7 +145,7 @@ UsersScreen::UsersScreen(AppContext &ctx, QWidget *parent) : QWidget(parent), m_
     QueryOptions options;
     options.retry = 0;
     ErpClient *api = ctx.api.get();
-    m_query = ctx.queryClient->observe(Json::array({"users-all"}), [api] { return fetchUsers(api); }, this, options);
+    m_query = ctx.queryClient->observe(keys::usersAll(), [api] { return fetchUsers(api); }, this, options);
     connect(m_query, &QueryObserver::changed, this, [this] {
         if (m_query->hasData()) m_model->setUsers(usersOf(m_query->data()));
         refresh();

@@ -18,11 +18,6 @@ QString catalogScope(std::int64_t locationId)
     return QStringLiteral("catalog-") + QString::number(locationId);
 }
 
-Json catalogQueryKey(std::int64_t locationId, const std::optional<QString> &tenant)
-{
-    return Json::array({"catalog", locationId, tenant ? Json(tenant->toStdString()) : Json(nullptr)});
-}
-
 QCoro::Task<Json> fetchCatalog(ErpClient &api, OfflineDb *db, std::int64_t locationId, std::optional<QString> tenant)
 {
     ProductQuery query;

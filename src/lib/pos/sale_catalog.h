@@ -29,7 +29,6 @@ inline constexpr int kDropdownLimit = 20;
 inline constexpr std::int64_t kLiveStockFreshMs = 8000;
 
 QString catalogScope(std::int64_t locationId);
-Json catalogQueryKey(std::int64_t locationId, const std::optional<QString> &tenant);
 
 // One page of at most 1000 products of the branch, written to the snapshot store (best effort)
 // and returned as the ERP's records in JSON.

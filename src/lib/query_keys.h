@@ -1,0 +1,91 @@
+#pragma once
+// The keys of the query cache, one helper per cached read. Screens build keys only through
+// these, so an invalidation names the very key some screen observes, and two screens reading
+// the same thing share one entry.
+//
+// The JSON of every key is part of the persisted cache on the shop's disk: changing what a
+// helper returns orphans the stored entries (they are simply fetched again), so change a key
+// only on purpose.
+#include "host/json.h"
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace tdx::keys {
+
+// First segments, for the helpers below and for code that sorts keys by family (the persisted
+// cache leaves some families out).
+namespace name {
+inline constexpr std::string_view usersAll = "users-all";
+inline constexpr std::string_view users = "users";
+inline constexpr std::string_view location = "location";
+inline constexpr std::string_view invoiceFormats = "invoice-formats";
+inline constexpr std::string_view catalog = "catalog";
+inline constexpr std::string_view allowOverselling = "allow-overselling";
+inline constexpr std::string_view priceGroups = "price-groups";
+inline constexpr std::string_view categories = "categories";
+inline constexpr std::string_view brands = "brands";
+inline constexpr std::string_view cfDefault = "cf-default";
+inline constexpr std::string_view terminals = "terminals";
+inline constexpr std::string_view reservedStock = "reserved-stock";
+inline constexpr std::string_view heldSales = "held-sales";
+inline constexpr std::string_view customerSearch = "customer-search";
+inline constexpr std::string_view contacts = "contacts";
+inline constexpr std::string_view customer = "customer";
+// Families whose reads change with every payment or sale.
+inline constexpr std::string_view txPayment = "tx-payment";
+inline constexpr std::string_view ageing = "ageing";
+inline constexpr std::string_view sells = "sells";
+inline constexpr std::string_view purchases = "purchases";
+} // namespace name
+
+namespace detail {
+inline Json word(std::string_view w) { return Json(std::string(w)); }
+inline Json tenantPart(const std::optional<QString> &tenant)
+{
+    return tenant ? Json(tenant->toStdString()) : Json(nullptr);
+}
+} // namespace detail
+
+// The users screen's list (also the expense form's "Para quién").
+inline Json usersAll() { return Json::array({detail::word(name::usersAll)}); }
+// The sale screen's agents; a read of its own, apart from the users screen's list.
+inline Json users() { return Json::array({detail::word(name::users)}); }
+// One location's detail (payment methods, invoice settings).
+inline Json location(std::int64_t locationId) { return Json::array({detail::word(name::location), locationId}); }
+inline Json invoiceFormats() { return Json::array({detail::word(name::invoiceFormats)}); }
+// The location catalog of the sale screen, per tenant.
+inline Json catalog(std::int64_t locationId, const std::optional<QString> &tenant)
+{
+    return Json::array({detail::word(name::catalog), locationId, detail::tenantPart(tenant)});
+}
+inline Json allowOverselling() { return Json::array({detail::word(name::allowOverselling)}); }
+inline Json priceGroups() { return Json::array({detail::word(name::priceGroups)}); }
+inline Json categories() { return Json::array({detail::word(name::categories)}); }
+inline Json brands() { return Json::array({detail::word(name::brands)}); }
+// The "Consumidor Final" customers the sale screen starts from.
+inline Json cfDefault() { return Json::array({detail::word(name::cfDefault)}); }
+inline Json terminals() { return Json::array({detail::word(name::terminals)}); }
+// Stock held by queued sales of a location; the outbox count is part of the key so every
+// change of the queue reads it afresh.
+inline Json reservedStock(std::int64_t locationId, std::int64_t pendingWrites)
+{
+    return Json::array({detail::word(name::reservedStock), locationId, pendingWrites});
+}
+inline Json heldSales(std::int64_t locationId) { return Json::array({detail::word(name::heldSales), locationId}); }
+// Customers found by name in the customer dialog.
+inline Json customerSearch(const QString &text)
+{
+    return Json::array({detail::word(name::customerSearch), text.toStdString()});
+}
+
+// Prefixes that invalidate a whole family.
+inline Json customerSearchAll() { return Json::array({detail::word(name::customerSearch)}); }
+// The contact lists (`contacts` and the tab, `contacts` and "supplier" in the purchase form).
+inline Json contactsAll() { return Json::array({detail::word(name::contacts)}); }
+// The reads of one customer's account, `customer` and the contact id.
+inline Json customerAll() { return Json::array({detail::word(name::customer)}); }
+
+} // namespace tdx::keys
