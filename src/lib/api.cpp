@@ -46,6 +46,13 @@ bool isTransient(std::exception_ptr error)
 }
 
 namespace {
+QByteArray authorizationOf(const QList<QPair<QByteArray, QByteArray>> &headers)
+{
+    for (const auto &[name, value] : headers)
+        if (name == "Authorization") return value;
+    return {};
+}
+
 QString plainNumber(const Json &v)
 {
     if (v.is_number_integer() || v.is_number_unsigned()) return QString::fromStdString(v.dump());
@@ -121,7 +128,15 @@ QCoro::Task<QList<QPair<QByteArray, QByteArray>>> ErpClient::sessionHeaders(bool
     co_return h;
 }
 
-Json ErpClient::readOrThrow(const HttpResponse &response, bool anonymous, bool silentOffline)
+bool ErpClient::sentWithCurrentToken(const QByteArray &sentAuthorization) const
+{
+    const Json token = m_store->peek(STORE_KEYS.token);
+    const QByteArray current =
+        token.is_string() && !token.get_ref<const std::string &>().empty() ? "Bearer " + QByteArray::fromStdString(token.get<std::string>()) : QByteArray();
+    return current == sentAuthorization;
+}
+
+Json ErpClient::readOrThrow(const HttpResponse &response, bool anonymous, bool silentOffline, const QByteArray &sentAuthorization)
 {
     const bool success = response.status >= 200 && response.status <= 299;
     if (success && !response.body.isEmpty()) {
@@ -137,7 +152,10 @@ Json ErpClient::readOrThrow(const HttpResponse &response, bool anonymous, bool s
     }
     Json value = safeJson(response.body);
     if (response.status < 200 || response.status > 299) {
-        if (response.status == 401 && !anonymous) emit m_events->unauthorized();
+        // Only a rejection of the session still in use ends it: the answer to a request sent
+        // with an earlier token (a sync run that started before a new sign-in) must not sign
+        // the new session out.
+        if (response.status == 401 && !anonymous && sentWithCurrentToken(sentAuthorization)) emit m_events->unauthorized();
         QString message = extractMessage(value).value_or(QStringLiteral("HTTP %1").arg(response.status));
         throw ApiError(response.status, std::move(message), std::move(value));
     }
@@ -151,6 +169,7 @@ QCoro::Task<Json> ErpClient::apiFetch(QString path, RequestOptions options)
     req.url = co_await urlFor(path);
     if (options.anonymous) req.headers = {{"Accept", "application/json"}, {"Content-Type", "application/json"}};
     else req.headers = co_await sessionHeaders(true);
+    const QByteArray sentAuthorization = authorizationOf(req.headers);
     if (options.body) req.body = QByteArray::fromStdString(options.body->dump());
 
     // One cancellation for the time-out and the caller's own. The time-out covers the whole
@@ -181,7 +200,7 @@ QCoro::Task<Json> ErpClient::apiFetch(QString path, RequestOptions options)
         if (!options.silentOffline) emit m_events->serverDown();
         throw OfflineError();
     }
-    co_return readOrThrow(response, options.anonymous, options.silentOffline);
+    co_return readOrThrow(response, options.anonymous, options.silentOffline, sentAuthorization);
 }
 
 QCoro::Task<Json> ErpClient::getWithRetry(QString path, QPointer<AbortSignal> signal, int retries)
@@ -241,6 +260,7 @@ QCoro::Task<Json> ErpClient::apiUpload(QString path, QList<FormPart> form, int t
     req.method = "POST";
     req.url = co_await urlFor(path);
     req.headers = co_await sessionHeaders(false);
+    const QByteArray sentAuthorization = authorizationOf(req.headers);
     req.multipart = std::move(form);
     AbortSignal cancel;
     QTimer timer;
@@ -256,7 +276,7 @@ QCoro::Task<Json> ErpClient::apiUpload(QString path, QList<FormPart> form, int t
         failed = true;
     }
     if (failed) throw OfflineError();  // uploads raise no server-down event
-    co_return readOrThrow(response, false, true);
+    co_return readOrThrow(response, false, true, sentAuthorization);
 }
 
 QCoro::Task<Blob> ErpClient::fetchBlobUrl(QString path)

@@ -89,7 +89,9 @@ private:
     QCoro::Task<QList<QPair<QByteArray, QByteArray>>> sessionHeaders(bool json);
     // A 2xx body that is not JSON (or nests too deep) is no answer of the ERP: OfflineError,
     // with the server-down event unless `silentOffline`.
-    Json readOrThrow(const HttpResponse &response, bool anonymous, bool silentOffline);
+    // A 401 raises `unauthorized` only when `sentAuthorization` is still the session's.
+    Json readOrThrow(const HttpResponse &response, bool anonymous, bool silentOffline, const QByteArray &sentAuthorization);
+    bool sentWithCurrentToken(const QByteArray &sentAuthorization) const;
 
     HttpService *m_http;
     SecureStore *m_store;

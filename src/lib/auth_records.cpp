@@ -5,24 +5,11 @@
 namespace tdx {
 
 namespace {
-std::optional<QString> optText(const Json &j, const char *key)
-{
-    auto it = j.find(key);
-    if (it == j.end() || it->is_null()) return std::nullopt;
-    return jsonText(*it);
-}
-QString text(const Json &j, const char *key) { return optText(j, key).value_or(QString()); }
+using wire::optText;
+using wire::text;
 // Read back from the settings file too, which may have been damaged or edited: 1e300 is no id.
 long long integer(const Json &j, const char *key) { return wire::id(j, key); }
-bool flag(const Json &j, const char *key)
-{
-    auto it = j.find(key);
-    if (it == j.end()) return false;
-    if (it->is_boolean()) return it->get<bool>();
-    if (it->is_number()) return it->get<double>() != 0;
-    if (it->is_string()) return it->get<std::string>() == "1" || it->get<std::string>() == "true";
-    return false;
-}
+using wire::flag;
 } // namespace
 
 void from_json(const Json &j, AuthUser &u)

@@ -186,6 +186,20 @@ TEST_F(ApiClient, A401RaisesUnauthorizedOncePerRequestButNotForTheAnonymousLogin
     EXPECT_EQ(unauthorized.count(), 2);
 }
 
+// A request sent before a new sign-in that comes back 401 speaks of the old token: the new
+// session is not signed out by it.
+TEST_F(ApiClient, A401ForAnEarlierTokenLeavesTheNewSessionAlone)
+{
+    loginAndSettle();
+    env.sim.addFault(Fault::delay("/connector/api/business-details", 300, 1));
+    auto pending = env.api->get("connector/api/business-details");  // sent now, answered later
+    const std::string fresh = env.sim.issueToken(sim::demo::kAdminUser);  // the old token is revoked
+    blockOn(env.store->set(STORE_KEYS.token, fresh));
+    EXPECT_THROW(blockOn(std::move(pending)), ApiError);
+    EXPECT_EQ(unauthorized.count(), 0);
+    EXPECT_NO_THROW(blockOn(env.api->get("connector/api/business-details"))) << "the new session works";
+}
+
 TEST_F(ApiClient, NetworkFailuresRaiseServerDownOnlyOnTheLastAttempt)
 {
     env.login();

@@ -100,7 +100,7 @@ TEST(Wire, DeeplyNestedTextIsMalformedNotACrash)
     EXPECT_TRUE(parseJson(nested(kMaxJsonDepth + 1)).is_discarded());
     EXPECT_TRUE(parseJson(nested(100000)).is_discarded());
     // Brackets inside strings do not count, escaped quotes do not end a string.
-    EXPECT_FALSE(parseJson(R"({"a":"[[[["[[[["})").is_discarded());
+    EXPECT_FALSE(parseJson("{\"a\":\"[[[[\\\"[[[[\"}").is_discarded());
     EXPECT_TRUE(parseJson("{\"a\":").is_discarded());
 
     const std::string deepObject = [] {

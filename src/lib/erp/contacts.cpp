@@ -92,59 +92,11 @@ const std::pair<const char *, NewTextMember> kNewContactTexts[] = {
 
 std::string customFieldName(std::size_t i) { return "custom_field" + std::to_string(i + 1); }
 
-const Json *member(const Json &j, const char *key)
-{
-    if (!j.is_object()) return nullptr;
-    auto it = j.find(key);
-    if (it == j.end() || it->is_null()) return nullptr;
-    return &*it;
-}
-
-std::optional<QString> optText(const Json &j, const char *key)
-{
-    const Json *v = member(j, key);
-    if (!v || v->is_object() || v->is_array()) return std::nullopt;
-    return jsonText(*v);
-}
-
-std::optional<double> optNum(const Json &j, const char *key)
-{
-    const Json *v = member(j, key);
-    if (!v) return std::nullopt;
-    return toNum(*v);
-}
-
-// A whole number given as a number or as its text; anything else is none.
-std::optional<std::int64_t> optInt(const Json &j, const char *key)
-{
-    const Json *v = member(j, key);
-    if (!v) return std::nullopt;
-    if (v->is_number_integer() || v->is_number_unsigned()) return v->get<std::int64_t>();
-    if (v->is_number_float()) {
-        const double d = v->get<double>();
-        if (std::isfinite(d) && d == std::floor(d)) return std::int64_t(d);
-        return std::nullopt;
-    }
-    if (v->is_string()) {
-        bool ok = false;
-        const qlonglong n = jsonText(*v).trimmed().toLongLong(&ok);
-        if (ok) return n;
-    }
-    return std::nullopt;
-}
-
-bool flagOf(const Json &j, const char *key)
-{
-    const Json *v = member(j, key);
-    if (!v) return false;
-    if (v->is_boolean()) return v->get<bool>();
-    if (v->is_number()) return v->get<double>() != 0;
-    if (v->is_string()) {
-        const QString s = jsonText(*v).trimmed().toLower();
-        return s == QLatin1String("1") || s == QLatin1String("true");
-    }
-    return false;
-}
+using wire::member;
+using wire::optNum;
+using wire::optText;
+std::optional<std::int64_t> optInt(const Json &j, const char *key) { return wire::optId(j, key); }
+bool flagOf(const Json &j, const char *key) { return wire::flag(j, key); }
 
 template <typename T>
 std::vector<T> listOf(const Json &j, const char *key)

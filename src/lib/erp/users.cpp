@@ -11,12 +11,7 @@ namespace tdx {
 
 namespace {
 
-std::optional<QString> optText(const Json &j, const char *key)
-{
-    auto it = j.find(key);
-    if (it == j.end() || it->is_null() || it->is_object() || it->is_array()) return std::nullopt;
-    return jsonText(*it);
-}
+using wire::optText;
 
 // Only 1 and true mean active: "0", "false" or a missing member are not.
 bool activeFlag(const Json &j)
