@@ -154,12 +154,6 @@ void SyncEngine::startSync()
         co_await self->sync();
     }(this));
     if (m_device) connect(m_device, &DeviceNetwork::wentOnline, this, &SyncEngine::syncInBackground);
-    // A run stopped by an expired session waits for the next sign-in, not for the next tick.
-    connect(m_store, &SecureStore::changed, this, [this](const QString &key) {
-        if (key != STORE_KEYS.token) return;
-        const Json token = m_store->peek(key);
-        if (token.is_string() && !token.get_ref<const std::string &>().empty()) syncInBackground();
-    });
     m_timer.start();
 }
 

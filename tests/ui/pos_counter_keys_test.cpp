@@ -132,6 +132,8 @@ TEST_F(PosCounterTest, AScanIntoAnOpenFilterNeverCreatesAndClosingGivesTheSearch
     // Choosing by Enter closes it too and gives the search back.
     QTest::mouseClick(sale->categoryPicker()->chip(), Qt::LeftButton);
     ASSERT_TRUE(sale->categoryPicker()->isOpen());
+    // The categories arrive from the server; on a busy machine they may still be on their way.
+    WAIT_TRUE(sale->categoryPicker()->optionList()->model()->rowCount() > 0);
     QTest::keyClick(sale->categoryPicker()->searchField(), Qt::Key_Return);
     EXPECT_FALSE(sale->categoryPicker()->isOpen());
     EXPECT_TRUE(sale->categoryPicker()->selected().isValid());
