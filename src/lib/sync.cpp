@@ -88,6 +88,10 @@ QCoro::Task<> SyncEngine::sync()
     if (m_syncing) co_return;
     setSyncing(true);
     setLastError(std::nullopt);
+    // A run that meets a 401 for a token replaced meanwhile (a sign-in during the run) goes
+    // again at once with the new one.
+    const Json tokenAtStart = m_store->peek(STORE_KEYS.token);
+    bool stoppedByUnauthorized = false;
     try {
         const Json current = co_await m_store->get(STORE_KEYS.tenant);
         const std::optional<QString> tenant = current.is_null() ? std::nullopt : std::optional<QString>(jsonText(current));
@@ -114,6 +118,7 @@ QCoro::Task<> SyncEngine::sync()
                 // was not decided. The expiry path signs the cashier out; the next sign-in
                 // replays the queue.
                 co_await m_outbox->release(item);
+                stoppedByUnauthorized = true;
                 m_logger->warn(kScope, QStringLiteral("Sesión vencida: la sincronización se detiene"), Json{{"row", item.id}});
                 break;
             }
@@ -140,6 +145,9 @@ QCoro::Task<> SyncEngine::sync()
         m_logger->error(kScope, QStringLiteral("La sincronización se interrumpió"));
     }
     setSyncing(false);
+    const Json tokenNow = m_store->peek(STORE_KEYS.token);
+    if (stoppedByUnauthorized && tokenNow != tokenAtStart && tokenNow.is_string() && !tokenNow.get_ref<const std::string &>().empty())
+        QTimer::singleShot(0, this, &SyncEngine::syncInBackground);
     co_await refreshCount();
 }
 
