@@ -102,6 +102,14 @@ struct PosFixture : test::SimAppTest {
     {
         sim.withState([&](sim::State &s) { s.stock[{variationId, locationId}] = qty; });
     }
+    // Stock readings the server was asked for since the request log was last cleared.
+    int stockReads() const
+    {
+        int n = 0;
+        for (const auto &r : sim.requests())
+            if (r.path.find("product-stock-report") != std::string::npos) ++n;
+        return n;
+    }
     void setOverselling(bool allowed)
     {
         sim.withState([&](sim::State &s) { s.business.allowOverselling = allowed; });

@@ -186,12 +186,6 @@ TEST_F(PosSaleTest, StrictModeAsksTheServerAndReusesTheReading)
     blockOn(sale->addProduct(product));
     EXPECT_EQ(qtyOf(*sale, product), 1);
     EXPECT_EQ(badgeOf(*sale, product), QString("5 disp."));
-    auto stockReads = [&] {
-        int n = 0;
-        for (const auto &r : sim.requests())
-            if (r.path.find("product-stock-report") != std::string::npos) ++n;
-        return n;
-    };
     EXPECT_EQ(stockReads(), 1);
     blockOn(sale->addProduct(product));
     blockOn(sale->addProduct(product));
@@ -220,12 +214,6 @@ TEST_F(PosSaleTest, AnOnlineSaleDropsTheStockReadingsOfWhatItSold)
     blockOn(sale->addProduct(product));
     blockOn(sale->addProduct(product));
     EXPECT_EQ(badgeOf(*sale, product), QString("5 disp."));
-    auto stockReads = [&] {
-        int n = 0;
-        for (const auto &r : sim.requests())
-            if (r.path.find("product-stock-report") != std::string::npos) ++n;
-        return n;
-    };
 
     const std::vector<SellPaymentLine> cash{{sale->cart().total(), QStringLiteral("cash"), std::nullopt}};
     blockOn(sale->charge(cash, 0));
