@@ -64,12 +64,6 @@ std::vector<T> listOf(const QueryObserver *q)
     return out;
 }
 
-QString stockError(const QString &name, double available)
-{
-    const double n = std::max(0.0, std::floor(available));
-    return QStringLiteral("Sin stock suficiente de \"%1\": %2 disponible(s).").arg(name, QString::number(qint64(n)));
-}
-
 QToolButton *headerButton(const QString &icon, const QString &tip, QWidget *parent)
 {
     auto *b = new QToolButton(parent);
@@ -98,23 +92,24 @@ QueryFetcher jsonOf(std::function<QCoro::Task<Json>()> f) { return f; }
 } // namespace
 
 PosSale::PosSale(AppContext &ctx, OpenRegister reg, QWidget *parent)
-    : QWidget(parent), m_ctx(ctx), m_reg(std::move(reg)), m_tenant(ctx.session->tenant()),
-      m_catalog(std::make_shared<CatalogIndex>()), m_live(std::make_shared<LiveStock>())
+    : QWidget(parent), m_ctx(ctx), m_ticket(new SaleTicket(ctx, std::move(reg), this)),
+      m_tenant(ctx.session->tenant()), m_catalog(std::make_shared<CatalogIndex>())
 {
     setObjectName(QStringLiteral("PosSale"));
     m_photos = new PhotoCache(ctx.http.get(), this);
     m_gridModel = new ProductGridModel(this);
     m_dropdownModel = new ProductGridModel(this);
-    m_cartModel = new CartModel(&m_cart, this);
+    m_cartModel = new CartModel(&m_ticket->cart(), this);
     m_cartModel->setCurrencySymbol(ctx.business().currencySymbol());
     buildUi();
 
     // Paint from the snapshot at once; the query replaces it when it answers.
-    if (auto snap = ctx.offlineDb->read(catalogScope(m_reg.locationId), m_tenant))
+    if (auto snap = ctx.offlineDb->read(catalogScope(locationId()), m_tenant))
         m_catalog = std::make_shared<CatalogIndex>(snap->data);
     observeReads();
     onCatalogChanged();
     refreshTicket();
+    showMessages();
 }
 
 PosSale::~PosSale() = default;
@@ -132,7 +127,7 @@ void PosSale::buildUi()
     header->setSpacing(10);
     auto *pin = new IconLabel(QStringLiteral("storefront"), 20, this);
     header->addWidget(pin);
-    m_locationLabel = new QLabel(m_reg.locationName, this);
+    m_locationLabel = new QLabel(m_ticket->openRegister().locationName, this);
     m_locationLabel->setObjectName(QStringLiteral("PosLocation"));
     header->addWidget(m_locationLabel);
     m_customerBar = new CustomerBar(m_ctx, this);
@@ -142,7 +137,7 @@ void PosSale::buildUi()
     m_heldChip->hide();
     header->addWidget(m_heldChip);
     header->addStretch(1);
-    m_held = new HeldSalesButton(m_ctx, m_reg.locationId, this);
+    m_held = new HeldSalesButton(m_ctx, locationId(), this);
     header->addWidget(m_held);
     m_gridToggle = headerButton(QStringLiteral("grid_view"), QStringLiteral("Ocultar productos"), this);
     header->addWidget(m_gridToggle);
@@ -220,30 +215,30 @@ void PosSale::buildUi()
     body->addWidget(m_catalogColumn, 1);
 
     // Ticket.
-    m_ticket = new QFrame(this);
-    m_ticket->setObjectName(QStringLiteral("Card"));
-    m_ticket->setMinimumWidth(360);
-    m_ticket->setMaximumWidth(420);
-    auto *t = new QVBoxLayout(m_ticket);
+    m_ticketColumn = new QFrame(this);
+    m_ticketColumn->setObjectName(QStringLiteral("Card"));
+    m_ticketColumn->setMinimumWidth(360);
+    m_ticketColumn->setMaximumWidth(420);
+    auto *t = new QVBoxLayout(m_ticketColumn);
     t->setContentsMargins(14, 14, 14, 14);
     t->setSpacing(8);
     auto *selectors = new QHBoxLayout();
-    m_priceGroupSelect = new Select(m_ticket);
+    m_priceGroupSelect = new Select(m_ticketColumn);
     m_priceGroupSelect->hide();
-    m_agentSelect = new Select(m_ticket);
+    m_agentSelect = new Select(m_ticketColumn);
     m_agentSelect->hide();
     selectors->addWidget(m_priceGroupSelect, 1);
     selectors->addWidget(m_agentSelect, 1);
     t->addLayout(selectors);
 
-    m_counterSearch = new Input(QStringLiteral("qr_code_scanner"), QStringLiteral("Buscar producto o escanear código…"), m_ticket);
+    m_counterSearch = new Input(QStringLiteral("qr_code_scanner"), QStringLiteral("Buscar producto o escanear código…"), m_ticketColumn);
     m_counterSearch->setObjectName(QStringLiteral("PosCounterSearch"));
     m_counterSearch->setClearButtonEnabled(true);
     m_counterSearch->setToolTip(QStringLiteral("Buscar producto o escanear código (F2)"));
     m_counterSearch->setAccessibleName(QStringLiteral("Buscar producto o escanear código"));
     m_counterSearch->hide();
     t->addWidget(m_counterSearch);
-    m_dropdown = new QListView(m_ticket);
+    m_dropdown = new QListView(m_ticketColumn);
     m_dropdown->setObjectName(QStringLiteral("ProductDropdown"));
     m_dropdown->setModel(m_dropdownModel);
     m_dropdown->setItemDelegate(new ProductRowDelegate(m_dropdown));
@@ -253,12 +248,12 @@ void PosSale::buildUi()
     m_dropdown->setMaximumHeight(6 * ProductRowDelegate::kRowHeight + 4);
     m_dropdown->hide();
     t->addWidget(m_dropdown);
-    m_counterNoMatches = new QLabel(QStringLiteral("Sin productos que coincidan."), m_ticket);
+    m_counterNoMatches = new QLabel(QStringLiteral("Sin productos que coincidan."), m_ticketColumn);
     m_counterNoMatches->setObjectName(QStringLiteral("Muted"));
     m_counterNoMatches->hide();
     t->addWidget(m_counterNoMatches);
 
-    m_cartStack = new QStackedWidget(m_ticket);
+    m_cartStack = new QStackedWidget(m_ticketColumn);
     auto *empty = new QWidget(m_cartStack);
     auto *el = new QVBoxLayout(empty);
     el->addStretch();
@@ -287,7 +282,7 @@ void PosSale::buildUi()
     m_cartStack->addWidget(m_cartView);
     t->addWidget(m_cartStack, 1);
 
-    m_successRow = new QWidget(m_ticket);
+    m_successRow = new QWidget(m_ticketColumn);
     auto *sr = new QHBoxLayout(m_successRow);
     sr->setContentsMargins(0, 0, 0, 0);
     m_successLabel = new QLabel(m_successRow);
@@ -300,41 +295,41 @@ void PosSale::buildUi()
     sr->addWidget(m_printBtn);
     m_successRow->hide();
     t->addWidget(m_successRow);
-    m_errorLabel = new QLabel(m_ticket);
+    m_errorLabel = new QLabel(m_ticketColumn);
     m_errorLabel->setObjectName(QStringLiteral("ErrorText"));
     m_errorLabel->setWordWrap(true);
     m_errorLabel->hide();
     t->addWidget(m_errorLabel);
-    m_needCustomer = new QLabel(QStringLiteral("Selecciona un cliente."), m_ticket);
+    m_needCustomer = new QLabel(QStringLiteral("Selecciona un cliente."), m_ticketColumn);
     m_needCustomer->setObjectName(QStringLiteral("WarningText"));
     m_needCustomer->hide();
     t->addWidget(m_needCustomer);
 
     auto *totalRow = new QHBoxLayout();
-    auto *totalCaption = new QLabel(QStringLiteral("Total"), m_ticket);
+    auto *totalCaption = new QLabel(QStringLiteral("Total"), m_ticketColumn);
     totalCaption->setObjectName(QStringLiteral("PosTotalCaption"));
-    m_totalLabel = new QLabel(m_ticket);
+    m_totalLabel = new QLabel(m_ticketColumn);
     m_totalLabel->setObjectName(QStringLiteral("PosTotal"));
     totalRow->addWidget(totalCaption);
     totalRow->addStretch(1);
     totalRow->addWidget(m_totalLabel);
     t->addLayout(totalRow);
     auto *actions = new QHBoxLayout();
-    m_suspendBtn = new Button(QStringLiteral("Suspender"), Button::Variant::Outline, Button::Size::Lg, m_ticket);
+    m_suspendBtn = new Button(QStringLiteral("Suspender"), Button::Variant::Outline, Button::Size::Lg, m_ticketColumn);
     m_suspendBtn->setIconName(QStringLiteral("pause_circle"));
     m_suspendBtn->setToolTip(QStringLiteral("Suspender (F8)"));
     clickOnly(m_suspendBtn);
-    m_chargeBtn = new Button(QStringLiteral("Cobrar"), Button::Variant::Primary, Button::Size::Lg, m_ticket);
+    m_chargeBtn = new Button(QStringLiteral("Cobrar"), Button::Variant::Primary, Button::Size::Lg, m_ticketColumn);
     m_chargeBtn->setIconName(QStringLiteral("payments"));
     m_chargeBtn->setToolTip(QStringLiteral("Cobrar (F12)"));
     clickOnly(m_chargeBtn);
     actions->addWidget(m_suspendBtn, 1);
     actions->addWidget(m_chargeBtn, 2);
     t->addLayout(actions);
-    m_cancelBtn = new Button(QStringLiteral("Cancelar venta"), Button::Variant::Ghost, Button::Size::Sm, m_ticket);
+    m_cancelBtn = new Button(QStringLiteral("Cancelar venta"), Button::Variant::Ghost, Button::Size::Sm, m_ticketColumn);
     clickOnly(m_cancelBtn)->hide();
     t->addWidget(m_cancelBtn, 0, Qt::AlignHCenter);
-    body->addWidget(m_ticket, 0);
+    body->addWidget(m_ticketColumn, 0);
     root->addLayout(body, 1);
 
     m_payment = new PaymentModal(this);
@@ -364,7 +359,7 @@ void PosSale::buildUi()
         focusSearch();
     });
     connect(m_cartDelegate, &CartLineDelegate::partClicked, this, [this](long long variation, CartLineDelegate::Part part) {
-        const double qty = m_cart.qtyOf(variation);
+        const double qty = m_ticket->cart().qtyOf(variation);
         const double next = part == CartLineDelegate::Part::Plus ? qty + 1 : part == CartLineDelegate::Part::Minus ? qty - 1 : 0;
         spawn(changeQty(variation, next));
         focusSearch();
@@ -391,16 +386,15 @@ void PosSale::buildUi()
         focusSearch();
     });
     connect(m_priceGroupSelect, &Select::valueChanged, this, [this](const QVariant &v) {
-        setPriceGroup(v.toString().isEmpty() ? std::nullopt : std::optional<long long>(v.toLongLong()));
+        m_ticket->setPriceGroup(v.toString().isEmpty() ? std::nullopt : std::optional<long long>(v.toLongLong()));
     });
     connect(m_agentSelect, &Select::valueChanged, this, [this](const QVariant &v) {
-        m_agent = v.toString().isEmpty() ? std::nullopt : std::optional<long long>(v.toLongLong());
+        m_ticket->setCommissionAgent(v.toString().isEmpty() ? std::nullopt : std::optional<long long>(v.toLongLong()));
     });
     connect(m_gridToggle, &QToolButton::clicked, this, [this] { setGridVisible(!m_gridVisible); });
     connect(m_closeBtn, &QToolButton::clicked, this, [this] { spawn(closeRegister()); });
     connect(m_customerBar, &CustomerBar::customerPicked, this, [this](const Contact &c) {
-        m_customerChosen = true;
-        setCustomer(c);
+        m_ticket->chooseCustomer(c);
         focusSearch();
     });
     connect(m_cancelBtn, &QPushButton::clicked, this, [this] {
@@ -434,6 +428,9 @@ void PosSale::buildUi()
     connect(m_payment, &PaymentModal::cancelled, this, [this] { focusSearch(); });
     connect(m_held, &HeldSalesButton::retrieveRequested, this, [this](const Sell &sale) { retrieveHeldSale(sale); });
     connect(m_ctx.sync.get(), &SyncEngine::pendingChanged, this, [this] { onReservedKeyChanged(); });
+    connect(m_ticket, &SaleTicket::changed, this, &PosSale::refreshTicket);
+    connect(m_ticket, &SaleTicket::messageChanged, this, &PosSale::showMessages);
+    connect(m_ticket, &SaleTicket::figuresChanged, this, &PosSale::refreshFigures);
 }
 
 void PosSale::focusSearch()
@@ -484,7 +481,7 @@ bool PosSale::handleCartKey(QKeyEvent *event)
     using Part = CartLineDelegate::Part;
     auto press = [&](Part part) {
         if (!current.isValid()) return;
-        const double qty = m_cart.qtyOf(variation);
+        const double qty = m_ticket->cart().qtyOf(variation);
         spawn(changeQty(variation, part == Part::Plus ? qty + 1 : part == Part::Minus ? qty - 1 : 0));
     };
     switch (event->key()) {
@@ -556,8 +553,8 @@ void PosSale::observeReads()
 
     QueryOptions catalogOptions = readOptions(kCatalogStaleMs);
     catalogOptions.gcTimeMs = kCatalogGcMs;
-    m_catalogQuery = qc.observe(keys::catalog(m_reg.locationId, m_tenant),
-                                catalogFetcher(api, ctx.offlineDb.get(), m_reg.locationId, m_tenant), this, catalogOptions);
+    m_catalogQuery = qc.observe(keys::catalog(locationId(), m_tenant),
+                                catalogFetcher(api, ctx.offlineDb.get(), locationId(), m_tenant), this, catalogOptions);
     connect(m_catalogQuery, &QueryObserver::changed, this, &PosSale::onCatalogChanged);
 
     onReservedKeyChanged();
@@ -565,6 +562,8 @@ void PosSale::observeReads()
     m_policyQuery = qc.observe(keys::allowOverselling(),
                                jsonOf([api]() -> QCoro::Task<Json> { co_return Json(co_await getAllowOverselling(*api)); }),
                                this, readOptions(kThirtyMinutes));
+    connect(m_policyQuery, &QueryObserver::changed, this, [this] { m_ticket->setStrictMode(strictMode()); });
+    m_ticket->setStrictMode(strictMode());
     m_groupsQuery = qc.observe(keys::priceGroups(),
                                jsonOf([api]() -> QCoro::Task<Json> { co_return Json(co_await getSellingPriceGroups(*api)); }),
                                this, readOptions(kThirtyMinutes));
@@ -588,7 +587,7 @@ void PosSale::observeReads()
                            }),
                            this, readOptions(kThirtyMinutes));
     connect(m_cfQuery, &QueryObserver::changed, this, &PosSale::applyDefaultCustomer);
-    const long long loc = m_reg.locationId;
+    const long long loc = locationId();
     m_locationQuery = qc.observe(keys::location(loc),
                                  jsonOf([api, loc]() -> QCoro::Task<Json> { co_return Json(co_await getLocation(*api, loc)); }),
                                  this, readOptions(kThirtyMinutes));
@@ -605,7 +604,7 @@ void PosSale::onReservedKeyChanged()
 {
     Outbox *outbox = m_ctx.outbox.get();
     SecureStore *store = m_ctx.secureStore.get();
-    const long long loc = m_reg.locationId;
+    const long long loc = locationId();
     const Json key = keys::reservedStock(loc, m_ctx.sync->pending());
     QueryFetcher fetcher = [outbox, store, loc]() -> QCoro::Task<Json> {
         co_return co_await reservedOfflineStock(*outbox, *store, loc);
@@ -616,13 +615,13 @@ void PosSale::onReservedKeyChanged()
         options.gcTimeMs = 0;
         m_reservedQuery = m_ctx.queryClient->observe(key, fetcher, this, options);
         connect(m_reservedQuery, &QueryObserver::changed, this, [this] {
-            if (m_reservedQuery->hasData() && m_reservedQuery->data().is_object()) m_reserved = m_reservedQuery->data();
+            if (m_reservedQuery->hasData() && m_reservedQuery->data().is_object()) m_ticket->setReserved(m_reservedQuery->data());
             refreshFigures();
         });
     } else if (m_reservedQuery->key() != key) {
         m_reservedQuery->setQuery(key, fetcher);
     }
-    if (m_reservedQuery->hasData() && m_reservedQuery->data().is_object()) m_reserved = m_reservedQuery->data();
+    if (m_reservedQuery->hasData() && m_reservedQuery->data().is_object()) m_ticket->setReserved(m_reservedQuery->data());
 }
 
 void PosSale::onCatalogChanged()
@@ -680,10 +679,10 @@ void PosSale::refreshFigures()
 {
     ProductGridModel::Context c;
     c.catalog = m_catalog;
-    c.live = m_live;
-    c.reserved = m_reserved;
-    c.locationId = m_reg.locationId;
-    c.priceGroupId = m_priceGroup;
+    c.live = m_ticket->liveStock();
+    c.reserved = m_ticket->reserved();
+    c.locationId = locationId();
+    c.priceGroupId = m_ticket->priceGroupId();
     c.currencySymbol = m_ctx.business().currencySymbol();
     m_gridModel->setContext(c);
     m_dropdownModel->setContext(c);
@@ -696,8 +695,10 @@ void PosSale::refreshPriceGroups()
     for (const PriceGroup &g : groups) options.push_back({QVariant(g.id), g.name});
     const QSignalBlocker block(m_priceGroupSelect);
     m_priceGroupSelect->setOptions(options, QStringLiteral("Precio predeterminado"));
-    m_priceGroupSelect->setValue(m_priceGroup ? QVariant(*m_priceGroup) : QVariant(QString()));
+    const auto group = m_ticket->priceGroupId();
+    m_priceGroupSelect->setValue(group ? QVariant(*group) : QVariant(QString()));
     m_priceGroupSelect->setVisible(!groups.empty());
+    m_ticket->setPriceGroupsOffered(!groups.empty());
 }
 
 void PosSale::refreshAgents()
@@ -707,7 +708,8 @@ void PosSale::refreshAgents()
     for (const ErpUser &u : users) options.push_back({QVariant(qlonglong(u.id)), userName(u)});
     const QSignalBlocker block(m_agentSelect);
     m_agentSelect->setOptions(options, QStringLiteral("Comisionista"));
-    m_agentSelect->setValue(m_agent ? QVariant(*m_agent) : QVariant(QString()));
+    const auto agent = m_ticket->commissionAgent();
+    m_agentSelect->setValue(agent ? QVariant(*agent) : QVariant(QString()));
     m_agentSelect->setVisible(!users.empty());
 }
 
@@ -725,9 +727,9 @@ void PosSale::refreshTaxonomy()
 
 void PosSale::applyDefaultCustomer()
 {
-    if (m_customer) return;
+    if (m_ticket->customer()) return;
     const auto found = pickDefaultCustomer(listOf<Contact>(m_cfQuery));
-    if (found) setCustomer(found);
+    if (found) m_ticket->setCustomer(found);
 }
 
 QCoro::Task<> PosSale::createTaxonomyEntry(bool brand, QString name)
@@ -753,7 +755,7 @@ QCoro::Task<> PosSale::createTaxonomyEntry(bool brand, QString name)
     } catch (...) {
         if (self) {
             picker->setCreating(false);
-            setError(tdx::errorText(std::current_exception()));
+            m_ticket->setError(tdx::errorText(std::current_exception()));
         }
         co_return;
     }
@@ -765,75 +767,6 @@ QCoro::Task<> PosSale::createTaxonomyEntry(bool brand, QString name)
 }
 
 // ---- cart --------------------------------------------------------------------------------
-
-QCoro::Task<> PosSale::addProduct(Product product)
-{
-    const auto variation = firstVariation(product);
-    if (!variation) co_return;
-    const long long variationId = variation->id;
-    // A damaged price (1e308 from a broken record) would charge nothing or overflow the total.
-    if (!isSaneAmount(productPriceForGroup(product, m_priceGroup))) {
-        setError(QStringLiteral("El precio de \"%1\" no es válido; revíselo en el ERP.").arg(product.name));
-        co_return;
-    }
-    QPointer<PosSale> self(this);
-    const bool strict = strictMode();
-    StockServices services{m_ctx.api.get(), m_ctx.connectivity.get(), m_ctx.clock.get()};
-    std::optional<double> available;
-    if (strict) {
-        available = co_await resolveAvailable(services, m_live, product, m_reg.locationId, m_reserved);
-        if (!self) co_return;
-        if (available && m_cart.qtyOf(variationId) + 1 > *available) {
-            setError(stockError(product.name, *available));
-            co_return;
-        }
-    } else {
-        refreshStockInBackground(product);
-    }
-    setError({});
-    // Re-checked against the cart as it is now: two quick taps both checked against the same
-    // figure must not together pass it.
-    if (strict && available && m_cart.qtyOf(variationId) + 1 > *available) co_return;
-    m_cart.addOne(product, variationId, productPriceForGroup(product, m_priceGroup));
-    refreshTicket();
-    refreshFigures();
-}
-
-void PosSale::refreshStockInBackground(const Product &product)
-{
-    QPointer<PosSale> self(this);
-    StockServices services{m_ctx.api.get(), m_ctx.connectivity.get(), m_ctx.clock.get()};
-    auto task = [](QPointer<PosSale> self, StockServices services, std::shared_ptr<LiveStock> live, Product product,
-                   long long loc, Json reserved) -> QCoro::Task<> {
-        co_await resolveAvailable(services, live, product, loc, reserved);
-        if (self) self->refreshFigures();
-    };
-    spawn(task(self, services, m_live, product, m_reg.locationId, m_reserved));
-}
-
-QCoro::Task<> PosSale::changeQty(long long variationId, double qty)
-{
-    const CartLine *line = m_cart.line(variationId);
-    if (!line) co_return;
-    if (qty > line->qty) {
-        const Product product = line->product;
-        if (strictMode()) {
-            QPointer<PosSale> self(this);
-            StockServices services{m_ctx.api.get(), m_ctx.connectivity.get(), m_ctx.clock.get()};
-            const auto available = co_await resolveAvailable(services, m_live, product, m_reg.locationId, m_reserved);
-            if (!self) co_return;
-            if (available && qty > *available) {
-                setError(stockError(product.name, *available));
-                co_return;
-            }
-        } else {
-            refreshStockInBackground(product);
-        }
-    }
-    setError({});
-    m_cart.setQty(variationId, qty);
-    refreshTicket();
-}
 
 QCoro::Task<> PosSale::submitSearch(const QString &raw)
 {
@@ -851,51 +784,23 @@ QCoro::Task<> PosSale::submitSearch(const QString &raw)
         if (const Product *p = list->productAt(row)) {
             const QModelIndex i = list->index(row);
             if (i.data(ProductGridModel::OutOfStockRole).toBool() && !chosen) {
-                setError(stockError(p->name, i.data(ProductGridModel::AvailableRole).toDouble()));
+                m_ticket->setError(stockShortageText(p->name, i.data(ProductGridModel::AvailableRole).toDouble()));
                 co_return;
             }
             target = *p;
         } else if (const Product *first = list->productAt(0)) {
             // Every row is out of stock: say so for the first instead of adding it.
-            setError(stockError(first->name, list->index(0).data(ProductGridModel::AvailableRole).toDouble()));
+            m_ticket->setError(stockShortageText(first->name, list->index(0).data(ProductGridModel::AvailableRole).toDouble()));
             co_return;
         }
     }
     if (!target) {
-        setError(QStringLiteral("No se encontró \"%1\".").arg(text));
+        m_ticket->setError(QStringLiteral("No se encontró \"%1\".").arg(text));
         co_return;
     }
     m_search->clear();
     focusSearch();
-    co_await addProduct(*target);
-}
-
-void PosSale::setCustomer(const std::optional<Contact> &contact)
-{
-    m_customer = contact;
-    m_customerBar->setCustomer(contact);
-    // A customer's price group applies whenever the business has groups.
-    if (contact && !listOf<PriceGroup>(m_groupsQuery).empty()) {
-        std::optional<long long> group;
-        if (contact->selling_price_group_id) group = *contact->selling_price_group_id;
-        setPriceGroup(group);
-    }
-    refreshTicket();
-}
-
-void PosSale::setPriceGroup(std::optional<long long> groupId)
-{
-    if (groupId && *groupId == 0) groupId.reset();
-    const bool changed = groupId != m_priceGroup;
-    m_priceGroup = groupId;
-    {
-        const QSignalBlocker block(m_priceGroupSelect);
-        m_priceGroupSelect->setValue(groupId ? QVariant(*groupId) : QVariant(QString()));
-    }
-    if (!changed) return;
-    m_cart.reprice(m_priceGroup);
-    refreshTicket();
-    refreshFigures();
+    co_await m_ticket->addProduct(*target);
 }
 
 void PosSale::setCategoryFilter(std::optional<long long> id)
@@ -915,7 +820,7 @@ void PosSale::setGridVisible(bool visible)
     m_gridVisible = visible;
     m_catalogColumn->setVisible(visible);
     m_counterSearch->setVisible(!visible);
-    m_ticket->setMaximumWidth(visible ? 420 : QWIDGETSIZE_MAX);
+    m_ticketColumn->setMaximumWidth(visible ? 420 : QWIDGETSIZE_MAX);
     m_gridToggle->setToolTip(visible ? QStringLiteral("Ocultar productos") : QStringLiteral("Ver productos"));
     m_gridToggle->setIcon(materialIcon(visible ? QStringLiteral("grid_view") : QStringLiteral("view_list"), 20,
                                        QColor(0xe6, 0xe8, 0xee)));
@@ -923,71 +828,54 @@ void PosSale::setGridVisible(bool visible)
     focusSearch();
 }
 
-void PosSale::reset()
+void PosSale::showMessages()
 {
-    m_cart.clear();
-    m_heldId.reset();
-    setError({});
-    refreshTicket();
-}
-
-std::vector<SellProductLine> PosSale::productLines() const
-{
-    return productLinesOf(m_cart);
-}
-
-QString PosSale::errorText() const { return m_error; }
-QString PosSale::successText() const { return m_success; }
-
-void PosSale::setError(const QString &text)
-{
-    m_error = text;
-    m_errorLabel->setText(text);
-    m_errorLabel->setVisible(!text.isEmpty());
-    emit stateChanged();
-}
-
-void PosSale::setSuccess(const QString &text, bool printable)
-{
-    m_success = text;
-    m_successLabel->setText(text);
-    m_printBtn->setVisible(printable);
-    m_successRow->setVisible(!text.isEmpty());
-    emit stateChanged();
+    const SaleTicket &t = *m_ticket;
+    m_errorLabel->setText(t.errorText());
+    m_errorLabel->setVisible(!t.errorText().isEmpty());
+    m_successLabel->setText(t.successText());
+    m_printBtn->setVisible(t.successPrintable());
+    m_successRow->setVisible(!t.successText().isEmpty());
 }
 
 void PosSale::refreshTicket()
 {
     // The keyboard's line stays where it was (the next one when it was removed).
     const int currentLine = m_cartView->currentIndex().row();
+    const SaleTicket &t = *m_ticket;
     m_cartModel->reload();
-    const bool hasLines = !m_cart.empty();
+    const bool hasLines = !t.cart().empty();
     if (hasLines && currentLine >= 0)
         m_cartView->setCurrentIndex(m_cartModel->index(std::min(currentLine, m_cartModel->rowCount() - 1)));
     if (!hasLines && m_cartView->hasFocus()) focusSearch();  // the last line went: back to scanning
     m_cartStack->setCurrentIndex(hasLines ? 1 : 0);
     m_reprintBtn->setVisible(!hasLines && m_lastReceipt.has_value());
-    m_totalLabel->setText(fmtMoney(m_cart.total(), m_ctx.business().currencySymbol()));
-    m_needCustomer->setVisible(hasLines && !m_customer);
+    m_totalLabel->setText(fmtMoney(t.total(), m_ctx.business().currencySymbol()));
+    m_customerBar->setCustomer(t.customer());
+    {
+        const QSignalBlocker block(m_priceGroupSelect);
+        m_priceGroupSelect->setValue(t.priceGroupId() ? QVariant(*t.priceGroupId()) : QVariant(QString()));
+    }
+    const bool customer = t.customer().has_value();
+    m_needCustomer->setVisible(hasLines && !customer);
     m_cancelBtn->setVisible(hasLines);
-    m_suspendBtn->setEnabled(m_customer && hasLines && !m_suspending && !m_heldId);
-    m_chargeBtn->setEnabled(m_customer && hasLines);
+    m_suspendBtn->setEnabled(customer && hasLines && !m_suspending && !t.heldSaleId());
+    m_chargeBtn->setEnabled(customer && hasLines);
     m_closeBtn->setEnabled(!hasLines);
     m_closeBtn->setToolTip(hasLines ? QStringLiteral("Vacía el carrito para cerrar caja") : QStringLiteral("Cerrar caja"));
-    m_heldChip->setVisible(m_heldId.has_value());
-    if (m_heldId) m_heldChip->setText(QStringLiteral("Cobrando suspendida #%1").arg(*m_heldId));
-    emit stateChanged();
+    m_heldChip->setVisible(t.heldSaleId().has_value());
+    if (t.heldSaleId()) m_heldChip->setText(QStringLiteral("Cobrando suspendida #%1").arg(*t.heldSaleId()));
 }
 
 // ---- register ----------------------------------------------------------------------------
 
 QCoro::Task<> PosSale::closeRegister()
 {
-    if (!m_cart.empty() || m_closing) co_return;
+    if (!m_ticket->cart().empty() || m_closing) co_return;
     m_closing = true;
     m_closeBtn->setEnabled(false);
     AppContext &ctx = m_ctx;
-    const std::optional<std::int64_t> id = m_reg.id;
+    const std::optional<std::int64_t> id = m_ticket->openRegister().id;
     if (id) {
         try {
             co_await closeCashRegister(*ctx.api, *id, 0);

@@ -1,7 +1,8 @@
 #pragma once
 // The sale screen of an open register: the branch catalog as a grid with a search-and-scan box,
-// the ticket with its price group and commission agent, the stock guard, the customer, and the
-// completion of the sale (suspend, held sales, charge, receipt).
+// and the view of the ticket (SaleTicket) with its price group and commission agent, the customer,
+// and the completion of the sale (suspend, held sales, charge, receipt).
+#include "features/pos/sale_ticket.h"
 #include "lib/erp/contacts.h"
 #include "lib/erp/sales.h"
 #include "lib/pos/pos_store.h"
@@ -44,35 +45,35 @@ public:
 
     void focusSearch();
 
+    // The ticket this screen shows: lines, customer, prices, messages.
+    SaleTicket *ticket() const { return m_ticket; }
+
     // ---- state, for the completion and for tests ----
-    const OpenRegister &openRegister() const { return m_reg; }
-    const Cart &cart() const { return m_cart; }
-    double total() const { return m_cart.total(); }
-    std::vector<SellProductLine> productLines() const;
-    const std::optional<Contact> &customer() const { return m_customer; }
-    std::optional<long long> priceGroupId() const { return m_priceGroup; }
-    std::optional<long long> commissionAgent() const { return m_agent; }
+    const OpenRegister &openRegister() const { return m_ticket->openRegister(); }
+    const Cart &cart() const { return m_ticket->cart(); }
+    double total() const { return m_ticket->total(); }
+    std::vector<SellProductLine> productLines() const { return m_ticket->productLines(); }
+    const std::optional<Contact> &customer() const { return m_ticket->customer(); }
+    std::optional<long long> priceGroupId() const { return m_ticket->priceGroupId(); }
+    std::optional<long long> commissionAgent() const { return m_ticket->commissionAgent(); }
     bool strictMode() const;
     const CatalogIndex &catalog() const { return *m_catalog; }
-    const Json &reserved() const { return m_reserved; }
-    std::optional<std::int64_t> heldSaleId() const { return m_heldId; }
+    const Json &reserved() const { return m_ticket->reserved(); }
+    std::optional<std::int64_t> heldSaleId() const { return m_ticket->heldSaleId(); }
     const std::optional<ReceiptData> &lastReceipt() const { return m_lastReceipt; }
-    QString errorText() const;
-    QString successText() const;
+    QString errorText() const { return m_ticket->errorText(); }
+    QString successText() const { return m_ticket->successText(); }
 
     // ---- actions ----
-    // Adds one unit of the product's first variation, through the stock guard. Resolves when the
-    // cart has (or has not) changed.
-    QCoro::Task<> addProduct(Product product);
-    QCoro::Task<> changeQty(long long variationId, double qty);
+    QCoro::Task<> addProduct(Product product) { return m_ticket->addProduct(std::move(product)); }
+    QCoro::Task<> changeQty(long long variationId, double qty) { return m_ticket->changeQty(variationId, qty); }
     // Enter in a search box.
     QCoro::Task<> submitSearch(const QString &text);
-    void setCustomer(const std::optional<Contact> &contact);
-    void setPriceGroup(std::optional<long long> groupId);
+    void setCustomer(const std::optional<Contact> &contact) { m_ticket->setCustomer(contact); }
     void setCategoryFilter(std::optional<long long> id);
     void setBrandFilter(std::optional<long long> id);
     void setGridVisible(bool visible);
-    void reset();
+    void reset() { m_ticket->reset(); }
     QCoro::Task<> closeRegister();
     QCoro::Task<> suspend();
     void openPayment();
@@ -108,10 +109,6 @@ public:
     QLabel *totalLabel() const { return m_totalLabel; }
     QLabel *heldChip() const { return m_heldChip; }
 
-signals:
-    // The cart, the figures or the messages changed.
-    void stateChanged();
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -123,19 +120,17 @@ private:
     void applyFilter();
     void refreshFigures();
     void refreshTicket();
+    void showMessages();
     void refreshPriceGroups();
     void refreshAgents();
     void refreshTaxonomy();
     void applyDefaultCustomer();
-    void setError(const QString &text);
-    // `printable`: the message is about a sale with a receipt, so "Imprimir" is offered beside it.
-    void setSuccess(const QString &text, bool printable = false);
     void refreshGridPage();
     void resetDropdownHighlight();
     void moveDropdownHighlight(int step);
     bool handleCartKey(QKeyEvent *event);
     void installShortcuts();
-    void refreshStockInBackground(const Product &product);
+    std::int64_t locationId() const { return m_ticket->openRegister().locationId; }
     std::vector<MethodOption> methodOptions() const;
     std::vector<Terminal> terminals() const;
     QString saleDate() const;
@@ -145,29 +140,20 @@ private:
     QCoro::Task<> printReceipt(ReceiptData receipt);
 
     AppContext &m_ctx;
-    OpenRegister m_reg;
+    SaleTicket *m_ticket;
     std::optional<QString> m_tenant;
 
     std::shared_ptr<CatalogIndex> m_catalog;
     bool m_catalogFromQuery = false;
     std::optional<std::int64_t> m_catalogStamp;
-    std::shared_ptr<LiveStock> m_live;
-    Json m_reserved = Json::object();
-    Cart m_cart;
-    std::optional<Contact> m_customer;
-    bool m_customerChosen = false;  // by the cashier or a retrieved sale, not the default
-    std::optional<long long> m_priceGroup;
-    std::optional<long long> m_agent;
     std::optional<long long> m_category, m_brand;
     bool m_gridVisible = true;
     bool m_catalogLoading = false;
     // The cashier moved the drop-down highlight with the arrows: Enter takes that row even when
     // it is out of stock. Never set by the program itself.
     bool m_dropdownPicked = false;
-    std::optional<std::int64_t> m_heldId;
     std::optional<ReceiptData> m_lastReceipt;
     bool m_closing = false, m_suspending = false, m_charging = false, m_terminalBusy = false;
-    QString m_error, m_success;
 
     QueryObserver *m_catalogQuery = nullptr;
     QueryObserver *m_reservedQuery = nullptr;
@@ -201,7 +187,7 @@ private:
     QStackedWidget *m_gridStack;
     QListView *m_grid;
     QLabel *m_noMatches;
-    QWidget *m_ticket;
+    QWidget *m_ticketColumn;
     Select *m_priceGroupSelect;
     Select *m_agentSelect;
     Input *m_counterSearch;

@@ -53,14 +53,15 @@ QString PosSale::receiptDate() const { return receiptDateOf(m_ctx.clock->now());
 
 QCoro::Task<> PosSale::suspend()
 {
-    if (!m_customer || m_cart.empty() || m_suspending || m_heldId) co_return;
+    const SaleTicket &t = *m_ticket;
+    if (!t.customer() || t.cart().empty() || m_suspending || t.heldSaleId()) co_return;
     QPointer<PosSale> self(this);
-    setError({});
-    setSuccess({});
+    m_ticket->setError({});
+    m_ticket->setSuccess({});
     m_suspending = true;
     m_suspendBtn->setLoading(true);
-    SaleChoices choices{m_customer->id, m_agent, m_priceGroup};
-    SellInput sale = suspendedSale(m_cart, m_reg.locationId, choices, saleDate());
+    SaleChoices choices{t.customer()->id, t.commissionAgent(), t.priceGroupId()};
+    SellInput sale = suspendedSale(t.cart(), locationId(), choices, saleDate());
     QString failure;
     try {
         co_await createSell(saleServices(), std::move(sale));
@@ -72,12 +73,12 @@ QCoro::Task<> PosSale::suspend()
     m_suspending = false;
     m_suspendBtn->setLoading(false);
     if (!failure.isEmpty()) {
-        setError(failure);
+        m_ticket->setError(failure);
         refreshTicket();
         co_return;
     }
-    reset();
-    setSuccess(QStringLiteral("Venta suspendida. Otro cajero puede cobrarla."));  // nothing to print
+    m_ticket->reset();
+    m_ticket->setSuccess(QStringLiteral("Venta suspendida. Otro cajero puede cobrarla."));  // nothing to print
     m_held->refresh();
     spawn(m_ctx.sync->refreshCount());
     focusSearch();
@@ -85,47 +86,41 @@ QCoro::Task<> PosSale::suspend()
 
 void PosSale::retrieveHeldSale(const Sell &sale)
 {
-    m_cart.replace(heldSaleCart(sale, *m_catalog, m_priceGroup));
-    m_heldId = sale.id;
-    if (sale.contact && sale.contact->id) {
-        m_customerChosen = true;
-        setCustomer(*sale.contact);
-    }
-    setError({});
-    refreshTicket();
+    m_ticket->resume(sale, *m_catalog);
     focusSearch();
 }
 
 void PosSale::openPayment()
 {
-    if (!m_customer || m_cart.empty()) return;
-    setError({});
-    setSuccess({});
+    if (!m_ticket->customer() || m_ticket->cart().empty()) return;
+    m_ticket->setError({});
+    m_ticket->setSuccess({});
     m_payment->setCurrencySymbol(m_ctx.business().currencySymbol());
-    m_payment->openFor(m_cart.total(), methodOptions(), terminals());
+    m_payment->openFor(m_ticket->total(), methodOptions(), terminals());
 }
 
 QCoro::Task<> PosSale::charge(std::vector<SellPaymentLine> payments, double change)
 {
-    if (m_charging || !m_customer || m_cart.empty()) co_return;
+    const SaleTicket &t = *m_ticket;
+    if (m_charging || !t.customer() || t.cart().empty()) co_return;
     QPointer<PosSale> self(this);
     AppContext &ctx = m_ctx;
     m_charging = true;
     m_payment->setSubmitting(true);
-    setError({});
+    m_ticket->setError({});
 
-    SaleChoices choices{m_customer->id, m_agent, m_priceGroup};
-    const std::optional<std::int64_t> held = m_heldId;
-    SellInput sale = finalSale(m_cart, held ? std::nullopt : std::optional<std::int64_t>(m_reg.locationId), choices,
+    SaleChoices choices{t.customer()->id, t.commissionAgent(), t.priceGroupId()};
+    const std::optional<std::int64_t> held = t.heldSaleId();
+    SellInput sale = finalSale(t.cart(), held ? std::nullopt : std::optional<std::int64_t>(locationId()), choices,
                                saleDate(), payments, change);
     ReceiptContext rc;
     rc.businessName = ctx.business().businessName();
-    rc.locationName = m_reg.locationName;
+    rc.locationName = m_ticket->openRegister().locationName;
     rc.dateStr = receiptDate();
     rc.currency = ctx.business().currencySymbol();
-    if (m_customer && !m_customer->name.trimmed().isEmpty()) rc.customerName = m_customer->name;
+    if (t.customer() && !t.customer()->name.trimmed().isEmpty()) rc.customerName = t.customer()->name;
     rc.options = methodOptions();
-    ReceiptData receipt = receiptFor(m_cart, rc, payments, change);
+    ReceiptData receipt = receiptFor(t.cart(), rc, payments, change);
 
     Sell result;
     QString failure;
@@ -143,7 +138,7 @@ QCoro::Task<> PosSale::charge(std::vector<SellPaymentLine> payments, double chan
         // The server's stock of what was just sold has changed: the next read fetches it
         // instead of showing the figure from before the sale.
         const std::int64_t soldAt = ctx.clock->nowMs();
-        for (const CartLine &line : m_cart.lines()) m_live->forget(line.variationId, soldAt);
+        for (const CartLine &line : m_ticket->cart().lines()) m_ticket->liveStock()->forget(line.variationId, soldAt);
     }
     if (failure.isEmpty() && !result.offline && result.id > 0) {
         try {
@@ -156,13 +151,13 @@ QCoro::Task<> PosSale::charge(std::vector<SellPaymentLine> payments, double chan
     m_charging = false;
     m_payment->setSubmitting(false);
     if (!failure.isEmpty()) {
-        setError(failure);  // the dialog stays open and the cart is kept
+        m_ticket->setError(failure);  // the dialog stays open and the cart is kept
         co_return;
     }
     m_payment->setOpen(false);
-    reset();
+    m_ticket->reset();
     m_lastReceipt = receipt;
-    setSuccess(result.offline ? QStringLiteral("Venta guardada · se enviará al reconectar.")
+    m_ticket->setSuccess(result.offline ? QStringLiteral("Venta guardada · se enviará al reconectar.")
                               : QStringLiteral("Venta cobrada con éxito."),
                true);
     if (held) m_held->saleCharged(*held);
@@ -185,7 +180,7 @@ QCoro::Task<> PosSale::chargeWithTerminal(Terminal terminal, double amount)
     if (m_terminalBusy) co_return;
     QPointer<PosSale> self(this);
     AppContext &ctx = m_ctx;
-    setError({});
+    m_ticket->setError({});
     m_terminalBusy = true;
     m_payment->setSubmitting(true);
     QString failure;
@@ -205,11 +200,11 @@ QCoro::Task<> PosSale::chargeWithTerminal(Terminal terminal, double amount)
     m_terminalBusy = false;
     m_payment->setSubmitting(false);
     if (!failure.isEmpty()) {
-        setError(failure);
+        m_ticket->setError(failure);
         co_return;
     }
     // The card is settled: record the sale with the card part and cash for any rest.
-    std::vector<SellPaymentLine> payments = terminalPayments(amount, m_cart.total(), methodOptions());
+    std::vector<SellPaymentLine> payments = terminalPayments(amount, m_ticket->total(), methodOptions());
     co_await charge(std::move(payments), 0);
 }
 
@@ -233,7 +228,7 @@ QCoro::Task<> PosSale::printReceipt(ReceiptData receipt)
     } catch (...) {
         failure = QStringLiteral("revisa que la impresora esté en línea");
     }
-    if (self && !failure.isEmpty()) setError(QStringLiteral("No se pudo imprimir: ") + failure);
+    if (self && !failure.isEmpty()) m_ticket->setError(QStringLiteral("No se pudo imprimir: ") + failure);
 }
 
 } // namespace tdx

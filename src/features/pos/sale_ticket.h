@@ -1,0 +1,108 @@
+#pragma once
+// The ticket of the sale screen, without any widget: the cart lines, the customer, the price
+// group and commission agent, the stock guard that keeps a cashier from selling what the branch
+// does not have, the held sale being charged and the messages for the cashier. PosSale shows it
+// and hands it the cashier's actions; tests drive it without a window.
+#include "lib/erp/contacts.h"
+#include "lib/erp/sales.h"
+#include "lib/pos/pos_store.h"
+#include "lib/pos/sale_catalog.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tdx {
+
+struct Services;
+
+// "Sin stock suficiente de "<name>": <n> disponible(s)." with the whole units left, never below 0.
+QString stockShortageText(const QString &name, double available);
+
+class SaleTicket : public QObject {
+    Q_OBJECT
+public:
+    // `services` must outlive the ticket. Every sale of the ticket is made at the register's branch.
+    SaleTicket(Services &services, OpenRegister reg, QObject *parent = nullptr);
+
+    // ---- state ----
+    const OpenRegister &openRegister() const { return m_reg; }
+    const Cart &cart() const { return m_cart; }
+    double total() const { return m_cart.total(); }
+    std::vector<SellProductLine> productLines() const;
+    const std::optional<Contact> &customer() const { return m_customer; }
+    // The customer was picked by the cashier or came with a retrieved sale: not the default one.
+    bool customerChosen() const { return m_customerChosen; }
+    std::optional<long long> priceGroupId() const { return m_priceGroup; }
+    std::optional<long long> commissionAgent() const { return m_agent; }
+    // The held sale the ticket is charging, if it came from one.
+    std::optional<std::int64_t> heldSaleId() const { return m_heldId; }
+    const QString &errorText() const { return m_error; }
+    const QString &successText() const { return m_success; }
+    // The success message is about a sale with a receipt, so printing it is offered beside it.
+    bool successPrintable() const { return m_printable; }
+    // The business does not allow overselling: an add waits for the stock figure.
+    bool strictMode() const { return m_strict; }
+    // What sales queued offline take of each variation (see reservedOfflineStock).
+    const Json &reserved() const { return m_reserved; }
+    // The server's stock readings, shared with whatever shows the products' badges.
+    const std::shared_ptr<LiveStock> &liveStock() const { return m_live; }
+
+    // ---- what the screen reads from the server and hands on ----
+    void setStrictMode(bool strict);
+    void setReserved(Json reserved);
+    // The business has price groups: a customer's group then applies when the customer is set.
+    void setPriceGroupsOffered(bool offered);
+
+    // ---- actions ----
+    // One unit of the product's first variation, through the stock guard. Resolves when the cart
+    // has (or has not) changed.
+    QCoro::Task<> addProduct(Product product);
+    // A quantity of 0 or less removes the line. Only a raise goes through the guard.
+    QCoro::Task<> changeQty(long long variationId, double qty);
+    // The customer as it is; the customer's price group applies when the business has groups.
+    void setCustomer(const std::optional<Contact> &contact);
+    // The cashier's choice of customer.
+    void chooseCustomer(const Contact &contact);
+    // None or group 0: default prices. A change prices every line again.
+    void setPriceGroup(std::optional<long long> groupId);
+    void setCommissionAgent(std::optional<long long> userId);
+    // A held sale back in the ticket: its lines (catalog products where the catalog has them),
+    // its customer, and its id, so charging it updates that sale instead of making another.
+    void resume(const Sell &sale, const CatalogIndex &catalog);
+    // An empty ticket, no held sale, no error. The customer and the price group stay.
+    void reset();
+    void setError(const QString &text);
+    void setSuccess(const QString &text, bool printable = false);
+
+signals:
+    // The lines, the customer, the price group or agent, or the held sale changed.
+    void changed();
+    // The error or the success message changed.
+    void messageChanged();
+    // What the products' badges show may differ: a stock reading landed or the price group changed.
+    void figuresChanged();
+
+private:
+    StockServices stockServices() const;
+    void refreshStockInBackground(const Product &product);
+
+    Services &m_services;
+    OpenRegister m_reg;
+    Cart m_cart;
+    std::optional<Contact> m_customer;
+    bool m_customerChosen = false;
+    std::optional<long long> m_priceGroup;
+    std::optional<long long> m_agent;
+    std::optional<std::int64_t> m_heldId;
+    bool m_strict = false;
+    bool m_groupsOffered = false;
+    std::shared_ptr<LiveStock> m_live = std::make_shared<LiveStock>();
+    Json m_reserved = Json::object();
+    QString m_error, m_success;
+    bool m_printable = false;
+};
+
+} // namespace tdx
