@@ -126,7 +126,7 @@ struct ErpSim::Impl {
     {
         std::lock_guard lock(faultMutex);
         for (auto it = faults.begin(); it != faults.end(); ++it) {
-            if (!it->matches(req.method, req.path)) continue;
+            if (!it->matches(req.method, req.path, req.params)) continue;
             // Chaos stays until cleared and picks this request's fault, or none.
             if (it->kind == FaultKind::Chaos) return it->chaos->draw(req.path);
             Fault hit = *it;

@@ -123,10 +123,23 @@ Fault Fault::chaotic(ChaosConfig config)
     return f;
 }
 
-bool Fault::matches(const std::string &requestMethod, const std::string &path) const
+bool Fault::matches(const std::string &requestMethod, const std::string &path,
+                    const std::multimap<std::string, std::string> &params) const
 {
     if (!method.empty() && upper(requestMethod) != method) return false;
-    return path.compare(0, pathPrefix.size(), pathPrefix) == 0;
+    if (path.compare(0, pathPrefix.size(), pathPrefix) != 0) return false;
+    for (const auto &[name, value] : query) {
+        const auto [from, to] = params.equal_range(name);
+        if (std::none_of(from, to, [&](const auto &p) { return p.second == value; })) return false;
+    }
+    return true;
+}
+
+Fault Fault::onlyWith(std::string name, std::string value) const
+{
+    Fault f = *this;
+    f.query[std::move(name)] = std::move(value);
+    return f;
 }
 
 Fault Fault::fromJson(const Json &j)
@@ -146,6 +159,15 @@ Fault Fault::fromJson(const Json &j)
     f.pathPrefix = textMember(j, "path", f.kind == FaultKind::HtmlHealth ? f.pathPrefix : "/");
     if (f.pathPrefix.empty() || f.pathPrefix.front() != '/') throw std::invalid_argument("'path' must start with /");
     f.method = upper(textMember(j, "method", ""));
+    if (j.contains("query")) {
+        const Json &q = j.at("query");
+        if (!q.is_object()) throw std::invalid_argument("'query' must be an object of parameter names and values");
+        for (const auto &[name, value] : q.items()) {
+            if (value.is_string()) f.query[name] = value.get<std::string>();
+            else if (value.is_number_integer()) f.query[name] = std::to_string(value.get<long long>());
+            else throw std::invalid_argument("'query' values must be text or whole numbers");
+        }
+    }
     if (j.contains("times")) {
         int times = intMember(j, "times", 0);
         if (times < 1) throw std::invalid_argument("'times' must be at least 1 (leave it out for until cleared)");
@@ -185,6 +207,7 @@ Json Fault::toJson() const
     }
     Json j = {{"kind", faultKindName(kind)}, {"path", pathPrefix}};
     if (!method.empty()) j["method"] = method;
+    if (!query.empty()) j["query"] = query;
     if (times) j["times"] = *times;
     if (kind == FaultKind::Delay || kind == FaultKind::StallBody) j["delay_ms"] = delayMs;
     if (kind == FaultKind::Status || kind == FaultKind::HtmlHealth) {

@@ -4,6 +4,7 @@
 #include "sim/chaos.h"
 #include "sim/json.h"
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +40,9 @@ struct Fault {
     std::string contentType = "application/json";  // Status
     std::string location;                           // Status: a Location header (a redirect)
     std::shared_ptr<Chaos> chaos;                   // Chaos: shared by every copy of the fault
+    // Query parameters the request must carry with exactly these values (e.g. {"page", "3"}:
+    // the third page of a list); empty matches any query.
+    std::map<std::string, std::string> query;
 
     static Fault drop(std::string pathPrefix = "/", std::optional<int> times = {});
     static Fault delay(std::string pathPrefix, int ms, std::optional<int> times = {});
@@ -49,7 +53,11 @@ struct Fault {
     static Fault chaotic(ChaosConfig config);
     static Fault stallBody(std::string pathPrefix, int ms, std::optional<int> times = {});
 
-    bool matches(const std::string &requestMethod, const std::string &path) const;
+    // `params`: the request's decoded query parameters.
+    bool matches(const std::string &requestMethod, const std::string &path,
+                 const std::multimap<std::string, std::string> &params = {}) const;
+    // The same fault, only for requests whose query has `name` = `value`.
+    Fault onlyWith(std::string name, std::string value) const;
 
     // The wire form used by POST /__sim/fault:
     //   {"kind": "drop"|"delay"|"status"|"html_health"|"drop_after_commit", "path": "/api/",

@@ -57,7 +57,11 @@ const SimUser &Call::user() const
 void Call::json(int status, const Json &body)
 {
     res.status = status;
-    res.set_content(dumpJson(body), "application/json");
+    // With the charset named, the HTTP library leaves the answer uncompressed. Otherwise it
+    // answers a client that accepts brotli (Qt does) at brotli's slowest setting: 2.4 s for a
+    // 1 000-product catalog page that takes 60 ms to send as it is, which a real ERP behind
+    // a web server never costs. On the loopback compression gains nothing.
+    res.set_content(dumpJson(body), "application/json; charset=utf-8");
 }
 
 void Call::text(int status, const std::string &body, const std::string &contentType)

@@ -171,12 +171,18 @@ State demoState(int productCount = 0)
 
 }  // namespace
 
-std::vector<std::string> seedNames() { return {"demo", "bench"}; }
+std::vector<std::string> seedNames() { return {"demo", "bench", "demo:N"}; }
 
 State buildSeed(const std::string &name)
 {
     if (name == "demo") return demoState();
     if (name == "bench") return demoState(demo::kBenchProductCount);
+    // "demo:3500": the demo shop with its catalog grown to that many products.
+    if (name.rfind("demo:", 0) == 0) {
+        const std::string count = name.substr(5);
+        if (!count.empty() && count.size() <= 6 && std::all_of(count.begin(), count.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return demoState(std::stoi(count));
+    }
     std::string known;
     for (const auto &n : seedNames()) known += (known.empty() ? "" : ", ") + n;
     throw std::invalid_argument("unknown seed '" + name + "' (known: " + known + ")");
