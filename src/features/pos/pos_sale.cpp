@@ -392,7 +392,7 @@ void PosSale::buildUi()
         m_ticket->setCommissionAgent(v.toString().isEmpty() ? std::nullopt : std::optional<long long>(v.toLongLong()));
     });
     connect(m_gridToggle, &QToolButton::clicked, this, [this] { setGridVisible(!m_gridVisible); });
-    connect(m_closeBtn, &QToolButton::clicked, this, [this] { spawn(closeRegister()); });
+    connect(m_closeBtn, &QToolButton::clicked, this, [this] { spawn(m_ticket->closeRegister()); });
     connect(m_customerBar, &CustomerBar::customerPicked, this, [this](const Contact &c) {
         m_ticket->chooseCustomer(c);
         focusSearch();
@@ -401,7 +401,7 @@ void PosSale::buildUi()
         reset();
         focusSearch();
     });
-    connect(m_suspendBtn, &QPushButton::clicked, this, [this] { spawn(suspend()); });
+    connect(m_suspendBtn, &QPushButton::clicked, this, [this] { spawn(m_ticket->suspend()); });
     connect(m_chargeBtn, &QPushButton::clicked, this, &PosSale::openPayment);
     // Every button of the success line and of the header gives the keyboard back to the scan box,
     // so a scan right after printing adds its product.
@@ -420,10 +420,10 @@ void PosSale::buildUi()
     QWidget::setTabOrder(m_search, m_counterSearch);
     QWidget::setTabOrder(m_counterSearch, m_cartView);
     connect(m_payment, &PaymentModal::confirmed, this, [this](std::vector<SellPaymentLine> lines, double change) {
-        spawn(charge(std::move(lines), change));
+        spawn(m_ticket->charge(std::move(lines), change));
     });
     connect(m_payment, &PaymentModal::terminalChargeRequested, this, [this](Terminal terminal, double amount) {
-        spawn(chargeWithTerminal(std::move(terminal), amount));
+        spawn(m_ticket->chargeWithTerminal(std::move(terminal), amount));
     });
     connect(m_payment, &PaymentModal::cancelled, this, [this] { focusSearch(); });
     connect(m_held, &HeldSalesButton::retrieveRequested, this, [this](const Sell &sale) { retrieveHeldSale(sale); });
@@ -431,6 +431,16 @@ void PosSale::buildUi()
     connect(m_ticket, &SaleTicket::changed, this, &PosSale::refreshTicket);
     connect(m_ticket, &SaleTicket::messageChanged, this, &PosSale::showMessages);
     connect(m_ticket, &SaleTicket::figuresChanged, this, &PosSale::refreshFigures);
+    connect(m_ticket, &SaleTicket::suspended, this, [this] {
+        m_held->refresh();
+        focusSearch();
+    });
+    connect(m_ticket, &SaleTicket::charged, this, [this](std::optional<std::int64_t> held) {
+        m_payment->setOpen(false);
+        if (held) m_held->saleCharged(*held);
+        focusSearch();
+    });
+    connect(m_ticket, &SaleTicket::printRequested, this, [this](const ReceiptData &receipt) { spawn(printReceipt(receipt)); });
 }
 
 void PosSale::focusSearch()
@@ -453,7 +463,7 @@ void PosSale::installShortcuts()
     });
     key(Qt::Key_F4, [this] { m_customerBar->dialog()->open(); });
     key(Qt::Key_F8, [this] {
-        if (m_suspendBtn->isEnabled()) spawn(suspend());
+        if (m_suspendBtn->isEnabled()) spawn(m_ticket->suspend());
     });
     key(Qt::Key_F9, [this] { m_held->openDialog(); });
     key(Qt::Key_F12, [this] {
@@ -591,6 +601,8 @@ void PosSale::observeReads()
     m_locationQuery = qc.observe(keys::location(loc),
                                  jsonOf([api, loc]() -> QCoro::Task<Json> { co_return Json(co_await getLocation(*api, loc)); }),
                                  this, readOptions(kThirtyMinutes));
+    connect(m_locationQuery, &QueryObserver::changed, this, [this] { m_ticket->setMethodOptions(methodOptions()); });
+    m_ticket->setMethodOptions(methodOptions());
     m_terminalsQuery = qc.observe(keys::terminals(),
                                   jsonOf([api]() -> QCoro::Task<Json> { co_return Json(co_await getTerminals(*api)); }), this,
                                   readOptions(5 * 60 * 1000));
@@ -849,7 +861,7 @@ void PosSale::refreshTicket()
         m_cartView->setCurrentIndex(m_cartModel->index(std::min(currentLine, m_cartModel->rowCount() - 1)));
     if (!hasLines && m_cartView->hasFocus()) focusSearch();  // the last line went: back to scanning
     m_cartStack->setCurrentIndex(hasLines ? 1 : 0);
-    m_reprintBtn->setVisible(!hasLines && m_lastReceipt.has_value());
+    m_reprintBtn->setVisible(!hasLines && t.lastReceipt().has_value());
     m_totalLabel->setText(fmtMoney(t.total(), m_ctx.business().currencySymbol()));
     m_customerBar->setCustomer(t.customer());
     {
@@ -859,32 +871,15 @@ void PosSale::refreshTicket()
     const bool customer = t.customer().has_value();
     m_needCustomer->setVisible(hasLines && !customer);
     m_cancelBtn->setVisible(hasLines);
-    m_suspendBtn->setEnabled(customer && hasLines && !m_suspending && !t.heldSaleId());
-    m_chargeBtn->setEnabled(customer && hasLines);
-    m_closeBtn->setEnabled(!hasLines);
+    // A loading button keeps its own enabled state until loading ends.
+    m_suspendBtn->setLoading(t.isSuspending());
+    m_suspendBtn->setEnabled(t.canSuspend());
+    m_chargeBtn->setEnabled(t.canCharge());
+    if (m_payment->isSubmitting() != t.isPaying()) m_payment->setSubmitting(t.isPaying());
+    m_closeBtn->setEnabled(!hasLines && !t.isClosing());
     m_closeBtn->setToolTip(hasLines ? QStringLiteral("Vacía el carrito para cerrar caja") : QStringLiteral("Cerrar caja"));
     m_heldChip->setVisible(t.heldSaleId().has_value());
     if (t.heldSaleId()) m_heldChip->setText(QStringLiteral("Cobrando suspendida #%1").arg(*t.heldSaleId()));
-}
-
-// ---- register ----------------------------------------------------------------------------
-
-QCoro::Task<> PosSale::closeRegister()
-{
-    if (!m_ticket->cart().empty() || m_closing) co_return;
-    m_closing = true;
-    m_closeBtn->setEnabled(false);
-    AppContext &ctx = m_ctx;
-    const std::optional<std::int64_t> id = m_ticket->openRegister().id;
-    if (id) {
-        try {
-            co_await closeCashRegister(*ctx.api, *id, 0);
-        } catch (...) {
-            // The drawer is closed here whatever the server says; the ERP keeps its own books.
-        }
-    }
-    // This screen is replaced by the gate once the store changes; nothing of it is touched after.
-    co_await ctx.pos->close();
 }
 
 } // namespace tdx

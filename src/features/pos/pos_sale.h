@@ -60,7 +60,7 @@ public:
     const CatalogIndex &catalog() const { return *m_catalog; }
     const Json &reserved() const { return m_ticket->reserved(); }
     std::optional<std::int64_t> heldSaleId() const { return m_ticket->heldSaleId(); }
-    const std::optional<ReceiptData> &lastReceipt() const { return m_lastReceipt; }
+    const std::optional<ReceiptData> &lastReceipt() const { return m_ticket->lastReceipt(); }
     QString errorText() const { return m_ticket->errorText(); }
     QString successText() const { return m_ticket->successText(); }
 
@@ -74,11 +74,17 @@ public:
     void setBrandFilter(std::optional<long long> id);
     void setGridVisible(bool visible);
     void reset() { m_ticket->reset(); }
-    QCoro::Task<> closeRegister();
-    QCoro::Task<> suspend();
+    QCoro::Task<> closeRegister() { return m_ticket->closeRegister(); }
+    QCoro::Task<> suspend() { return m_ticket->suspend(); }
     void openPayment();
-    QCoro::Task<> charge(std::vector<SellPaymentLine> payments, double change);
-    QCoro::Task<> chargeWithTerminal(Terminal terminal, double amount);
+    QCoro::Task<> charge(std::vector<SellPaymentLine> payments, double change)
+    {
+        return m_ticket->charge(std::move(payments), change);
+    }
+    QCoro::Task<> chargeWithTerminal(Terminal terminal, double amount)
+    {
+        return m_ticket->chargeWithTerminal(std::move(terminal), amount);
+    }
     void retrieveHeldSale(const Sell &sale);
     QCoro::Task<> printLastReceipt();
 
@@ -133,9 +139,6 @@ private:
     std::int64_t locationId() const { return m_ticket->openRegister().locationId; }
     std::vector<MethodOption> methodOptions() const;
     std::vector<Terminal> terminals() const;
-    QString saleDate() const;
-    QString receiptDate() const;
-    SaleServices saleServices() const;
     QCoro::Task<> createTaxonomyEntry(bool brand, QString name);
     QCoro::Task<> printReceipt(ReceiptData receipt);
 
@@ -152,8 +155,6 @@ private:
     // The cashier moved the drop-down highlight with the arrows: Enter takes that row even when
     // it is out of stock. Never set by the program itself.
     bool m_dropdownPicked = false;
-    std::optional<ReceiptData> m_lastReceipt;
-    bool m_closing = false, m_suspending = false, m_charging = false, m_terminalBusy = false;
 
     QueryObserver *m_catalogQuery = nullptr;
     QueryObserver *m_reservedQuery = nullptr;

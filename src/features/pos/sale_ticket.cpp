@@ -1,7 +1,9 @@
 #include "features/pos/sale_ticket.h"
 
 #include "host/async.h"
+#include "lib/config.h"
 #include "lib/erp/catalog.h"
+#include "lib/error_text.h"
 #include "lib/money.h"
 #include "lib/pos/checkout.h"
 #include "lib/services.h"
@@ -18,7 +20,7 @@ QString stockShortageText(const QString &name, double available)
 }
 
 SaleTicket::SaleTicket(Services &services, OpenRegister reg, QObject *parent)
-    : QObject(parent), m_services(services), m_reg(std::move(reg))
+    : QObject(parent), m_services(services), m_reg(std::move(reg)), m_methods(methodOptionsFor(std::nullopt))
 {
 }
 
@@ -33,9 +35,17 @@ void SaleTicket::setReserved(Json reserved) { m_reserved = std::move(reserved); 
 
 void SaleTicket::setPriceGroupsOffered(bool offered) { m_groupsOffered = offered; }
 
+void SaleTicket::setMethodOptions(std::vector<MethodOption> options) { m_methods = std::move(options); }
+
 StockServices SaleTicket::stockServices() const
 {
     return StockServices{m_services.api.get(), m_services.connectivity.get(), m_services.clock.get()};
+}
+
+SaleServices SaleTicket::saleServices() const
+{
+    return SaleServices{m_services.api.get(), m_services.connectivity.get(), m_services.outbox.get(),
+                        m_services.secureStore.get(), m_services.logger.get()};
 }
 
 // ---- lines -------------------------------------------------------------------------------
@@ -173,6 +183,162 @@ void SaleTicket::setSuccess(const QString &text, bool printable)
     m_success = text;
     m_printable = printable;
     emit messageChanged();
+}
+
+// ---- finishing the sale ------------------------------------------------------------------
+
+QCoro::Task<> SaleTicket::suspend()
+{
+    if (!canSuspend()) co_return;
+    QPointer<SaleTicket> self(this);
+    Services &services = m_services;
+    setError({});
+    setSuccess({});
+    m_suspending = true;
+    emit changed();
+    SaleChoices choices{m_customer->id, m_agent, m_priceGroup};
+    SellInput sale = suspendedSale(m_cart, m_reg.locationId, choices, saleDateOf(services.clock->now()));
+    QString failure;
+    try {
+        co_await createSell(saleServices(), std::move(sale));
+    } catch (...) {
+        // The server's refusal, or why this computer could not keep the sale.
+        failure = writeFailureText(std::current_exception(), QStringLiteral("No se pudo suspender."));
+    }
+    if (!self) co_return;
+    m_suspending = false;
+    if (!failure.isEmpty()) {
+        setError(failure);
+        emit changed();
+        co_return;
+    }
+    reset();
+    setSuccess(QStringLiteral("Venta suspendida. Otro cajero puede cobrarla."));  // nothing to print
+    emit suspended();
+    spawn(services.sync->refreshCount());
+}
+
+QCoro::Task<> SaleTicket::charge(std::vector<SellPaymentLine> payments, double change)
+{
+    if (m_charging || !canCharge()) co_return;
+    QPointer<SaleTicket> self(this);
+    Services &services = m_services;
+    m_charging = true;
+    emit changed();
+    setError({});
+
+    SaleChoices choices{m_customer->id, m_agent, m_priceGroup};
+    const std::optional<std::int64_t> held = m_heldId;
+    SellInput sale = finalSale(m_cart, held ? std::nullopt : std::optional<std::int64_t>(m_reg.locationId), choices,
+                               saleDateOf(services.clock->now()), payments, change);
+    ReceiptContext rc;
+    rc.businessName = services.business().businessName();
+    rc.locationName = m_reg.locationName;
+    rc.dateStr = receiptDateOf(services.clock->now());
+    rc.currency = services.business().currencySymbol();
+    if (!m_customer->name.trimmed().isEmpty()) rc.customerName = m_customer->name;
+    rc.options = m_methods;
+    ReceiptData receipt = receiptFor(m_cart, rc, payments, change);
+
+    Sell result;
+    QString failure;
+    try {
+        if (held) {
+            result = co_await updateSell(*services.api, *services.logger, *held, std::move(sale));
+        } else {
+            result = co_await createSell(saleServices(), std::move(sale));
+        }
+    } catch (...) {
+        // The server's refusal, or why this computer could not keep the sale.
+        failure = writeFailureText(std::current_exception(), QStringLiteral("No se pudo cobrar."));
+    }
+    if (self && failure.isEmpty() && !result.offline) {
+        // The server's stock of what was just sold has changed: the next read fetches it
+        // instead of showing the figure from before the sale.
+        const std::int64_t soldAt = services.clock->nowMs();
+        for (const CartLine &line : m_cart.lines()) m_live->forget(line.variationId, soldAt);
+    }
+    if (failure.isEmpty() && !result.offline && result.id > 0) {
+        try {
+            co_await attachSaleToRegister(*services.api, result.id);
+        } catch (...) {
+            // The sale stands; only the register's summary misses it.
+        }
+    }
+    if (!self) co_return;
+    m_charging = false;
+    if (!failure.isEmpty()) {
+        setError(failure);  // the ticket is kept for another try
+        emit changed();
+        co_return;
+    }
+    reset();
+    m_lastReceipt = receipt;
+    setSuccess(result.offline ? QStringLiteral("Venta guardada · se enviará al reconectar.")
+                              : QStringLiteral("Venta cobrada con éxito."),
+               true);
+    emit changed();
+    emit charged(held);
+    co_await services.sync->refreshCount();
+    if (!self) co_return;
+    bool autoPrint = false;
+    try {
+        const QString key = STORE_KEYS.autoPrint;
+        const Json value = co_await services.secureStore->get(key);
+        autoPrint = value.is_boolean() ? value.get<bool>() : (value.is_string() && value.get<std::string>() == "true");
+    } catch (...) {
+    }
+    if (autoPrint && self) emit printRequested(receipt);
+}
+
+QCoro::Task<> SaleTicket::chargeWithTerminal(Terminal terminal, double amount)
+{
+    if (m_terminalBusy) co_return;
+    QPointer<SaleTicket> self(this);
+    Services &services = m_services;
+    setError({});
+    m_terminalBusy = true;
+    emit changed();
+    QString failure;
+    ChargeResult answer;
+    try {
+        TerminalCharge request;
+        request.terminal_db_id = terminal.id;
+        request.amount = amount;
+        request.currency = QStringLiteral("GTQ");
+        answer = co_await chargeTerminal(*services.api, request);
+        if (!answer.success)
+            failure = answer.message && !answer.message->isEmpty() ? *answer.message : QStringLiteral("La terminal rechazó el cobro.");
+    } catch (...) {
+        failure = writeFailureText(std::current_exception(), QStringLiteral("Error con la terminal."));
+    }
+    if (!self) co_return;
+    m_terminalBusy = false;
+    if (!failure.isEmpty()) setError(failure);
+    emit changed();
+    if (!failure.isEmpty()) co_return;
+    // The card is settled: record the sale with the card part and cash for any rest.
+    std::vector<SellPaymentLine> payments = terminalPayments(amount, m_cart.total(), m_methods);
+    co_await charge(std::move(payments), 0);
+}
+
+QCoro::Task<> SaleTicket::closeRegister()
+{
+    if (!m_cart.empty() || m_closing) co_return;
+    m_closing = true;
+    emit changed();
+    Services &services = m_services;
+    const std::optional<std::int64_t> id = m_reg.id;
+    if (id) {
+        try {
+            co_await closeCashRegister(*services.api, *id, 0);
+        } catch (...) {
+            // The drawer is closed here whatever the server says; the ERP keeps its own books.
+        }
+    }
+    // The screen showing this ticket is replaced once the store changes, and the ticket with it:
+    // nothing of it is touched after.
+    co_await services.pos->close();
 }
 
 } // namespace tdx

@@ -1,12 +1,16 @@
 #pragma once
 // The ticket of the sale screen, without any widget: the cart lines, the customer, the price
 // group and commission agent, the stock guard that keeps a cashier from selling what the branch
-// does not have, the held sale being charged and the messages for the cashier. PosSale shows it
-// and hands it the cashier's actions; tests drive it without a window.
+// does not have, the held sale being charged and the messages for the cashier, and finishing the
+// sale through the program's services: suspending it, charging it (also on a card terminal) and
+// closing the register. PosSale shows it and hands it the cashier's actions; tests drive it
+// without a window.
 #include "lib/erp/contacts.h"
 #include "lib/erp/sales.h"
 #include "lib/pos/pos_store.h"
 #include "lib/pos/sale_catalog.h"
+#include "lib/pos/tender.h"
+#include "lib/print.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -39,6 +43,8 @@ public:
     std::optional<long long> commissionAgent() const { return m_agent; }
     // The held sale the ticket is charging, if it came from one.
     std::optional<std::int64_t> heldSaleId() const { return m_heldId; }
+    // The receipt of the last sale charged, for printing it again.
+    const std::optional<ReceiptData> &lastReceipt() const { return m_lastReceipt; }
     const QString &errorText() const { return m_error; }
     const QString &successText() const { return m_success; }
     // The success message is about a sale with a receipt, so printing it is offered beside it.
@@ -49,12 +55,22 @@ public:
     const Json &reserved() const { return m_reserved; }
     // The server's stock readings, shared with whatever shows the products' badges.
     const std::shared_ptr<LiveStock> &liveStock() const { return m_live; }
+    // A customer and at least one line: the sale can be charged.
+    bool canCharge() const { return m_customer.has_value() && !m_cart.empty(); }
+    // Chargeable, not a held sale already and not being suspended.
+    bool canSuspend() const { return canCharge() && !m_suspending && !m_heldId; }
+    bool isSuspending() const { return m_suspending; }
+    // A charge or a card terminal is on its way.
+    bool isPaying() const { return m_charging || m_terminalBusy; }
+    bool isClosing() const { return m_closing; }
 
     // ---- what the screen reads from the server and hands on ----
     void setStrictMode(bool strict);
     void setReserved(Json reserved);
     // The business has price groups: a customer's group then applies when the customer is set.
     void setPriceGroupsOffered(bool offered);
+    // The branch's payment methods, for the receipt and for the cash rest of a terminal charge.
+    void setMethodOptions(std::vector<MethodOption> options);
 
     // ---- actions ----
     // One unit of the product's first variation, through the stock guard. Resolves when the cart
@@ -77,6 +93,19 @@ public:
     void setError(const QString &text);
     void setSuccess(const QString &text, bool printable = false);
 
+    // ---- finishing the sale ----
+    // Sends the ticket as a suspended draft of the branch for any cashier to charge later.
+    QCoro::Task<> suspend();
+    // Records the sale with these payments (none: a sale on credit). A held sale is updated and
+    // made final; a new one may wait in the queue while the server is away. A failure keeps the
+    // ticket and says why.
+    QCoro::Task<> charge(std::vector<SellPaymentLine> payments, double change);
+    // Charges `amount` on the card terminal, then records the sale with that card line and cash
+    // for the rest.
+    QCoro::Task<> chargeWithTerminal(Terminal terminal, double amount);
+    // Closes the register (the server is told when it can be) once the ticket is empty.
+    QCoro::Task<> closeRegister();
+
 signals:
     // The lines, the customer, the price group or agent, or the held sale changed.
     void changed();
@@ -84,9 +113,16 @@ signals:
     void messageChanged();
     // What the products' badges show may differ: a stock reading landed or the price group changed.
     void figuresChanged();
+    // The ticket went to the server as a held sale and was emptied.
+    void suspended();
+    // A sale was recorded and the ticket emptied; `heldId`: the held sale it finished, if any.
+    void charged(std::optional<std::int64_t> heldId);
+    // The business prints every receipt on charging: this one is ready for the printer.
+    void printRequested(const ReceiptData &receipt);
 
 private:
     StockServices stockServices() const;
+    SaleServices saleServices() const;
     void refreshStockInBackground(const Product &product);
 
     Services &m_services;
@@ -97,6 +133,9 @@ private:
     std::optional<long long> m_priceGroup;
     std::optional<long long> m_agent;
     std::optional<std::int64_t> m_heldId;
+    std::optional<ReceiptData> m_lastReceipt;
+    std::vector<MethodOption> m_methods;
+    bool m_suspending = false, m_charging = false, m_terminalBusy = false, m_closing = false;
     bool m_strict = false;
     bool m_groupsOffered = false;
     std::shared_ptr<LiveStock> m_live = std::make_shared<LiveStock>();
