@@ -1,6 +1,5 @@
 #include "host/printing/printer_bridge.h"
 
-#include "host/host_commands.h"
 #include "host/host_error.h"
 #include "host/printing/blocking_task.h"
 
@@ -25,59 +24,6 @@ const QString kBadPrinter = QStringLiteral("argumento inválido: `printer` no es
 QString tempDirOf(const PrinterBridgeOptions &options)
 {
     return options.tempDir.isEmpty() ? QDir::tempPath() : options.tempDir;
-}
-
-// What the registered handlers share: the options and the pool the spooler programs block on.
-struct PrintingState {
-    PrinterBridgeOptions options;
-    QThreadPool pool;
-};
-
-QCoro::Task<Json> printTextCommand(std::shared_ptr<PrintingState> state, Json args)
-{
-    if (!args.is_object() || !args.contains("content") || !args["content"].is_string())
-        throw HostError(QStringLiteral("argumento inválido: se requiere `content` de tipo texto"));
-    QString printer;
-    if (args.contains("printer")) {
-        if (!args["printer"].is_string())
-            throw HostError(QStringLiteral("argumento inválido: `printer` debe ser de tipo texto"));
-        printer = QString::fromStdString(args["printer"].get<std::string>());
-    }
-    if (!isValidPrinterName(printer)) throw HostError(kBadPrinter);
-    // The bytes go to the printer exactly as the interface sent them.
-    const std::string &text = args["content"].get_ref<const std::string &>();
-    const QByteArray content(text.data(), static_cast<qsizetype>(text.size()));
-
-    std::function<std::optional<QString>()> work = [content, printer, options = state->options] {
-        return printTextBlocking(content, printer, options);
-    };
-    std::optional<QString> failure;
-    try {
-        QCoro::Task<std::optional<QString>> job = runBlocking<std::optional<QString>>(state->pool, std::move(work));
-        failure = co_await std::move(job);
-    } catch (const std::exception &e) {
-        throw HostError(kCannotRun + QString::fromUtf8(e.what()));
-    } catch (...) {
-        throw HostError(kCannotRun + QStringLiteral("error desconocido"));
-    }
-    if (failure) throw HostError(*failure);
-    co_return Json(nullptr);
-}
-
-QCoro::Task<Json> listPrintersCommand(std::shared_ptr<PrintingState> state)
-{
-    std::function<QStringList()> work = [options = state->options] { return listPrintersBlocking(options); };
-    QStringList names;
-    try {
-        QCoro::Task<QStringList> job = runBlocking<QStringList>(state->pool, std::move(work));
-        names = co_await std::move(job);
-    } catch (...) {
-        // Never fails: an unusable spooler shows as no printers.
-        names.clear();
-    }
-    Json out = Json::array();
-    for (const QString &name : names) out.push_back(name.toStdString());
-    co_return out;
 }
 
 } // namespace
@@ -176,19 +122,71 @@ QStringList listPrintersBlocking(const PrinterBridgeOptions &options)
     return parsePrinterList(lpstat.readAllStandardOutput());
 }
 
-void registerPrintingCommands(HostCommands &commands, PrinterBridgeOptions options)
-{
-    auto state = std::make_shared<PrintingState>();
-    state->options = std::move(options);
-    // A few jobs may be in flight at once; each only waits on a spooler program.
-    state->pool.setMaxThreadCount(4);
+// What the jobs share: the options and the pool the spooler programs block on.
+struct SpoolerPrinter::State {
+    PrinterBridgeOptions options;
+    QThreadPool pool;
+};
 
-    commands.add(QStringLiteral("print_text"), [state](const Json &args) { return printTextCommand(state, args); });
-    commands.add(QStringLiteral("list_printers"), [state](const Json &) { return listPrintersCommand(state); });
-    commands.add(QStringLiteral("printer_available"), [state](const Json &) -> QCoro::Task<Json> {
-        const QStringList &list = state->options.lpSearchList;
-        co_return Json(std::any_of(list.begin(), list.end(), [](const QString &p) { return QFileInfo::exists(p); }));
-    });
+// The jobs are free coroutines holding the state, not members: they never touch the printer
+// object after their first suspension, so a job in flight outlives it.
+namespace {
+
+QCoro::Task<> printTextJob(std::shared_ptr<SpoolerPrinter::State> state, QByteArray content, QString printer)
+{
+    if (!isValidPrinterName(printer)) throw HostError(kBadPrinter);
+    // The bytes go to the printer exactly as the caller gave them.
+    std::function<std::optional<QString>()> work = [content, printer, options = state->options] {
+        return printTextBlocking(content, printer, options);
+    };
+    std::optional<QString> failure;
+    try {
+        QCoro::Task<std::optional<QString>> job = runBlocking<std::optional<QString>>(state->pool, std::move(work));
+        failure = co_await std::move(job);
+    } catch (const std::exception &e) {
+        throw HostError(kCannotRun + QString::fromUtf8(e.what()));
+    } catch (...) {
+        throw HostError(kCannotRun + QStringLiteral("error desconocido"));
+    }
+    if (failure) throw HostError(*failure);
+}
+
+QCoro::Task<QStringList> listPrintersJob(std::shared_ptr<SpoolerPrinter::State> state)
+{
+    std::function<QStringList()> work = [options = state->options] { return listPrintersBlocking(options); };
+    QStringList names;
+    try {
+        QCoro::Task<QStringList> job = runBlocking<QStringList>(state->pool, std::move(work));
+        names = co_await std::move(job);
+    } catch (...) {
+        // Never fails: an unusable spooler shows as no printers.
+        names.clear();
+    }
+    co_return names;
+}
+
+} // namespace
+
+SpoolerPrinter::SpoolerPrinter(PrinterBridgeOptions options) : m_state(std::make_shared<State>())
+{
+    m_state->options = std::move(options);
+    // A few jobs may be in flight at once; each only waits on a spooler program.
+    m_state->pool.setMaxThreadCount(4);
+}
+
+SpoolerPrinter::~SpoolerPrinter() = default;
+
+QCoro::Task<> SpoolerPrinter::printText(QByteArray content, QString printer)
+{
+    return printTextJob(m_state, std::move(content), std::move(printer));
+}
+
+QCoro::Task<QStringList> SpoolerPrinter::listPrinters() { return listPrintersJob(m_state); }
+
+QCoro::Task<bool> SpoolerPrinter::printerAvailable()
+{
+    const QStringList &list = m_state->options.lpSearchList;
+    co_return std::any_of(list.begin(), list.end(), [](const QString &p) { return QFileInfo::exists(p); });
 }
 
 } // namespace tdx

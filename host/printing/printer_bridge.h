@@ -2,14 +2,15 @@
 // The printer bridge: frames a finished ticket text with ESC/POS initialise and cut, and hands the
 // bytes raw to the system spooler (CUPS `lp`), so the printer renders them with its own font.
 // It also lists the installed printers (`lpstat -e`). Layout and transliteration are not done here.
+#include "host/host_facilities.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 namespace tdx {
-
-class HostCommands;
 
 struct PrinterBridgeOptions {
     // Where the print submission program is looked for, in order.
@@ -46,8 +47,24 @@ QStringList listPrintersBlocking(const PrinterBridgeOptions &options = {});
 // Trimmed, non-empty lines of a listing that are valid printer names, each once.
 QStringList parsePrinterList(const QByteArray &output);
 
-// Adds `print_text`, `list_printers` and `printer_available` to the host commands. The two
-// spooler commands run on a pool of blocking threads owned by the registered handlers.
-void registerPrintingCommands(HostCommands &commands, PrinterBridgeOptions options = {});
+// The program's printer on the system spooler. Printing and listing run on a pool of blocking
+// threads (a few jobs at once, each in its own file); a job in flight keeps the pool alive even
+// when the printer object goes first.
+class SpoolerPrinter : public Printer {
+public:
+    explicit SpoolerPrinter(PrinterBridgeOptions options = {});
+    ~SpoolerPrinter() override;
+
+    // Refuses an invalid printer name before any work; else the spooler's answer.
+    QCoro::Task<> printText(QByteArray content, QString printer) override;
+    QCoro::Task<QStringList> listPrinters() override;
+    // True when `lp` is at one of the fixed locations of the search list.
+    QCoro::Task<bool> printerAvailable() override;
+
+    struct State;
+
+private:
+    std::shared_ptr<State> m_state;
+};
 
 } // namespace tdx

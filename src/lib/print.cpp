@@ -1,7 +1,7 @@
 #include "lib/print.h"
 
-#include "host/host_commands.h"
 #include "host/host_error.h"
+#include "host/host_facilities.h"
 #include "lib/config.h"
 #include "lib/logger.h"
 #include "lib/money_format.h"
@@ -153,8 +153,8 @@ QString layoutCalibration(PaperWidth paper)
     return joinLines(lines);
 }
 
-ReceiptPrinter::ReceiptPrinter(SecureStore *store, HostCommands *commands, Logger *logger)
-    : m_store(store), m_commands(commands), m_logger(logger)
+ReceiptPrinter::ReceiptPrinter(SecureStore *store, Printer *printer, Logger *logger)
+    : m_store(store), m_printer(printer), m_logger(logger)
 {
 }
 
@@ -171,11 +171,9 @@ QCoro::Task<> ReceiptPrinter::print(std::function<QString(PaperWidth)> layout)
         const PaperWidth paper = co_await paperWidth();
         const QString key = STORE_KEYS.printerName;
         const Json stored = co_await m_store->get(key);
-        Json args = Json::object();
-        args["content"] = asciify(layout(paper)).toStdString();
-        args["printer"] = stored.is_string() ? stored.get<std::string>() : std::string();
-        const QString command = QStringLiteral("print_text");
-        co_await m_commands->invoke(command, args);
+        QByteArray content = asciify(layout(paper)).toUtf8();
+        QString printer = stored.is_string() ? QString::fromStdString(stored.get<std::string>()) : QString();
+        co_await m_printer->printText(std::move(content), std::move(printer));
     } catch (const HostError &e) {
         m_logger->error(kScope, QStringLiteral("No se pudo imprimir: ") + e.text());
         throw;
@@ -204,12 +202,7 @@ QCoro::Task<QStringList> ReceiptPrinter::listPrinters()
 {
     QStringList names;
     try {
-        const QString command = QStringLiteral("list_printers");
-        const Json noArgs = Json::object();
-        const Json out = co_await m_commands->invoke(command, noArgs);
-        if (out.is_array())
-            for (const Json &name : out)
-                if (name.is_string()) names << QString::fromStdString(name.get<std::string>());
+        names = co_await m_printer->listPrinters();
     } catch (const HostError &e) {
         m_logger->warn(kScope, QStringLiteral("No se pudieron listar impresoras: ") + e.text());
         names.clear();

@@ -13,8 +13,8 @@
 
 namespace tdx {
 
-class HostCommands;
 class Logger;
+class Printer;
 class SecureStore;
 
 struct ReceiptItem {
@@ -86,11 +86,11 @@ QString layoutPacking(const PackingData &data, int width);
 QString layoutCalibration(PaperWidth paper);
 
 // Lays tickets out at the device's paper width and sends them to the device's printer through the
-// host command `print_text`. Failures are logged (scope "print") and rethrown for the caller to show.
+// host's printer. Failures are logged (scope "print") and rethrown for the caller to show.
 class ReceiptPrinter {
 public:
     // All three must outlive the printer.
-    ReceiptPrinter(SecureStore *store, HostCommands *commands, Logger *logger);
+    ReceiptPrinter(SecureStore *store, Printer *printer, Logger *logger);
 
     QCoro::Task<> printReceipt(ReceiptData data);
     QCoro::Task<> printPacking(PackingData data);
@@ -105,7 +105,7 @@ private:
     QCoro::Task<> print(std::function<QString(PaperWidth)> layout);
 
     SecureStore *m_store;
-    HostCommands *m_commands;
+    Printer *m_printer;
     Logger *m_logger;
 };
 

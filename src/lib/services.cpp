@@ -1,7 +1,6 @@
 #include "lib/services.h"
 
 #include "host/async.h"
-#include "host/printing/printer_bridge.h"
 #include "lib/config.h"
 
 #include <QDir>
@@ -13,15 +12,15 @@ Services::Services(ServiceOptions o)
     paths = o.paths;
     clock = o.clock ? std::move(o.clock) : std::make_unique<Clock>();
     vault = o.vault ? std::move(o.vault) : std::make_unique<KeychainVault>(APP.bundleId);
-    // Host services, in the host's order: HTTP, opener, key-value store, SQL.
+    // Host services, in the host's order: HTTP, opener (with the other facilities), key-value
+    // store, SQL.
     const QStringList origins =
         o.origin.isEmpty() ? QStringList{APP.prodApiBase, APP.devApiBase} : QStringList{o.origin} + o.alsoAllowed;
     http = std::make_unique<HttpService>(origins, paths.cacheDir);
-    opener = std::make_unique<Opener>(o.launcher);
+    host = std::move(o.host);
+    completeWithDesktop(host);
     keyValue = std::make_unique<KeyValueStore>(paths.dataDir, vault.get(), QSet<QString>{STORE_KEYS.token});
     sql = std::make_unique<SqlService>(paths.dataDir);
-    commands = std::make_unique<HostCommands>();
-    registerPrintingCommands(*commands);
 
     secureStore = std::make_unique<SecureStore>(keyValue.get());
     storage = std::make_unique<InterfaceStorage>(QDir(paths.dataDir).filePath(QStringLiteral("ui-storage")));

@@ -3,11 +3,10 @@
 // program, the tests, the soak driver and the benchmarks all build them here, so a service added
 // or rewired changes in one place for all of them. No widgets: services are testable without a
 // window.
-#include "host/host_commands.h"
+#include "host/host_facilities.h"
 #include "host/host_paths.h"
 #include "host/http_service.h"
 #include "host/key_value_store.h"
-#include "host/opener.h"
 #include "host/secret_vault.h"
 #include "host/sql_service.h"
 #include "lib/api.h"
@@ -19,6 +18,7 @@
 #include "lib/logger.h"
 #include "lib/offline_db.h"
 #include "lib/outbox.h"
+#include "lib/pos/branch_catalog.h"
 #include "lib/pos/pos_store.h"
 #include "lib/query_client.h"
 #include "lib/query_persist.h"
@@ -44,8 +44,9 @@ struct ServiceOptions {
     std::unique_ptr<SecretVault> vault;
     // Null = the wall clock.
     std::unique_ptr<Clock> clock;
-    // Null = the desktop's browser.
-    Opener::Launcher launcher;
+    // Printer, biometrics, opener, clipboard and file dialogs; each one left null is the
+    // desktop's own (completeWithDesktop). Tests put fakes here.
+    HostFacilities host;
 };
 
 struct Services {
@@ -61,8 +62,8 @@ struct Services {
     std::unique_ptr<KeyValueStore> keyValue;
     std::unique_ptr<SqlService> sql;
     std::unique_ptr<HttpService> http;
-    std::unique_ptr<Opener> opener;
-    std::unique_ptr<HostCommands> commands;
+    // Never null: printer, biometrics, opener, clipboard, file chooser, save dialog.
+    HostFacilities host;
     std::unique_ptr<SecureStore> secureStore;
     std::unique_ptr<InterfaceStorage> storage;
     std::unique_ptr<Logger> logger;
@@ -79,6 +80,8 @@ struct Services {
     std::unique_ptr<OfflineDb> offlineDb;
     // The open cash register of the point of sale, created by that module's setup.
     std::unique_ptr<PosState> pos;
+    // The whole catalog of each branch the counter sells from, created by the same setup.
+    std::unique_ptr<BranchCatalogs> catalogs;
     // Created by startUp, after the restore, so restoring is not saved straight back.
     std::unique_ptr<QueryPersister> queryPersister;
 

@@ -2,7 +2,6 @@
 // with a raw queue, made the default printer, whose device keeps every job as a file. A ticket must
 // arrive there byte for byte as the printer would receive it: ESC @, the text, six line feeds, GS V 0.
 #include "host/async.h"
-#include "host/host_commands.h"
 #include "host/host_error.h"
 #include "host/key_value_store.h"
 #include "host/printing/printer_bridge.h"
@@ -16,7 +15,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <optional>
 
 using namespace tdx;
@@ -73,11 +71,9 @@ struct Fixture {
     SecureStore store{&kv};
     ManualClock clock;
     Logger logger{clock};
-    HostCommands commands;
-    ReceiptPrinter printer{&store, &commands, &logger};
-
     // The bridge as the program ships it: the system's lp and lpstat.
-    Fixture() { registerPrintingCommands(commands); }
+    SpoolerPrinter spooler;
+    ReceiptPrinter printer{&store, &spooler, &logger};
 };
 
 ReceiptData receipt()
@@ -119,18 +115,15 @@ TEST(PrintQueue, TicketsReachThePrinterByteForByte)
     // Bytes the interface never sends still pass untouched: nothing in the path filters them.
     const char bytes[] = "\x1b\x21\x30 \xc3\xb1 \x00\xff end";
     const std::string raw(bytes, sizeof bytes - 1);
-    const Json args{{"content", raw}, {"printer", q->name.toStdString()}};
-    EXPECT_EQ(blockOn(f.commands.invoke("print_text", args)), Json(nullptr));
-    expectJob(*q, QByteArray("\x1b\x40", 2) + QByteArray(raw.data(), qsizetype(raw.size())) + QByteArray(6, '\n') +
-                      QByteArray("\x1d\x56\x00", 3));
+    const QByteArray rawBytes(raw.data(), qsizetype(raw.size()));
+    EXPECT_NO_THROW(blockOn(f.spooler.printText(rawBytes, q->name)));
+    expectJob(*q, QByteArray("\x1b\x40", 2) + rawBytes + QByteArray(6, '\n') + QByteArray("\x1d\x56\x00", 3));
 
     // Two tickets in flight at once each arrive whole.
-    const Json first{{"content", "Ticket uno\nCaja 1"}, {"printer", q->name.toStdString()}};
-    const Json second{{"content", "Ticket dos\nCaja 2"}, {"printer", q->name.toStdString()}};
-    QCoro::Task<Json> one = f.commands.invoke("print_text", first);
-    QCoro::Task<Json> two = f.commands.invoke("print_text", second);
-    EXPECT_EQ(blockOn(std::move(one)), Json(nullptr));
-    EXPECT_EQ(blockOn(std::move(two)), Json(nullptr));
+    QCoro::Task<> one = f.spooler.printText("Ticket uno\nCaja 1", q->name);
+    QCoro::Task<> two = f.spooler.printText("Ticket dos\nCaja 2", q->name);
+    EXPECT_NO_THROW(blockOn(std::move(one)));
+    EXPECT_NO_THROW(blockOn(std::move(two)));
     expectJob(*q, framed(QStringLiteral("Ticket uno\nCaja 1")));
     expectJob(*q, framed(QStringLiteral("Ticket dos\nCaja 2")));
 
@@ -142,10 +135,9 @@ TEST(PrintQueue, TheSpoolerListsTheQueueAndNamesItsRefusals)
     REQUIRE_QUEUE(q);
     Fixture f;
 
-    EXPECT_EQ(blockOn(f.commands.invoke("printer_available")), true);
-    const Json listed = blockOn(f.commands.invoke("list_printers"));
-    ASSERT_TRUE(listed.is_array());
-    EXPECT_NE(std::find(listed.begin(), listed.end(), Json(q->name.toStdString())), listed.end()) << listed.dump();
+    EXPECT_TRUE(blockOn(f.spooler.printerAvailable()));
+    const QStringList listed = blockOn(f.spooler.listPrinters());
+    EXPECT_TRUE(listed.contains(q->name)) << listed.join(' ').toStdString();
     EXPECT_TRUE(blockOn(f.printer.listPrinters()).contains(q->name));
 
     // An unknown queue: lp's own message ("/usr/bin/lp: Error - The printer or class does not

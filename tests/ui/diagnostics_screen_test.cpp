@@ -14,6 +14,7 @@
 #include "lib/config.h"
 #include "sim/erp_sim.h"
 #include "sim/seed.h"
+#include "support/fake_host.h"
 #include "support/qt_print.h"
 #include "support/temp_dir.h"
 
@@ -118,19 +119,21 @@ TEST_F(DiagnosticsScreenTest, ServerAndPrinterCardsFromCheckingToAnswers)
     EXPECT_FALSE(screen->serverIcon()->property("online").toBool());
     sim.clearFaults();
 
-    // The printer card asks the host; a failing command counts as no printer.
+    // The printer card asks the host; a failing question counts as no printer.
     struct Case {
-        std::function<QCoro::Task<Json>(const Json &)> answer;
+        bool available;
+        std::optional<QString> failure;
         QString shown;
     };
     const Case cases[] = {
-        {[](const Json &) -> QCoro::Task<Json> { co_return Json(true); }, "Disponible"},
-        {[](const Json &) -> QCoro::Task<Json> { co_return Json(false); }, "No detectada"},
-        {[](const Json &) -> QCoro::Task<Json> { throw HostError(QStringLiteral("sin spooler")); co_return Json(); },
-         "No detectada"},
+        {true, std::nullopt, "Disponible"},
+        {false, std::nullopt, "No detectada"},
+        {true, QStringLiteral("sin spooler"), "No detectada"},
     };
+    test::FakePrinter *printer = test::install<test::FakePrinter>(ctx->host.printer);
     for (const Case &c : cases) {
-        ctx->commands->add(QStringLiteral("printer_available"), c.answer);
+        printer->available = c.available;
+        printer->availableFailure = c.failure;
         screen->printerValue()->setText("—");
         screen->probeButton()->click();
         WAIT_EQ(screen->printerValue()->text(), c.shown);

@@ -68,7 +68,7 @@ struct SettingsScreenTest : test::SimAppTest {
         o.lpSearchList = {dir.file("lp")};
         o.lpstatProgram = lpstatMissing ? dir.file("no-such-lpstat") : dir.file("lpstat");
         o.tempDir = dir.file("spool");
-        registerPrintingCommands(*ctx->commands, o);
+        ctx->host.printer = std::make_unique<SpoolerPrinter>(o);
     }
     // `lpstat -e` lists these names, one per line.
     void printers(const QByteArray &names) { writeScript(dir.file("lpstat"), "printf '" + names + "'\n"); useBridge(); }
@@ -218,7 +218,7 @@ TEST_F(SettingsScreenTest, WithoutPrintersTheNoteReplacesTheListAndTheStoredPrin
     EXPECT_EQ(screen->printerSelect()->currentText(), "Vieja");
 
     // On this machine's own spooler (which may be missing): one of the two, never both.
-    registerPrintingCommands(*ctx->commands);
+    ctx->host.printer = std::make_unique<SpoolerPrinter>();
     auto system = open();
     EXPECT_NE(system->printerSelect()->isVisible(), system->noPrinterNote()->isVisible());
 }

@@ -1,11 +1,15 @@
-// HTTP allow-list, the opener and the host commands.
+// HTTP allow-list, the opener, biometrics and the clipboard.
 #include "host/async.h"
-#include "host/host_commands.h"
+#include "host/biometrics.h"
+#include "host/clipboard.h"
 #include "host/host_error.h"
 #include "host/http_service.h"
 #include "host/opener.h"
 #include "support/temp_dir.h"
 
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
 #include <QTcpServer>
 #include <gtest/gtest.h>
 
@@ -57,7 +61,7 @@ TEST(HttpService, NoAnswerIsANetworkFailure)
 TEST(Opener, OnlyHttpsLinksReachTheBrowser)
 {
     QList<QUrl> opened;
-    Opener opener([&](const QUrl &u) { opened << u; return true; });
+    DesktopOpener opener([&](const QUrl &u) { opened << u; return true; });
     for (const char *bad : {"http://example.com", "file:///etc/passwd", "javascript:alert(1)", "mailto:a@b.c", "https://", "no url"})
         EXPECT_THROW(opener.openUrl(QString::fromLatin1(bad)), HostError) << bad;
     EXPECT_TRUE(opened.isEmpty());
@@ -66,18 +70,60 @@ TEST(Opener, OnlyHttpsLinksReachTheBrowser)
     EXPECT_EQ(opened[0].host(), "wa.me");
 }
 
-TEST(HostCommands, BiometricAnswersAreDefinite)
+TEST(Opener, OnlyExistingDocumentsAreOpenedAsFiles)
 {
-    HostCommands cmds;
-    EXPECT_EQ(blockOn(cmds.invoke("biometric_available")), false);
-    EXPECT_EQ(blockOn(cmds.invoke("biometric_authenticate", Json{{"reason", "Desbloquea Tiendix"}})), false);
-    for (const Json &args : {Json::object(), Json{{"reason", 5}}, Json{{"reason", nullptr}}}) {
+    test::TempDir dir;
+    const QString report = dir.file("ventas 05#2024.csv");
+    QFile(report).open(QIODevice::WriteOnly);
+    const QString program = dir.file("instalar.sh");
+    {
+        QFile f(program);
+        f.open(QIODevice::WriteOnly);
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QList<QUrl> opened;
+    DesktopOpener opener([&](const QUrl &u) { opened << u; return true; });
+    for (const QString &bad : {QString(), dir.file("missing.pdf"), dir.path(), program}) {
         try {
-            blockOn(cmds.invoke("biometric_authenticate", args));
-            ADD_FAILURE() << args.dump();
+            opener.openFile(bad);
+            ADD_FAILURE() << "opened: " << bad.toStdString();
+        } catch (const HostError &e) {
+            EXPECT_EQ(e.kind(), HostError::Kind::Refused) << bad.toStdString();
+        }
+    }
+    EXPECT_TRUE(opened.isEmpty());
+
+    // A name with blanks and "#" stays one local file, not a fragment.
+    opener.openFile(report);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].scheme(), "file");
+    EXPECT_EQ(opened[0].toLocalFile(), report);
+
+    // The desktop that cannot open it says so.
+    DesktopOpener failing([](const QUrl &) { return false; });
+    EXPECT_THROW(failing.openFile(report), HostError);
+    EXPECT_THROW(failing.openUrl(QStringLiteral("https://tiendix.lat")), HostError);
+}
+
+TEST(Biometrics, AnswersAreDefinite)
+{
+    HostBiometrics biometrics;
+    EXPECT_FALSE(blockOn(biometrics.available()));
+    EXPECT_FALSE(blockOn(biometrics.authenticate(QStringLiteral("Desbloquea Tiendix"))));
+    // A prompt without a reason is refused, naming the argument.
+    for (const QString &reason : {QString(), QStringLiteral(""), QStringLiteral("  ")}) {
+        try {
+            blockOn(biometrics.authenticate(reason));
+            ADD_FAILURE() << "answered for [" << reason.toStdString() << "]";
         } catch (const HostError &e) {
             EXPECT_TRUE(e.text().contains("reason")) << e.text().toStdString();
         }
     }
-    EXPECT_THROW(blockOn(cmds.invoke("run_shell", Json::object())), HostError);
+}
+
+TEST(Clipboard, TextReachesTheSystemClipboard)
+{
+    SystemClipboard clipboard;
+    clipboard.setText(QStringLiteral("NIT 1234567-8 · José"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("NIT 1234567-8 · José"));
 }

@@ -1,13 +1,13 @@
 // Printing from the interface down through the host's printer bridge to a stand-in `lp`: the
 // device settings choose the width and the printer, failures are logged and reach the caller.
 #include "host/async.h"
-#include "host/host_commands.h"
 #include "host/host_error.h"
 #include "host/key_value_store.h"
 #include "host/printing/printer_bridge.h"
 #include "lib/logger.h"
 #include "lib/print.h"
 #include "lib/secure_store.h"
+#include "support/fake_host.h"
 #include "support/temp_dir.h"
 
 #include <QDir>
@@ -27,6 +27,16 @@ void writeScript(const QString &path, const QByteArray &body)
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
+// The bridge on the stand-in programs in `dir`.
+PrinterBridgeOptions standIn(const test::TempDir &dir)
+{
+    PrinterBridgeOptions o;
+    o.lpSearchList = {dir.file("lp")};
+    o.lpstatProgram = dir.file("lpstat");
+    o.tempDir = dir.file("tmp");
+    return o;
+}
+
 struct Fixture {
     test::TempDir dir;
     MemoryVault vault;
@@ -34,18 +44,13 @@ struct Fixture {
     SecureStore store{&kv};
     ManualClock clock;
     Logger logger{clock};
-    HostCommands commands;
-    ReceiptPrinter printer{&store, &commands, &logger};
+    SpoolerPrinter bridge{standIn(dir)};
+    ReceiptPrinter printer{&store, &bridge, &logger};
 
     Fixture()
     {
         QDir().mkpath(dir.file("tmp"));
         spooler(0, "");
-        PrinterBridgeOptions o;
-        o.lpSearchList = {dir.file("lp")};
-        o.lpstatProgram = dir.file("lpstat");
-        o.tempDir = dir.file("tmp");
-        registerPrintingCommands(commands, o);
     }
 
     // The stand-in lp keeps its arguments and the job it was given, then exits as told.
@@ -146,12 +151,13 @@ TEST(ReceiptPrinter, ListingPrinters)
     EXPECT_EQ(blockOn(f.printer.listPrinters()), QStringList({"Caja_1", "Bodega"}));
     EXPECT_TRUE(f.logger.entries().isEmpty());
 
-    // a host without the printing commands: empty, with a warning
-    HostCommands bare;
-    ReceiptPrinter printer(&f.store, &bare, &f.logger);
+    // a printer that cannot list: empty, with a warning
+    test::FakePrinter failing;
+    failing.listFailure = QStringLiteral("sin impresión");
+    ReceiptPrinter printer(&f.store, &failing, &f.logger);
     EXPECT_EQ(blockOn(printer.listPrinters()), QStringList());
     ASSERT_EQ(f.logger.entries().size(), 1);
     EXPECT_EQ(f.logger.entries()[0].level, LogLevel::Warn);
     EXPECT_EQ(f.logger.entries()[0].scope, "print");
-    EXPECT_TRUE(f.logger.entries()[0].message.startsWith("No se pudieron listar impresoras: "));
+    EXPECT_EQ(f.logger.entries()[0].message, "No se pudieron listar impresoras: sin impresión");
 }

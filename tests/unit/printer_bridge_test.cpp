@@ -1,7 +1,6 @@
 // The printer bridge against a stand-in `lp`/`lpstat`: a shell script that records its arguments,
 // the job file and its input, then answers as told. No printer or CUPS needed.
 #include "host/async.h"
-#include "host/host_commands.h"
 #include "host/host_error.h"
 #include "host/printing/printer_bridge.h"
 #include "support/temp_dir.h"
@@ -89,10 +88,10 @@ struct FakeLp {
     }
 };
 
-QString failureOf(const HostCommands &cmds, const QString &name, const Json &args)
+QString failureOf(SpoolerPrinter &printer, const QByteArray &content, const QString &name = {})
 {
     try {
-        blockOn(cmds.invoke(name, args));
+        blockOn(printer.printText(content, name));
     } catch (const HostError &e) {
         return e.text();
     }
@@ -115,27 +114,27 @@ TEST(PrinterBridge, FramesTheTextAndSubmitsItRawToTheChosenPrinter)
     const QByteArray frameStart("\x1b\x40", 2);
     const QByteArray frameEnd = QByteArray(6, '\n') + QByteArray("\x1d\x56\x00", 3);
     struct Case {
-        Json args;
-        QStringList printerArgs;
         QByteArray content;
+        QString printer;
+        QStringList printerArgs;
     };
     const std::vector<Case> cases = {
-        {Json{{"content", "abc"}}, {}, "abc"},
-        {Json{{"content", "abc"}, {"printer", ""}}, {}, "abc"},
-        {Json{{"content", "abc"}, {"printer", "Caja_1"}}, {"-d", "Caja_1"}, "abc"},
-        {Json{{"content", ""}, {"printer", "EPSON_TM-T20@bodega"}}, {"-d", "EPSON_TM-T20@bodega"}, ""},
+        {"abc", QString(), {}},
+        {"abc", QStringLiteral(""), {}},
+        {"abc", "Caja_1", {"-d", "Caja_1"}},
+        {"", "EPSON_TM-T20@bodega", {"-d", "EPSON_TM-T20@bodega"}},
         // bytes pass unchanged, whatever they are
-        {Json{{"content", "A\xc3\xb1o\n\t"}}, {}, "A\xc3\xb1o\n\t"},
+        {QByteArray("A\xc3\xb1o\n\t\x00\xff", 8), QString(), {}},
     };
     const QRegularExpression jobName(QStringLiteral("^tdx-receipt-%1-\\w+\\.bin$").arg(QCoreApplication::applicationPid()));
     for (const Case &c : cases) {
+        const std::string label = c.content.toHex(' ').toStdString() + " to " + c.printer.toStdString();
         FakeLp fake;
-        HostCommands cmds;
-        registerPrintingCommands(cmds, fake.options());
-        EXPECT_EQ(blockOn(cmds.invoke("print_text", c.args)), Json(nullptr)) << c.args.dump();
+        SpoolerPrinter printer(fake.options());
+        blockOn(printer.printText(c.content, c.printer));
 
         const QList<LpRun> runs = fake.runs();
-        ASSERT_EQ(runs.size(), 1) << c.args.dump();
+        ASSERT_EQ(runs.size(), 1) << label;
         const LpRun &run = runs[0];
         ASSERT_EQ(run.args.size(), c.printerArgs.size() + 3);
         EXPECT_EQ(run.args.mid(0, c.printerArgs.size()), c.printerArgs);
@@ -171,36 +170,18 @@ TEST(PrinterBridge, SpoolerRefusalsBecomeErrorTexts)
     for (const Case &c : cases) {
         FakeLp fake;
         fake.answer(c.status, c.stderrText);
-        HostCommands cmds;
-        registerPrintingCommands(cmds, fake.options());
-        EXPECT_EQ(failureOf(cmds, "print_text", Json{{"content", "x"}, {"printer", "Caja"}}), c.expected)
-            << c.stderrText.toStdString();
+        SpoolerPrinter printer(fake.options());
+        EXPECT_EQ(failureOf(printer, "x", "Caja"), c.expected) << c.stderrText.toStdString();
     }
 }
 
-TEST(PrinterBridge, RefusesBadArgumentsBeforeAnyWork)
+TEST(PrinterBridge, RefusesBadPrinterNamesBeforeAnyWork)
 {
     FakeLp fake;
-    HostCommands cmds;
-    registerPrintingCommands(cmds, fake.options());
-    struct Case {
-        Json args;
-        const char *names;
-    };
-    const std::vector<Case> cases = {
-        {Json::object(), "`content`"},
-        {Json{{"content", 5}}, "`content`"},
-        {Json{{"content", nullptr}}, "`content`"},
-        {Json{{"content", "x"}, {"printer", 3}}, "`printer`"},
-        {Json{{"content", "x"}, {"printer", nullptr}}, "`printer`"},
-        // a name must stay one printer name: not an option, no blanks or control characters
-        {Json{{"content", "x"}, {"printer", "-h"}}, "`printer`"},
-        {Json{{"content", "x"}, {"printer", "Caja 1"}}, "`printer`"},
-        {Json{{"content", "x"}, {"printer", "Caja\n-h evil"}}, "`printer`"},
-        {Json{{"content", "x"}, {"printer", std::string(300, 'a')}}, "`printer`"},
-    };
-    for (const Case &c : cases)
-        EXPECT_TRUE(failureOf(cmds, "print_text", c.args).contains(c.names)) << c.args.dump();
+    SpoolerPrinter printer(fake.options());
+    // A name must stay one printer name: not an option, no blanks or control characters.
+    const QString names[] = {"-h", "Caja 1", "Caja\n-h evil", QString(300, QLatin1Char('a'))};
+    for (const QString &name : names) EXPECT_TRUE(failureOf(printer, "x", name).contains("`printer`")) << name.toStdString();
     EXPECT_TRUE(fake.runs().isEmpty());
     EXPECT_FALSE(isValidPrinterName("-d"));
     EXPECT_TRUE(isValidPrinterName(""));
@@ -213,18 +194,16 @@ TEST(PrinterBridge, FailuresBeforeTheSpoolerAnswers)
         FakeLp fake;
         PrinterBridgeOptions o = fake.options();
         o.tempDir = fake.dir.file("no/such/dir");
-        HostCommands cmds;
-        registerPrintingCommands(cmds, o);
-        EXPECT_TRUE(failureOf(cmds, "print_text", Json{{"content", "x"}}).startsWith("archivo temporal: "));
+        SpoolerPrinter printer(o);
+        EXPECT_TRUE(failureOf(printer, "x").startsWith("archivo temporal: "));
         EXPECT_TRUE(fake.runs().isEmpty());
     }
     {
         // found at a fixed location but cannot be started
         FakeLp fake;
         QFile::setPermissions(fake.lp, QFile::ReadOwner | QFile::WriteOwner);
-        HostCommands cmds;
-        registerPrintingCommands(cmds, fake.options());
-        const QString text = failureOf(cmds, "print_text", Json{{"content", "x"}});
+        SpoolerPrinter printer(fake.options());
+        const QString text = failureOf(printer, "x");
         EXPECT_TRUE(text.startsWith(QStringLiteral("no se pudo ejecutar la impresión: "))) << text.toStdString();
         EXPECT_GT(text.size(), 34);
     }
@@ -234,9 +213,8 @@ TEST(PrinterBridge, FailuresBeforeTheSpoolerAnswers)
         fake.answer(0, "", "exec sleep 20");
         PrinterBridgeOptions o = fake.options();
         o.printTimeoutMs = 300;
-        HostCommands cmds;
-        registerPrintingCommands(cmds, o);
-        EXPECT_TRUE(failureOf(cmds, "print_text", Json{{"content", "x"}}).startsWith(QStringLiteral("no se pudo ejecutar la impresión: ")));
+        SpoolerPrinter printer(o);
+        EXPECT_TRUE(failureOf(printer, "x").startsWith(QStringLiteral("no se pudo ejecutar la impresión: ")));
         EXPECT_TRUE(QDir(fake.jobs).entryList(QDir::Files).isEmpty());
     }
 }
@@ -246,26 +224,24 @@ TEST(PrinterBridge, WithoutLpAtTheFixedLocationsTheSearchPathIsTried)
     FakeLp fake;
     PrinterBridgeOptions o = fake.options();
     o.lpSearchList = {fake.dir.file("a/lp"), fake.dir.file("b/lp")};
-    HostCommands cmds;
-    registerPrintingCommands(cmds, o);
+    SpoolerPrinter printer(o);
     EXPECT_EQ(lpBinary(o), "lp");
-    EXPECT_EQ(blockOn(cmds.invoke("printer_available")), false);
+    EXPECT_FALSE(blockOn(printer.printerAvailable()));
     {
         ScopedPath path(fake.dir.file("bin"));
-        EXPECT_EQ(blockOn(cmds.invoke("print_text", Json{{"content", "abc"}})), Json(nullptr));
+        EXPECT_EQ(failureOf(printer, "abc"), "<no failure>");
         EXPECT_EQ(fake.runs().size(), 1);
     }
     {
         // no CUPS installed at all
         test::TempDir empty;
         ScopedPath path(empty.path());
-        EXPECT_TRUE(failureOf(cmds, "print_text", Json{{"content", "abc"}}).startsWith(QStringLiteral("no se pudo ejecutar la impresión: ")));
-        EXPECT_EQ(blockOn(cmds.invoke("list_printers")), Json::array());
+        EXPECT_TRUE(failureOf(printer, "abc").startsWith(QStringLiteral("no se pudo ejecutar la impresión: ")));
+        EXPECT_EQ(blockOn(printer.listPrinters()), QStringList());
     }
 
-    HostCommands found;
-    registerPrintingCommands(found, fake.options());
-    EXPECT_EQ(blockOn(found.invoke("printer_available")), true);
+    SpoolerPrinter found(fake.options());
+    EXPECT_TRUE(blockOn(found.printerAvailable()));
     EXPECT_EQ(lpBinary(fake.options()), fake.lp);
 }
 
@@ -273,10 +249,13 @@ TEST(PrinterBridge, ConcurrentJobsKeepTheirOwnBytes)
 {
     FakeLp fake;
     fake.answer(0, "", "sleep 0.3");  // both jobs are written before either is read
-    HostCommands cmds;
-    registerPrintingCommands(cmds, fake.options());
-    QCoro::Task<Json> first = cmds.invoke("print_text", Json{{"content", "ticket uno"}});
-    QCoro::Task<Json> second = cmds.invoke("print_text", Json{{"content", "ticket dos"}});
+    QCoro::Task<> first, second;
+    {
+        // Both jobs are in flight when the printer object goes: they still finish.
+        SpoolerPrinter printer(fake.options());
+        first = printer.printText("ticket uno", {});
+        second = printer.printText("ticket dos", {});
+    }
     blockOn(std::move(first));
     blockOn(std::move(second));
 
@@ -292,23 +271,22 @@ TEST(PrinterBridge, ListingPrintersNeverFails)
     const QString lpstat = dir.file("lpstat");
     PrinterBridgeOptions o;
     o.lpstatProgram = lpstat;
-    HostCommands cmds;
-    registerPrintingCommands(cmds, o);
+    SpoolerPrinter printer(o);
 
     writeScript(lpstat, "[ \"$*\" = \"-e\" ] || exit 9\nprintf 'Caja_1\\r\\n\\nBodega  \\n'\n");
-    EXPECT_EQ(blockOn(cmds.invoke("list_printers")), Json::array({"Caja_1", "Bodega"}));
+    EXPECT_EQ(blockOn(printer.listPrinters()), QStringList({"Caja_1", "Bodega"}));
 
     writeScript(lpstat, "echo Caja_1\necho 'lpstat: Bad file descriptor' >&2\nexit 1\n");
-    EXPECT_EQ(blockOn(cmds.invoke("list_printers")), Json::array());
+    EXPECT_EQ(blockOn(printer.listPrinters()), QStringList());
 
     QFile::remove(lpstat);
-    EXPECT_EQ(blockOn(cmds.invoke("list_printers")), Json::array());
+    EXPECT_EQ(blockOn(printer.listPrinters()), QStringList());
 
     EXPECT_EQ(parsePrinterList(""), QStringList());
     EXPECT_EQ(parsePrinterList("\xff-Caja\n"), QStringList({QStringLiteral("\uFFFD-Caja")}));
-    // Only names print_text accepts are offered, each once.
+    // Only names printText accepts are offered, each once.
     writeScript(lpstat, "printf 'Caja_1\\nlpstat: No destinations added.\\n-h\\nCaja_1\\nBodega\\tNorte\\n%s\\n' "
                         "$(printf 'x%.0s' $(seq 300))\n");
-    EXPECT_EQ(blockOn(cmds.invoke("list_printers")), Json::array({"Caja_1"}));
+    EXPECT_EQ(blockOn(printer.listPrinters()), QStringList({"Caja_1"}));
     EXPECT_EQ(parsePrinterList("T\xc3\xa9rmica/ancho@192.168.1.20\n-d\n"), QStringList({QStringLiteral("Térmica/ancho@192.168.1.20")}));
 }

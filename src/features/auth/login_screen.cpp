@@ -329,7 +329,7 @@ void LoginScreen::checkBiometric()
     spawn([](QPointer<LoginScreen> self, AppContext *ctx) -> QCoro::Task<> {
         bool available = false;
         try {
-            available = (co_await ctx->commands->invoke(QStringLiteral("biometric_available"))) == true;
+            available = co_await ctx->host.biometrics->available();
         } catch (...) {
             available = false;  // a failed command counts as not available
         }
@@ -354,10 +354,9 @@ void LoginScreen::useBiometric()
     QPointer<LoginScreen> self(this);
     spawn([](QPointer<LoginScreen> self, AppContext *ctx) -> QCoro::Task<> {
         bool ok = false;
-        Json args = Json::object();
-        args["reason"] = "Desbloquea Tiendix";
+        const QString reason = QStringLiteral("Desbloquea Tiendix");
         try {
-            ok = (co_await ctx->commands->invoke(QStringLiteral("biometric_authenticate"), std::move(args))) == true;
+            ok = co_await ctx->host.biometrics->authenticate(reason);
         } catch (...) {
             ok = false;
         }

@@ -357,14 +357,11 @@ void DiagnosticsScreen::refreshSyncError()
 
 QCoro::Task<> DiagnosticsScreen::runProbe(QPointer<DiagnosticsScreen> self)
 {
-    HostCommands *commands = self->m_ctx.commands.get();
+    Printer *printer = self->m_ctx.host.printer.get();
     self->m_probe->setLoading(true);
     bool available = false;
     try {
-        const QString command = QStringLiteral("printer_available");
-        const Json noArgs = Json::object();
-        const Json answer = co_await commands->invoke(command, noArgs);
-        available = answer.is_boolean() && answer.get<bool>();
+        available = co_await printer->printerAvailable();
     } catch (...) {
         available = false;
     }

@@ -57,7 +57,7 @@ QCoro::Task<> PosSale::printLastReceipt()
 QCoro::Task<> PosSale::printReceipt(ReceiptData receipt)
 {
     QPointer<PosSale> self(this);
-    ReceiptPrinter printer(m_ctx.secureStore.get(), m_ctx.commands.get(), m_ctx.logger.get());
+    ReceiptPrinter printer(m_ctx.secureStore.get(), m_ctx.host.printer.get(), m_ctx.logger.get());
     QString failure;
     try {
         co_await printer.printReceipt(std::move(receipt));

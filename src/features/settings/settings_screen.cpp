@@ -53,7 +53,7 @@ void restyle(QWidget *w, const char *objectName)
 
 SettingsScreen::SettingsScreen(AppContext &ctx, QWidget *parent)
     : QWidget(parent), m_ctx(ctx),
-      m_printerService(std::make_shared<ReceiptPrinter>(ctx.secureStore.get(), ctx.commands.get(), ctx.logger.get()))
+      m_printerService(std::make_shared<ReceiptPrinter>(ctx.secureStore.get(), ctx.host.printer.get(), ctx.logger.get()))
 {
     setObjectName(QStringLiteral("SettingsScreen"));
     auto *outer = new QVBoxLayout(this);
