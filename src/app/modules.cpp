@@ -1,17 +1,13 @@
 // The one list of modules. A module with a folder under src/features registers itself from its
-// <id>_module.cpp; the others stand as placeholders until their screens land. Adding a module is
-// its folder plus its line below (and the declaration of its register function beside the others).
+// <id>_module.cpp (a function register<Name>Module); the others stand as placeholders until their
+// screens land. Adding a module is its folder plus one line below, `TDX_MODULE(Name);`, at its
+// place in the menu order.
 #include "app/modules.h"
 
 #include "components/ui/placeholder_screen.h"
 #include "core/app_context.h"
 
 namespace tdx {
-
-void registerPosModule(ModuleRegistry &registry);
-void registerUsersModule(ModuleRegistry &registry);
-void registerSettingsModule(ModuleRegistry &registry);
-void registerDiagnosticsModule(ModuleRegistry &registry);
 
 namespace {
 
@@ -41,12 +37,20 @@ void placeholder(ModuleRegistry &registry, const Placeholder &p)
 
 } // namespace
 
+// Declares the folder's register<Name>Module where it is used and calls it on `r`, so the list
+// needs no declarations of its own. A misspelt name fails to link.
+#define TDX_MODULE(Name)                                        \
+    do {                                                        \
+        void register##Name##Module(ModuleRegistry &registry);  \
+        register##Name##Module(r);                              \
+    } while (false)
+
 void registerCoreModules(ModuleRegistry &r)
 {
     using G = ModuleGroup;
     using P = ModulePlacement;
     // In menu order: the order of the items in every menu.
-    registerPosModule(r);
+    TDX_MODULE(Pos);
     placeholder(r, {"dashboard", "Inicio", "dashboard", "/dashboard", G::Principal, P::BarStart, true});
     placeholder(r, {"crm", "CRM", "forum", "/crm", G::Principal, P::BarEnd});
     placeholder(r, {"delivery", "Delivery", "local_shipping", "/delivery", G::Vantaro});
@@ -63,12 +67,14 @@ void registerCoreModules(ModuleRegistry &r)
     placeholder(r, {"coupons", "Cupones", "local_offer", "/coupons", G::Vantaro});
     placeholder(r, {"surveys", "Encuestas", "poll", "/surveys", G::Vantaro});
     placeholder(r, {"wanotify", "Notificaciones", "notifications", "/wanotify", G::Vantaro});
-    registerUsersModule(r);
-    registerSettingsModule(r);
-    registerDiagnosticsModule(r);
+    TDX_MODULE(Users);
+    TDX_MODULE(Settings);
+    TDX_MODULE(Diagnostics);
 
     r.setHome(QStringLiteral("dashboard"));
 }
+
+#undef TDX_MODULE
 
 void installModules(AppContext &ctx)
 {
