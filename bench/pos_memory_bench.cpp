@@ -159,7 +159,7 @@ struct OpenScreen {
         gate->openButton()->click();
         const bool loaded = waitUntil([&] {
             sale = window->findChild<PosSale *>();
-            return sale && sale->isVisible() && sale->gridModel()->rowCount() > 0 && sale->customer().has_value();
+            return sale && sale->isVisible() && sale->gridModel()->rowCount() > 0 && sale->ticket()->customer().has_value();
         }, 30000);
         if (!loaded) error = "the sale screen never showed products and the default customer";
     }
@@ -207,7 +207,7 @@ void idleScreen(benchmark::State &state, const SimProcess &sim)
         }
         runEventsFor(3000);  // idle: the screen's reads have answered
         setFigures(state);
-        state.counters["catalog"] = double(screen.sale->catalog().size());
+        state.counters["catalog"] = double(screen.sale->catalog()->size());
         state.counters["grid_w"] = screen.sale->grid()->width();
         state.counters["grid_h"] = screen.sale->grid()->height();
     }
@@ -235,8 +235,9 @@ void BM_Demo1000Sales(benchmark::State &state)
         PosSale &sale = *screen.sale;
         // Products the branch has plenty of, one unit per sale, in turn.
         std::vector<Product> goods;
-        for (const Product &p : sale.catalog().products()) {
-            const auto left = availableFor(p, sale.openRegister().locationId, LiveStock(), sale.reserved());
+        const auto shownCatalog = sale.catalog();
+        for (const Product &p : shownCatalog->products()) {
+            const auto left = availableFor(p, sale.ticket()->openRegister().locationId, LiveStock(), sale.ticket()->reserved());
             if (left && *left >= 10) goods.push_back(p);
         }
         if (goods.empty()) {
@@ -248,20 +249,20 @@ void BM_Demo1000Sales(benchmark::State &state)
                      offline ? ", server gone" : "");
         int done = 0, failed = 0;
         for (int i = 1; i <= 1000; ++i) {
-            blockOn(sale.addProduct(goods[std::size_t(i) % goods.size()]));
-            if (sale.cart().empty()) {
+            blockOn(sale.ticket()->addProduct(goods[std::size_t(i) % goods.size()]));
+            if (sale.ticket()->cart().empty()) {
                 ++failed;
                 continue;
             }
-            const double total = sale.total();
+            const double total = sale.ticket()->total();
             std::vector<SellPaymentLine> cash{{total, QStringLiteral("cash"), std::nullopt}};
-            blockOn(sale.charge(std::move(cash), 0));
-            const bool ok = sale.cart().empty() && sale.successText() == expected;
+            blockOn(sale.ticket()->charge(std::move(cash), 0));
+            const bool ok = sale.ticket()->cart().empty() && sale.ticket()->successText() == expected;
             if (ok) ++done;
             else ++failed;
             if (!ok && failed == 1)
-                std::fprintf(stderr, "sale %d: cart %zu, success \"%s\", error \"%s\"\n", i, sale.cart().lines().size(),
-                             qPrintable(sale.successText()), qPrintable(sale.errorText()));
+                std::fprintf(stderr, "sale %d: cart %zu, success \"%s\", error \"%s\"\n", i, sale.ticket()->cart().lines().size(),
+                             qPrintable(sale.ticket()->successText()), qPrintable(sale.ticket()->errorText()));
             if (i % 100 == 0) {
                 QCoreApplication::processEvents();
                 const auto [rss, peak] = rssAndPeak();
@@ -280,7 +281,7 @@ void BM_Demo1000Sales(benchmark::State &state)
         state.counters["sales_ok"] = done;
         state.counters["sales_failed"] = failed;
         if (failed) state.SkipWithError(("sales that did not go through: " + std::to_string(failed) + " " +
-                                         sale.errorText().toStdString()).c_str());
+                                         sale.ticket()->errorText().toStdString()).c_str());
     }
 }
 

@@ -172,7 +172,7 @@ struct Program {
 
     void closeRegister()
     {
-        if (auto *sale = window->findChild<PosSale *>()) blockOn(sale->closeRegister());
+        if (auto *sale = window->findChild<PosSale *>()) blockOn(sale->ticket()->closeRegister());
         runEventsFor(50);
     }
 };

@@ -162,7 +162,7 @@ Json ErpClient::readOrThrow(const HttpResponse &response, bool anonymous, bool s
     return value;
 }
 
-QCoro::Task<Json> ErpClient::apiFetch(QString path, RequestOptions options)
+QCoro::Task<ErpClient::Exchange> ErpClient::exchange(QString path, RequestOptions options)
 {
     HttpRequest req;
     req.method = options.method;
@@ -200,7 +200,35 @@ QCoro::Task<Json> ErpClient::apiFetch(QString path, RequestOptions options)
         if (!options.silentOffline) emit m_events->serverDown();
         throw OfflineError();
     }
-    co_return readOrThrow(response, options.anonymous, options.silentOffline, sentAuthorization);
+    co_return Exchange{std::move(response), sentAuthorization};
+}
+
+QCoro::Task<Json> ErpClient::apiFetch(QString path, RequestOptions options)
+{
+    const bool anonymous = options.anonymous, silent = options.silentOffline;
+    const Exchange x = co_await exchange(std::move(path), std::move(options));
+    co_return readOrThrow(x.response, anonymous, silent, x.sentAuthorization);
+}
+
+QCoro::Task<QByteArray> ErpClient::getBytes(QString path)
+{
+    constexpr int kRetries = 2;
+    for (int attempt = 0;; ++attempt) {
+        std::exception_ptr failure;
+        try {
+            RequestOptions o;
+            o.silentOffline = attempt < kRetries;
+            const Exchange x = co_await exchange(path, o);
+            const int status = x.response.status;
+            if (status >= 200 && status <= 299) co_return x.response.body;
+            readOrThrow(x.response, false, o.silentOffline, x.sentAuthorization);  // throws for a refusal
+            co_return x.response.body;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (attempt >= kRetries || !isTransient(failure)) std::rethrow_exception(failure);
+        co_await sleepMs(m_retryBaseMs * (1 << attempt));
+    }
 }
 
 QCoro::Task<Json> ErpClient::getWithRetry(QString path, QPointer<AbortSignal> signal, int retries)

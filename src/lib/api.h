@@ -69,6 +69,10 @@ public:
     // Reads retry transient failures twice (after 300 and 600 ms).
     QCoro::Task<Json> get(QString path, QPointer<AbortSignal> signal = nullptr);
     QCoro::Task<Json> getWithRetry(QString path, QPointer<AbortSignal> signal = nullptr, int retries = 2);
+    // A read (with the same retries) whose 2xx body comes back as the bytes received, for
+    // answers large enough to be parsed away from the interface thread. The caller treats a
+    // body that is not JSON as no answer. Failures throw as for get().
+    QCoro::Task<QByteArray> getBytes(QString path);
     // Writes are sent once.
     QCoro::Task<Json> post(QString path, std::optional<Json> body = std::nullopt, bool anonymous = false);
     QCoro::Task<Json> put(QString path, std::optional<Json> body = std::nullopt);
@@ -85,6 +89,12 @@ public:
     void setRetryBaseDelayMs(int ms) { m_retryBaseMs = ms; }
 
 private:
+    struct Exchange {
+        HttpResponse response;
+        QByteArray sentAuthorization;
+    };
+    // Sends one request; OfflineError when no answer came.
+    QCoro::Task<Exchange> exchange(QString path, RequestOptions options);
     QCoro::Task<QUrl> urlFor(QString path);
     QCoro::Task<QList<QPair<QByteArray, QByteArray>>> sessionHeaders(bool json);
     // A 2xx body that is not JSON (or nests too deep) is no answer of the ERP: OfflineError,

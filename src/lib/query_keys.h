@@ -22,7 +22,6 @@ inline constexpr std::string_view usersAll = "users-all";
 inline constexpr std::string_view users = "users";
 inline constexpr std::string_view location = "location";
 inline constexpr std::string_view invoiceFormats = "invoice-formats";
-inline constexpr std::string_view catalog = "catalog";
 inline constexpr std::string_view allowOverselling = "allow-overselling";
 inline constexpr std::string_view priceGroups = "price-groups";
 inline constexpr std::string_view categories = "categories";
@@ -56,11 +55,6 @@ inline Json users() { return Json::array({detail::word(name::users)}); }
 // One location's detail (payment methods, invoice settings).
 inline Json location(std::int64_t locationId) { return Json::array({detail::word(name::location), locationId}); }
 inline Json invoiceFormats() { return Json::array({detail::word(name::invoiceFormats)}); }
-// The location catalog of the sale screen, per tenant.
-inline Json catalog(std::int64_t locationId, const std::optional<QString> &tenant)
-{
-    return Json::array({detail::word(name::catalog), locationId, detail::tenantPart(tenant)});
-}
 inline Json allowOverselling() { return Json::array({detail::word(name::allowOverselling)}); }
 inline Json priceGroups() { return Json::array({detail::word(name::priceGroups)}); }
 inline Json categories() { return Json::array({detail::word(name::categories)}); }

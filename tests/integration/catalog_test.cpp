@@ -308,17 +308,10 @@ TEST_F(Catalog, TakingStockShowsInTheNextRead)
 
 } // namespace
 
-// What the counter sells from offline survives an answer that is not a product list: the read
-// fails (offline for a page that is not JSON, invalid for JSON of the wrong shape) and the last
-// good snapshot stays as it was.
-TEST_F(Catalog, ABadCatalogAnswerNeverReplacesTheOfflineCatalog)
+// A product list that is not one fails the read (offline for a page that is not JSON, invalid for
+// JSON of the wrong shape): never an empty catalog.
+TEST_F(Catalog, AnAnswerThatIsNotAProductListFailsTheRead)
 {
-    const std::optional<QString> tenant = QString::fromLatin1(sim::demo::kTenant);
-    const Json good = blockOn(fetchCatalog(*env.api, env.offlineDb.get(), sim::demo::kCentralLocationId, tenant));
-    ASSERT_TRUE(good.is_array());
-    ASSERT_FALSE(good.empty());
-    const QString scope = catalogScope(sim::demo::kCentralLocationId);
-
     struct Case {
         const char *name;
         const char *body;
@@ -339,8 +332,10 @@ TEST_F(Catalog, ABadCatalogAnswerNeverReplacesTheOfflineCatalog)
         f.method = "GET";
         env.sim.addFault(f);  // every attempt, retries included
         bool offline = false, invalid = false;
+        ProductQuery query;
+        query.location_id = sim::demo::kCentralLocationId;
         try {
-            blockOn(fetchCatalog(*env.api, env.offlineDb.get(), sim::demo::kCentralLocationId, tenant));
+            blockOn(getProducts(*env.api, query));
         } catch (const OfflineError &) {
             offline = true;
         } catch (const ValidationError &) {
@@ -349,8 +344,5 @@ TEST_F(Catalog, ABadCatalogAnswerNeverReplacesTheOfflineCatalog)
         env.sim.clearFaults();
         EXPECT_EQ(offline, c.offline);
         EXPECT_EQ(invalid, !c.offline);
-        const auto kept = env.offlineDb->read(scope, tenant);
-        ASSERT_TRUE(kept.has_value());
-        EXPECT_EQ(kept->data, good) << "the last good catalog stays";
     }
 }

@@ -69,14 +69,15 @@ struct CounterStorageTest : test::PosFixture {
     {
         sale = openRegister(1);
         ASSERT_TRUE(sale);
-        WAIT_TRUE(sale->customer().has_value());
+        WAIT_TRUE(sale->ticket()->customer().has_value());
         int added = 0;
-        for (const Product &p : sale->catalog().products()) {
+        const auto shownCatalog = sale->catalog();
+        for (const Product &p : shownCatalog->products()) {
             if (knownStock(p, firstVariation(p)->id, 1).value_or(100) < 10) continue;
-            blockOn(sale->addProduct(p));
+            blockOn(sale->ticket()->addProduct(p));
             if (++added == 2) break;
         }
-        ASSERT_EQ(sale->cart().lines().size(), 2u);
+        ASSERT_EQ(sale->ticket()->cart().lines().size(), 2u);
     }
 };
 
@@ -93,19 +94,19 @@ TEST_F(CounterStorageTest, ASaleTheComputerCannotKeepSaysWhyAndKeepsTheCart)
     ctx->connectivity->markDown();
 
     sale->openPayment();
-    const std::vector<SellPaymentLine> cash{{roundMoney(sale->total()), "cash", std::nullopt}};
-    blockOn(sale->charge(cash, 0));
-    EXPECT_EQ(sale->errorText(),
+    const std::vector<SellPaymentLine> cash{{roundMoney(sale->ticket()->total()), "cash", std::nullopt}};
+    blockOn(sale->ticket()->charge(cash, 0));
+    EXPECT_EQ(sale->ticket()->errorText(),
               "No se puede guardar la venta en este equipo: la base de datos tdx.offline.db es de solo lectura.");
     EXPECT_TRUE(sale->paymentModal()->isOpen());
-    EXPECT_EQ(sale->cart().lines().size(), 2u);
+    EXPECT_EQ(sale->ticket()->cart().lines().size(), 2u);
     EXPECT_EQ(blockOn(ctx->outbox->count()), 0);
 
     // Writable again: the same ticket is charged and queued.
     ctx->sql->execute(Outbox::kAddress, QStringLiteral("PRAGMA query_only = OFF"));
-    blockOn(sale->charge(cash, 0));
-    EXPECT_EQ(sale->errorText(), "");
-    EXPECT_EQ(sale->successText(), "Venta guardada · se enviará al reconectar.");
+    blockOn(sale->ticket()->charge(cash, 0));
+    EXPECT_EQ(sale->ticket()->errorText(), "");
+    EXPECT_EQ(sale->ticket()->successText(), "Venta guardada · se enviará al reconectar.");
     EXPECT_EQ(blockOn(ctx->outbox->count()), 1);
 }
 

@@ -24,18 +24,19 @@ struct PosCheckoutTest : test::PosFixture {
     {
         sale = openRegister(1);
         ASSERT_TRUE(sale);
-        WAIT_TRUE(sale->customer().has_value());
+        WAIT_TRUE(sale->ticket()->customer().has_value());
         fillCart();
     }
     void fillCart()
     {
         int added = 0;
-        for (const Product &p : sale->catalog().products()) {
+        const auto shownCatalog = sale->catalog();
+        for (const Product &p : shownCatalog->products()) {
             if (knownStock(p, firstVariation(p)->id, 1).value_or(100) < 10) continue;
-            blockOn(sale->addProduct(p));
+            blockOn(sale->ticket()->addProduct(p));
             if (++added == 3) break;
         }
-        ASSERT_EQ(sale->cart().lines().size(), 3u);
+        ASSERT_EQ(sale->ticket()->cart().lines().size(), 3u);
     }
     std::vector<sim::SimSale> serverSales()
     {
@@ -61,14 +62,14 @@ struct PosCheckoutTest : test::PosFixture {
 TEST_F(PosCheckoutTest, TerminalSettlesTheCardPartAndCashTheRest)
 {
     openWithCart();
-    const Product first = sale->cart().lines()[0].product;
-    while (sale->total() <= 60) blockOn(sale->addProduct(first));
-    const double total = sale->total();
+    const Product first = sale->ticket()->cart().lines()[0].product;
+    while (sale->ticket()->total() <= 60) blockOn(sale->ticket()->addProduct(first));
+    const double total = sale->ticket()->total();
     sale->openPayment();
     ASSERT_TRUE(sale->paymentModal()->isOpen());
 
-    blockOn(sale->chargeWithTerminal(terminal1(), 60));
-    EXPECT_EQ(sale->successText(), "Venta cobrada con éxito.");
+    blockOn(sale->ticket()->chargeWithTerminal(terminal1(), 60));
+    EXPECT_EQ(sale->ticket()->successText(), "Venta cobrada con éxito.");
     EXPECT_FALSE(sale->paymentModal()->isOpen());
     auto sales = serverSales();
     ASSERT_EQ(sales.size(), 1u);
@@ -82,9 +83,9 @@ TEST_F(PosCheckoutTest, TerminalSettlesTheCardPartAndCashTheRest)
 
     // The whole total on the card: one card line.
     fillCart();
-    const double second = sale->total();
+    const double second = sale->ticket()->total();
     sale->openPayment();
-    blockOn(sale->chargeWithTerminal(terminal1(), second));
+    blockOn(sale->ticket()->chargeWithTerminal(terminal1(), second));
     sales = serverSales();
     ASSERT_EQ(sales.size(), 2u);
     EXPECT_EQ(paymentsOf(sales[1]), (std::vector<std::pair<std::string, double>>{{"card", second}}));
@@ -94,15 +95,15 @@ TEST_F(PosCheckoutTest, DeclinedOrUnreachableTerminalKeepsTheSaleOpen)
 {
     openWithCart();
     sale->openPayment();
-    blockOn(sale->chargeWithTerminal(terminal1(), 10.13));  // the provider declines .13
-    EXPECT_FALSE(sale->errorText().isEmpty());
+    blockOn(sale->ticket()->chargeWithTerminal(terminal1(), 10.13));  // the provider declines .13
+    EXPECT_FALSE(sale->ticket()->errorText().isEmpty());
     EXPECT_TRUE(sale->paymentModal()->isOpen());
-    EXPECT_EQ(sale->cart().lines().size(), 3u);
+    EXPECT_EQ(sale->ticket()->cart().lines().size(), 3u);
     EXPECT_TRUE(serverSales().empty());
 
     fault(sim::Fault::drop("/api/pos/recurrente", {}));
-    blockOn(sale->chargeWithTerminal(terminal1(), 10));
-    EXPECT_EQ(sale->errorText(), "Error con la terminal.");
+    blockOn(sale->ticket()->chargeWithTerminal(terminal1(), 10));
+    EXPECT_EQ(sale->ticket()->errorText(), "Error con la terminal.");
     EXPECT_TRUE(serverSales().empty());
 }
 
@@ -113,24 +114,24 @@ TEST_F(PosCheckoutTest, LeavePendingRecordsAnUnpaidSale)
     auto *leave = sale->paymentModal()->findChild<QPushButton *>("leavePending");
     ASSERT_TRUE(leave);
     leave->click();
-    WAIT_EQ(sale->successText(), QString("Venta cobrada con éxito."));
+    WAIT_EQ(sale->ticket()->successText(), QString("Venta cobrada con éxito."));
     const auto sales = serverSales();
     ASSERT_EQ(sales.size(), 1u);
     EXPECT_EQ(sales[0].status, "final");
     EXPECT_TRUE(sales[0].payments.empty());
-    ASSERT_TRUE(sale->lastReceipt());
-    EXPECT_TRUE(sale->lastReceipt()->payments.isEmpty());
-    EXPECT_EQ(sale->lastReceipt()->customerName, "Consumidor Final");
+    ASSERT_TRUE(sale->ticket()->lastReceipt());
+    EXPECT_TRUE(sale->ticket()->lastReceipt()->payments.isEmpty());
+    EXPECT_EQ(sale->ticket()->lastReceipt()->customerName, "Consumidor Final");
 }
 
 TEST_F(PosCheckoutTest, SuspendedSaleIsChargedLaterWithAnUpdate)
 {
     openWithCart();
-    const auto lines = sale->productLines();
-    const double total = sale->total();
-    blockOn(sale->suspend());
-    EXPECT_EQ(sale->successText(), "Venta suspendida. Otro cajero puede cobrarla.");
-    EXPECT_TRUE(sale->cart().empty());
+    const auto lines = sale->ticket()->productLines();
+    const double total = sale->ticket()->total();
+    blockOn(sale->ticket()->suspend());
+    EXPECT_EQ(sale->ticket()->successText(), "Venta suspendida. Otro cajero puede cobrarla.");
+    EXPECT_TRUE(sale->ticket()->cart().empty());
     auto sales = serverSales();
     ASSERT_EQ(sales.size(), 1u);
     EXPECT_EQ(sales[0].status, "draft");
@@ -148,32 +149,32 @@ TEST_F(PosCheckoutTest, SuspendedSaleIsChargedLaterWithAnUpdate)
     QCoreApplication::processEvents();
     const QRect r = held->list()->visualRect(row);
     QTest::mouseClick(held->list()->viewport(), Qt::LeftButton, {}, HeldSaleDelegate::chargeRect(r).center());
-    WAIT_TRUE(sale->heldSaleId().has_value());
+    WAIT_TRUE(sale->ticket()->heldSaleId().has_value());
     EXPECT_FALSE(held->dialog()->isOpen());
     EXPECT_EQ(sale->heldChip()->text(), QString("Cobrando suspendida #%1").arg(sales[0].id));
-    EXPECT_EQ(sale->productLines().size(), lines.size());
-    EXPECT_DOUBLE_EQ(sale->total(), total);
+    EXPECT_EQ(sale->ticket()->productLines().size(), lines.size());
+    EXPECT_DOUBLE_EQ(sale->ticket()->total(), total);
     EXPECT_FALSE(sale->suspendButton()->isEnabled()) << "a held sale is not suspended again";
 
     // Charging it while the server is away fails: an update cannot wait in the queue.
     fault(sim::Fault::drop("/connector/api/sell", {}));
     sale->openPayment();
     const std::vector<SellPaymentLine> cash{{roundMoney(total), "cash", std::nullopt}};
-    blockOn(sale->charge(cash, 0));
-    EXPECT_EQ(sale->errorText(), "No se pudo cobrar.");
+    blockOn(sale->ticket()->charge(cash, 0));
+    EXPECT_EQ(sale->ticket()->errorText(), "No se pudo cobrar.");
     EXPECT_TRUE(sale->paymentModal()->isOpen());
-    EXPECT_FALSE(sale->cart().empty());
+    EXPECT_FALSE(sale->ticket()->cart().empty());
 
     // Back: the same sale becomes final, no second sale appears.
     sim.clearFaults();
-    blockOn(sale->charge(cash, 0));
-    EXPECT_EQ(sale->successText(), "Venta cobrada con éxito.");
+    blockOn(sale->ticket()->charge(cash, 0));
+    EXPECT_EQ(sale->ticket()->successText(), "Venta cobrada con éxito.");
     sales = serverSales();
     ASSERT_EQ(sales.size(), 1u);
     EXPECT_EQ(sales[0].status, "final");
     EXPECT_EQ(sales[0].isSuspend, 0);
     EXPECT_EQ(paymentsOf(sales[0]).size(), 1u);
-    EXPECT_FALSE(sale->heldSaleId().has_value());
+    EXPECT_FALSE(sale->ticket()->heldSaleId().has_value());
     EXPECT_TRUE(sale->heldChip()->isHidden());
 }
 
@@ -181,32 +182,32 @@ TEST_F(PosCheckoutTest, HeldSaleLinesTakeCatalogPricesAndPlaceholders)
 {
     sale = openRegister(1);
     ASSERT_TRUE(sale);
-    const Product known = sale->catalog().at(4);
+    const Product known = sale->catalog()->at(4);
     Sell held;
     held.id = 77;
     SellLine noPrice{known.id, firstVariation(known)->id, 2, std::nullopt, std::nullopt};
     SellLine missing{999999, 555555, 1, 12.5, std::nullopt};
     held.sell_lines = std::vector<SellLine>{noPrice, missing};
     sale->retrieveHeldSale(held);
-    ASSERT_EQ(sale->cart().lines().size(), 2u);
-    EXPECT_DOUBLE_EQ(sale->cart().lines()[0].price, productPrice(known));
-    EXPECT_EQ(sale->cart().lines()[1].product.name, "Producto #999999");
-    EXPECT_DOUBLE_EQ(sale->cart().lines()[1].price, 12.5);
+    ASSERT_EQ(sale->ticket()->cart().lines().size(), 2u);
+    EXPECT_DOUBLE_EQ(sale->ticket()->cart().lines()[0].price, productPrice(known));
+    EXPECT_EQ(sale->ticket()->cart().lines()[1].product.name, "Producto #999999");
+    EXPECT_DOUBLE_EQ(sale->ticket()->cart().lines()[1].price, 12.5);
     EXPECT_EQ(sale->heldChip()->text(), "Cobrando suspendida #77");
-    sale->reset();
+    sale->ticket()->reset();
     EXPECT_TRUE(sale->heldChip()->isHidden());
 }
 
 TEST_F(PosCheckoutTest, RefusalIsShownVerbatimAndTheCartKept)
 {
     openWithCart();
-    const long long refused = sale->cart().lines()[0].product.id;
+    const long long refused = sale->ticket()->cart().lines()[0].product.id;
     sim.withState([&](sim::State &s) { s.refusedProducts[int(refused)] = "Stock insuficiente en la sucursal."; });
     sale->openPayment();
-    const std::vector<SellPaymentLine> cash{{roundMoney(sale->total()), "cash", std::nullopt}};
-    blockOn(sale->charge(cash, 0));
-    EXPECT_EQ(sale->errorText(), "Stock insuficiente en la sucursal.");
+    const std::vector<SellPaymentLine> cash{{roundMoney(sale->ticket()->total()), "cash", std::nullopt}};
+    blockOn(sale->ticket()->charge(cash, 0));
+    EXPECT_EQ(sale->ticket()->errorText(), "Stock insuficiente en la sucursal.");
     EXPECT_TRUE(sale->paymentModal()->isOpen());
-    EXPECT_EQ(sale->cart().lines().size(), 3u);
+    EXPECT_EQ(sale->ticket()->cart().lines().size(), 3u);
     EXPECT_EQ(ctx->sync->pending(), 0) << "a refusal is not queued";
 }

@@ -38,7 +38,7 @@ struct PosCounterTest : test::PosFixture {
     {
         sale = openRegister(1);
         ASSERT_TRUE(sale);
-        WAIT_TRUE(sale->customer().has_value());
+        WAIT_TRUE(sale->ticket()->customer().has_value());
         window->activateWindow();  // a display without a window manager activates nothing itself
         WAIT_TRUE(sale->searchInput()->hasFocus());
     }
@@ -77,16 +77,17 @@ struct PosCounterTest : test::PosFixture {
     // A cash sale charged through the keyboard: F12, then Enter in the dialog.
     void chargeByKeyboard()
     {
-        for (const Product &p : sale->catalog().products())
+        const auto shownCatalog = sale->catalog();
+        for (const Product &p : shownCatalog->products())
             if (knownStock(p, firstVariation(p)->id, 1).value_or(100) >= 10) {
-                blockOn(sale->addProduct(p));
+                blockOn(sale->ticket()->addProduct(p));
                 break;
             }
-        ASSERT_FALSE(sale->cart().empty());
+        ASSERT_FALSE(sale->ticket()->cart().empty());
         QTest::keyClick(focused(), Qt::Key_F12);
         ASSERT_TRUE(sale->paymentModal()->isOpen());
         QTest::keyClick(focused(), Qt::Key_Return);
-        WAIT_EQ(sale->successText(), QString("Venta cobrada con éxito."));
+        WAIT_EQ(sale->ticket()->successText(), QString("Venta cobrada con éxito."));
     }
 };
 
@@ -157,7 +158,8 @@ TEST_F(PosCounterTest, EveryButtonGivesTheKeyboardBackSoTheNextScanIsNotLost)
     EXPECT_EQ(focused(), sale->searchInput());
     WAIT_EQ(printFailures(), 2);
     std::optional<Product> untracked;
-    for (const Product &p : sale->catalog().products())
+    const auto shownCatalog = sale->catalog();
+    for (const Product &p : shownCatalog->products())
         if (!knownStock(p, firstVariation(p)->id, 1) && p.sku) untracked = p;
     ASSERT_TRUE(untracked);
     const Product scanned = *untracked;
@@ -193,9 +195,9 @@ TEST_F(PosCounterTest, EveryButtonGivesTheKeyboardBackSoTheNextScanIsNotLost)
 TEST_F(PosCounterTest, TheTicketLinesAnswerTheKeyboard)
 {
     open();
-    const Product a = sale->catalog().at(5), b = sale->catalog().at(6);
-    blockOn(sale->addProduct(a));
-    blockOn(sale->addProduct(b));
+    const Product a = sale->catalog()->at(5), b = sale->catalog()->at(6);
+    blockOn(sale->ticket()->addProduct(a));
+    blockOn(sale->ticket()->addProduct(b));
 
     // Tab from the scan box lands on the first line.
     QTest::keyClick(sale->searchInput(), Qt::Key_Tab);
@@ -220,7 +222,7 @@ TEST_F(PosCounterTest, TheTicketLinesAnswerTheKeyboard)
     // The remaining line is the keyboard's; Delete removes it and the scan box takes over.
     EXPECT_EQ(sale->cartView()->currentIndex().row(), 0);
     QTest::keyClick(sale->cartView(), Qt::Key_Delete);
-    WAIT_TRUE(sale->cart().empty());
+    WAIT_TRUE(sale->ticket()->cart().empty());
     EXPECT_EQ(focused(), sale->searchInput());
 }
 
@@ -235,7 +237,7 @@ TEST_F(PosCounterTest, FunctionKeysReachTheCommonActionsAndTheTooltipsSaySo)
     EXPECT_FALSE(sale->heldSalesButton()->accessibleName().isEmpty());
     EXPECT_FALSE(sale->gridToggle()->accessibleName().isEmpty());
 
-    blockOn(sale->addProduct(sale->catalog().at(2)));
+    blockOn(sale->ticket()->addProduct(sale->catalog()->at(2)));
     QTest::keyClick(sale->searchInput(), Qt::Key_Tab);
     ASSERT_EQ(focused(), sale->cartView());
     QTest::keyClick(focused(), Qt::Key_F2);
@@ -254,7 +256,7 @@ TEST_F(PosCounterTest, FunctionKeysReachTheCommonActionsAndTheTooltipsSaySo)
 
     // F8 suspends: "Imprimir" is not offered beside it, and the held sales badge counts it.
     QTest::keyClick(focused(), Qt::Key_F8);
-    WAIT_EQ(sale->successText(), QString("Venta suspendida. Otro cajero puede cobrarla."));
+    WAIT_EQ(sale->ticket()->successText(), QString("Venta suspendida. Otro cajero puede cobrarla."));
     EXPECT_TRUE(sale->printButton()->isHidden());
     const int onServer = int(blockOn(listHeldSales(*ctx->api, 1)).size());
     ASSERT_GT(onServer, 0);
@@ -264,8 +266,8 @@ TEST_F(PosCounterTest, FunctionKeysReachTheCommonActionsAndTheTooltipsSaySo)
 TEST_F(PosCounterTest, ChargingAHeldSaleTakesItOffTheBadgeAtOnce)
 {
     open();
-    blockOn(sale->addProduct(sale->catalog().at(2)));
-    blockOn(sale->suspend());
+    blockOn(sale->ticket()->addProduct(sale->catalog()->at(2)));
+    blockOn(sale->ticket()->suspend());
     HeldSalesButton *held = sale->heldSalesButton();
     held->openDialog();
     WAIT_TRUE(held->model()->rowCount() > 0);
@@ -274,9 +276,9 @@ TEST_F(PosCounterTest, ChargingAHeldSaleTakesItOffTheBadgeAtOnce)
     QTest::keyClick(focused(), Qt::Key_Escape);
 
     sale->retrieveHeldSale(sale0);
-    ASSERT_EQ(sale->heldSaleId(), std::optional<std::int64_t>(sale0.id));
-    blockOn(sale->charge({}, 0));
-    EXPECT_EQ(sale->successText(), "Venta cobrada con éxito.");
+    ASSERT_EQ(sale->ticket()->heldSaleId(), std::optional<std::int64_t>(sale0.id));
+    blockOn(sale->ticket()->charge({}, 0));
+    EXPECT_EQ(sale->ticket()->successText(), "Venta cobrada con éxito.");
     EXPECT_EQ(held->badgeCount(), before - 1);
 }
 
@@ -313,7 +315,7 @@ TEST_F(PosCounterTest, TheCounterDropDownFollowsTheArrowsAndNeverTakesAnOutOfSto
     QTest::keyClicks(box, "zeta prueba agot");
     WAIT_TRUE(sale->dropdown()->isVisible());
     QTest::keyClick(box, Qt::Key_Return);
-    WAIT_EQ(sale->errorText(), QString("Sin stock suficiente de \"%1\": 0 disponible(s).").arg(out.name));
+    WAIT_EQ(sale->ticket()->errorText(), QString("Sin stock suficiente de \"%1\": 0 disponible(s).").arg(out.name));
     EXPECT_EQ(qtyOf(*sale, out), 1.0);
 
     // The grid's Enter follows the same rule for its first tile.
@@ -369,8 +371,8 @@ TEST_F(PosCounterTest, LongNamesStayApartOnTheTicket)
     });
     open();
     std::vector<Product> sodas{productOf(*sale, ids[0]), productOf(*sale, ids[1])};
-    for (const Product &p : sodas) blockOn(sale->addProduct(p));
-    blockOn(sale->addProduct(productOf(*sale, ids[2])));
+    for (const Product &p : sodas) blockOn(sale->ticket()->addProduct(p));
+    blockOn(sale->ticket()->addProduct(productOf(*sale, ids[2])));
     EXPECT_EQ(sale->cartView()->model()->index(2, 0).data(Qt::ToolTipRole).toString(), QString::fromUtf8(longName));
     sale->searchInput()->clear();
 

@@ -85,7 +85,7 @@ struct PosFixture : test::SimAppTest {
         QTest::mouseClick(gate->openButton(), Qt::LeftButton);
         [&] { WAIT_TRUE(screen->sale() != nullptr); }();
         PosSale *sale = screen->sale();
-        [&] { WAIT_TRUE(sale && !sale->catalog().empty()); }();
+        [&] { WAIT_TRUE(sale && !sale->catalog()->empty() && sale->catalogSettled()); }();
         return sale;
     }
 
@@ -117,7 +117,7 @@ struct PosFixture : test::SimAppTest {
 
     static Product productOf(PosSale &sale, int id)
     {
-        const Product *p = sale.catalog().byId(id);
+        const Product *p = sale.catalog()->byId(id);
         EXPECT_NE(p, nullptr) << "product " << id << " in the branch catalog";
         return p ? *p : Product{};
     }
@@ -129,7 +129,7 @@ struct PosFixture : test::SimAppTest {
             if (m.productAt(r)->id == p.id) return m.index(r).data(ProductGridModel::BadgeTextRole).toString();
         return QStringLiteral("<not in the grid>");
     }
-    static double qtyOf(PosSale &sale, const Product &p) { return sale.cart().qtyOf(firstVariation(p)->id); }
+    static double qtyOf(PosSale &sale, const Product &p) { return sale.ticket()->cart().qtyOf(firstVariation(p)->id); }
 };
 
 } // namespace tdx::test

@@ -63,12 +63,12 @@ TEST_F(PosSaleTest, GateOpensTheRegisterAndWarmsTheCatalog)
     // An empty amount opens with 0; the catalog is in the cache before the sale screen shows.
     PosSale *sale = openRegister(2);
     ASSERT_TRUE(sale);
-    EXPECT_EQ(sale->openRegister().locationName, "Sucursal Zona 10");
-    EXPECT_TRUE(sale->openRegister().id.has_value());
-    EXPECT_EQ(sale->openRegister().initialAmount, 0);
+    EXPECT_EQ(sale->ticket()->openRegister().locationName, "Sucursal Zona 10");
+    EXPECT_TRUE(sale->ticket()->openRegister().id.has_value());
+    EXPECT_EQ(sale->ticket()->openRegister().initialAmount, 0);
     const auto stored = blockOn(ctx->secureStore->get(STORE_KEYS.openRegister));
     EXPECT_EQ(stored.value("locationId", 0), 2);
-    EXPECT_TRUE(ctx->offlineDb->read(catalogScope(2), ctx->session->tenant()).has_value()) << "snapshot written";
+    WAIT_TRUE(!readCatalogSnapshot(ctx->paths.dataDir, 2, ctx->session->tenant()).empty()) << "snapshot written";
     WAIT_TRUE(sale->searchInput()->hasFocus());
 }
 
@@ -91,7 +91,7 @@ TEST_F(PosSaleTest, RegisterSurvivesARestartButNotAnotherLogin)
 {
     PosSale *sale = openRegister(1);
     ASSERT_TRUE(sale);
-    const auto opened = sale->openRegister();
+    const auto opened = sale->ticket()->openRegister();
 
     // A restart on the same data: straight back to the sale screen of that branch.
     window.reset();
@@ -100,7 +100,7 @@ TEST_F(PosSaleTest, RegisterSurvivesARestartButNotAnotherLogin)
     ctx = makeContext();
     show();
     WAIT_TRUE(screen->sale() != nullptr);
-    EXPECT_EQ(screen->sale()->openRegister(), opened);
+    EXPECT_EQ(screen->sale()->ticket()->openRegister(), opened);
 
     // Logging out and in as someone else shows the gate.
     blockOn(ctx->auth->logout());
@@ -115,13 +115,13 @@ TEST_F(PosSaleTest, CloseButtonWaitsForAnEmptyCartAndClosesEvenOffline)
     PosSale *sale = openRegister(1);
     ASSERT_TRUE(sale);
     const auto [pid, vid] = demoProduct([](const sim::SimProduct &p) { return !p.enableStock; });
-    blockOn(sale->addProduct(productOf(*sale, pid)));
+    blockOn(sale->ticket()->addProduct(productOf(*sale, pid)));
     EXPECT_FALSE(sale->closeButton()->isEnabled());
     EXPECT_EQ(sale->closeButton()->toolTip(), "Vacía el carrito para cerrar caja");
-    blockOn(sale->closeRegister());
+    blockOn(sale->ticket()->closeRegister());
     EXPECT_TRUE(ctx->pos->openRegister().has_value()) << "not closed with lines in the cart";
 
-    sale->reset();
+    sale->ticket()->reset();
     EXPECT_EQ(sale->closeButton()->toolTip(), "Cerrar caja");
     fault(sim::Fault::drop("/", {}));
     QTest::mouseClick(sale->closeButton(), Qt::LeftButton);
@@ -138,7 +138,7 @@ TEST_F(PosSaleTest, StrictModeCountsSalesQueuedOffline)
     PosSale *sale = openRegister(1);
     ASSERT_TRUE(sale);
     const Product product = productOf(*sale, pid);
-    WAIT_TRUE(sale->strictMode());
+    WAIT_TRUE(sale->ticket()->strictMode());
 
     // The server goes away; a sale of two units waits in the outbox.
     fault(sim::Fault::drop("/", {}));
@@ -154,20 +154,20 @@ TEST_F(PosSaleTest, StrictModeCountsSalesQueuedOffline)
                                            queued));
     ASSERT_TRUE(result.offline);
     blockOn(ctx->sync->refreshCount());
-    WAIT_EQ(reservedQuantity(sale->reserved(), vid), 2.0);
+    WAIT_EQ(reservedQuantity(sale->ticket()->reserved(), vid), 2.0);
     WAIT_EQ(badgeOf(*sale, product), QString("1 disp."));
 
-    blockOn(sale->addProduct(product));
+    blockOn(sale->ticket()->addProduct(product));
     EXPECT_EQ(qtyOf(*sale, product), 1) << "the first unit fits";
-    blockOn(sale->addProduct(product));
+    blockOn(sale->ticket()->addProduct(product));
     EXPECT_EQ(qtyOf(*sale, product), 1) << "the second does not";
-    EXPECT_EQ(sale->errorText(), QString("Sin stock suficiente de \"%1\": 1 disponible(s).").arg(product.name));
+    EXPECT_EQ(sale->ticket()->errorText(), QString("Sin stock suficiente de \"%1\": 1 disponible(s).").arg(product.name));
     EXPECT_EQ(badgeOf(*sale, product), QString("1 disp.")) << "badges do not count the cart";
 
     // Lowering is never blocked; the error clears.
-    blockOn(sale->changeQty(vid, 0));
+    blockOn(sale->ticket()->changeQty(vid, 0));
     EXPECT_EQ(qtyOf(*sale, product), 0);
-    EXPECT_TRUE(sale->errorText().isEmpty());
+    EXPECT_TRUE(sale->ticket()->errorText().isEmpty());
 }
 
 TEST_F(PosSaleTest, StrictModeAsksTheServerAndReusesTheReading)
@@ -176,19 +176,19 @@ TEST_F(PosSaleTest, StrictModeAsksTheServerAndReusesTheReading)
     setStock(vid, 1, 0);
     PosSale *sale = openRegister(1);
     ASSERT_TRUE(sale);
-    WAIT_TRUE(sale->strictMode());
+    WAIT_TRUE(sale->ticket()->strictMode());
     const Product product = productOf(*sale, pid);
     EXPECT_EQ(badgeOf(*sale, product), QString("Agotado"));
 
     // The snapshot says 0 but the server now has 5.
     setStock(vid, 1, 5);
     sim.clearRequests();
-    blockOn(sale->addProduct(product));
+    blockOn(sale->ticket()->addProduct(product));
     EXPECT_EQ(qtyOf(*sale, product), 1);
     EXPECT_EQ(badgeOf(*sale, product), QString("5 disp."));
     EXPECT_EQ(stockReads(), 1);
-    blockOn(sale->addProduct(product));
-    blockOn(sale->addProduct(product));
+    blockOn(sale->ticket()->addProduct(product));
+    blockOn(sale->ticket()->addProduct(product));
     EXPECT_EQ(qtyOf(*sale, product), 3);
     EXPECT_EQ(stockReads(), 1) << "a reading is reused for 8 s";
 
@@ -208,18 +208,18 @@ TEST_F(PosSaleTest, AnOnlineSaleDropsTheStockReadingsOfWhatItSold)
     setStock(vid, 1, 5);
     PosSale *sale = openRegister(1);
     ASSERT_TRUE(sale);
-    WAIT_TRUE(sale->strictMode());
-    WAIT_TRUE(sale->customer().has_value());
+    WAIT_TRUE(sale->ticket()->strictMode());
+    WAIT_TRUE(sale->ticket()->customer().has_value());
     const Product product = productOf(*sale, pid);
-    blockOn(sale->addProduct(product));
-    blockOn(sale->addProduct(product));
+    blockOn(sale->ticket()->addProduct(product));
+    blockOn(sale->ticket()->addProduct(product));
     EXPECT_EQ(badgeOf(*sale, product), QString("5 disp."));
 
-    const std::vector<SellPaymentLine> cash{{sale->cart().total(), QStringLiteral("cash"), std::nullopt}};
-    blockOn(sale->charge(cash, 0));
-    ASSERT_TRUE(sale->cart().lines().empty()) << sale->errorText().toStdString();
+    const std::vector<SellPaymentLine> cash{{sale->ticket()->cart().total(), QStringLiteral("cash"), std::nullopt}};
+    blockOn(sale->ticket()->charge(cash, 0));
+    ASSERT_TRUE(sale->ticket()->cart().lines().empty()) << sale->ticket()->errorText().toStdString();
     sim.clearRequests();
-    blockOn(sale->addProduct(product));
+    blockOn(sale->ticket()->addProduct(product));
     EXPECT_EQ(stockReads(), 1) << "the reading from before the sale is not reused";
     EXPECT_EQ(badgeOf(*sale, product), QString("3 disp."));
 }
@@ -242,9 +242,9 @@ TEST_F(PosSaleTest, NumbersOutOfRangeAreInvalidNotCharged)
             v.default_sell_price = 1e308;
             v.group_prices.reset();
         }
-    blockOn(sale->addProduct(damaged));
-    EXPECT_TRUE(sale->cart().empty());
-    EXPECT_EQ(sale->errorText(), QString("El precio de \"%1\" no es válido; revíselo en el ERP.").arg(product.name));
+    blockOn(sale->ticket()->addProduct(damaged));
+    EXPECT_TRUE(sale->ticket()->cart().empty());
+    EXPECT_EQ(sale->ticket()->errorText(), QString("El precio de \"%1\" no es válido; revíselo en el ERP.").arg(product.name));
 }
 
 TEST_F(PosSaleTest, CounterModeAddsAtOnceAndUntrackedIsNeverBlocked)
@@ -254,12 +254,12 @@ TEST_F(PosSaleTest, CounterModeAddsAtOnceAndUntrackedIsNeverBlocked)
     setOverselling(true);
     PosSale *sale = openRegister(1);
     ASSERT_TRUE(sale);
-    WAIT_TRUE(!sale->strictMode());
+    WAIT_TRUE(!sale->ticket()->strictMode());
     const Product product = productOf(*sale, pid);
 
     // A physical scan wins: added before any stock answer.
     fault(sim::Fault::delay("/", 1500, {}));
-    auto add = sale->addProduct(product);
+    auto add = sale->ticket()->addProduct(product);
     EXPECT_EQ(qtyOf(*sale, product), 1) << "added without waiting";
     blockOn(std::move(add));
     EXPECT_EQ(badgeOf(*sale, product), QString("Agotado"));
@@ -269,7 +269,7 @@ TEST_F(PosSaleTest, CounterModeAddsAtOnceAndUntrackedIsNeverBlocked)
     const auto [upid, uvid] = demoProduct([](const sim::SimProduct &p) { return !p.enableStock; });
     PosSale &s = *sale;
     const Product service = productOf(s, upid);
-    for (int i = 0; i < 3; ++i) blockOn(s.addProduct(service));
+    for (int i = 0; i < 3; ++i) blockOn(s.ticket()->addProduct(service));
     EXPECT_EQ(qtyOf(s, service), 3);
     EXPECT_EQ(badgeOf(s, service), QString()) << "untracked: no badge";
 }
@@ -278,12 +278,13 @@ TEST_F(PosSaleTest, EnterScansASkuAnywhereInTheCatalogIgnoringCase)
 {
     PosSale *sale = openRegister(1);
     ASSERT_TRUE(sale);
-    ASSERT_GT(sale->catalog().size(), 200u);
-    const Product far = sale->catalog().at(250);
+    ASSERT_GT(sale->catalog()->size(), 200u);
+    const Product far = sale->catalog()->at(250);
     ASSERT_TRUE(far.sku);
     // A filter that hides it does not stop a scan.
     std::optional<long long> otherCategory;
-    for (const Product &p : sale->catalog().products())
+    const auto shownCatalog = sale->catalog();
+    for (const Product &p : shownCatalog->products())
         if (p.category_id && p.category_id != far.category_id) otherCategory = p.category_id;
     ASSERT_TRUE(otherCategory);
     sale->setCategoryFilter(otherCategory);
@@ -299,7 +300,7 @@ TEST_F(PosSaleTest, EnterScansASkuAnywhereInTheCatalogIgnoringCase)
     // Not a SKU: the first product of the list. Nothing at all: the message, text kept.
     QTest::keyClicks(box, "zzzz-no-existe");
     QTest::keyClick(box, Qt::Key_Return);
-    WAIT_EQ(sale->errorText(), QString("No se encontró \"zzzz-no-existe\"."));
+    WAIT_EQ(sale->ticket()->errorText(), QString("No se encontró \"zzzz-no-existe\"."));
     EXPECT_EQ(box->text(), "zzzz-no-existe");
 }
 
@@ -310,7 +311,8 @@ TEST_F(PosSaleTest, PriceGroupsRepriceTheCart)
     WAIT_TRUE(sale->priceGroupSelect()->isVisibleTo(sale));
     // A product with a Mayoreo price.
     std::optional<Product> grouped;
-    for (const Product &p : sale->catalog().products())
+    const auto shownCatalog = sale->catalog();
+    for (const Product &p : shownCatalog->products())
         if (productPriceForGroup(p, sim::demo::kMayoreoGroupId) != productPrice(p) &&
             knownStock(p, firstVariation(p)->id, 1).value_or(100) > 5) {
             grouped = p;
@@ -318,25 +320,25 @@ TEST_F(PosSaleTest, PriceGroupsRepriceTheCart)
         }
     ASSERT_TRUE(grouped);
     const double base = productPrice(*grouped), mayoreo = productPriceForGroup(*grouped, sim::demo::kMayoreoGroupId);
-    blockOn(sale->addProduct(*grouped));
-    blockOn(sale->addProduct(*grouped));
-    ASSERT_EQ(sale->cart().lines().size(), 1u);
-    EXPECT_DOUBLE_EQ(sale->cart().lines()[0].price, base);
+    blockOn(sale->ticket()->addProduct(*grouped));
+    blockOn(sale->ticket()->addProduct(*grouped));
+    ASSERT_EQ(sale->ticket()->cart().lines().size(), 1u);
+    EXPECT_DOUBLE_EQ(sale->ticket()->cart().lines()[0].price, base);
 
     // By the selector.
     sale->priceGroupSelect()->setValue(QVariant(qlonglong(sim::demo::kMayoreoGroupId)));
-    EXPECT_DOUBLE_EQ(sale->cart().lines()[0].price, mayoreo);
-    EXPECT_DOUBLE_EQ(sale->total(), mulMoney(mayoreo, 2));
+    EXPECT_DOUBLE_EQ(sale->ticket()->cart().lines()[0].price, mayoreo);
+    EXPECT_DOUBLE_EQ(sale->ticket()->total(), mulMoney(mayoreo, 2));
     sale->priceGroupSelect()->setValue(QVariant(QString()));
-    EXPECT_DOUBLE_EQ(sale->cart().lines()[0].price, base);
+    EXPECT_DOUBLE_EQ(sale->ticket()->cart().lines()[0].price, base);
 
     // By the customer's group.
     Contact customer;
     for (const Contact &c : blockOn(searchContacts(*ctx->api, "customer", "Quetzal"))) customer = c;
     ASSERT_EQ(customer.selling_price_group_id, std::optional<std::int64_t>(sim::demo::kMayoreoGroupId));
-    sale->setCustomer(customer);
-    EXPECT_EQ(sale->priceGroupId(), std::optional<long long>(sim::demo::kMayoreoGroupId));
-    EXPECT_DOUBLE_EQ(sale->cart().lines()[0].price, mayoreo);
+    sale->ticket()->setCustomer(customer);
+    EXPECT_EQ(sale->ticket()->priceGroupId(), std::optional<long long>(sim::demo::kMayoreoGroupId));
+    EXPECT_DOUBLE_EQ(sale->ticket()->cart().lines()[0].price, mayoreo);
     EXPECT_EQ(sale->priceGroupSelect()->value().toLongLong(), sim::demo::kMayoreoGroupId);
 }
 
@@ -345,9 +347,9 @@ TEST_F(PosSaleTest, FullCartPicture)
     ThemedApp theme;
     PosSale *sale = openRegister(1);
     ASSERT_TRUE(sale);
-    WAIT_TRUE(sale->customer().has_value());
-    EXPECT_EQ(sale->customer()->name, "Consumidor Final") << "the default customer";
-    for (int i : {0, 3, 3, 8, 12, 20}) blockOn(sale->addProduct(sale->catalog().at(std::size_t(i))));
+    WAIT_TRUE(sale->ticket()->customer().has_value());
+    EXPECT_EQ(sale->ticket()->customer()->name, "Consumidor Final") << "the default customer";
+    for (int i : {0, 3, 3, 8, 12, 20}) blockOn(sale->ticket()->addProduct(sale->catalog()->at(std::size_t(i))));
     sale->searchInput()->clear();
     QCoreApplication::processEvents();
     shoot(*window, "pos-sale-cart");

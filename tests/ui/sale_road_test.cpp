@@ -86,7 +86,8 @@ struct SaleRoad : ::testing::Test {
     }
     static Product productWithStock(PosSale &s, int skip)
     {
-        for (const Product &p : s.catalog().products())
+        const auto shownCatalog = s.catalog();
+        for (const Product &p : shownCatalog->products())
             if (p.enable_stock == 1 && knownStock(p, firstVariation(p)->id, 1).value_or(0) > 5 && skip-- == 0) return p;
         return {};
     }
@@ -148,18 +149,18 @@ TEST_F(SaleRoad, OneSaleOnlineThenOneOfflineReachesTheServerOnce)
     ctx->router->navigate(QStringLiteral("/pos"));
     WAIT_TRUE(window->findChild<PosScreen *>() && window->findChild<PosScreen *>()->gate()->isVisible());
     QTest::mouseClick(window->findChild<PosScreen *>()->gate()->openButton(), Qt::LeftButton);
-    WAIT_TRUE(sale() != nullptr && !sale()->catalog().empty());
+    WAIT_TRUE(sale() != nullptr && !sale()->catalog()->empty());
     PosSale &s = *sale();
-    WAIT_TRUE(s.customer().has_value());
+    WAIT_TRUE(s.ticket()->customer().has_value());
 
     // Scan two products (the second twice).
     const Product a = productWithStock(s, 0), b = productWithStock(s, 1);
     ASSERT_TRUE(a.sku && b.sku);
     scan(s, *a.sku);
-    WAIT_EQ(s.cart().qtyOf(firstVariation(a)->id), 1.0);
+    WAIT_EQ(s.ticket()->cart().qtyOf(firstVariation(a)->id), 1.0);
     scan(s, b.sku->toLower());
     scan(s, *b.sku);
-    WAIT_EQ(s.cart().qtyOf(firstVariation(b)->id), 2.0);
+    WAIT_EQ(s.ticket()->cart().qtyOf(firstVariation(b)->id), 2.0);
 
     // The customer by NIT.
     QTest::mouseClick(s.customerBar()->findChild<QPushButton *>(), Qt::LeftButton);
@@ -170,15 +171,15 @@ TEST_F(SaleRoad, OneSaleOnlineThenOneOfflineReachesTheServerOnce)
     WAIT_TRUE(named<QPushButton>(dialog, "useExisting")->isVisible());
     QCoreApplication::processEvents();  // laid out before it is clicked
     QTest::mouseClick(named<QPushButton>(dialog, "useExisting"), Qt::LeftButton);
-    WAIT_TRUE(s.customer() && s.customer()->contact_id == QString("1234567"));
+    WAIT_TRUE(s.ticket()->customer() && s.ticket()->customer()->contact_id == QString("1234567"));
 
     // Cash with change.
-    const double total = s.total();
+    const double total = s.ticket()->total();
     const double tendered = std::ceil((total + 1) / 100) * 100;
     payCash(s, QString::number(tendered, 'f', 2));
-    WAIT_EQ(s.successText(), QString("Venta cobrada con éxito."));
-    EXPECT_TRUE(s.cart().empty());
-    ASSERT_TRUE(s.lastReceipt());
+    WAIT_EQ(s.ticket()->successText(), QString("Venta cobrada con éxito."));
+    EXPECT_TRUE(s.ticket()->cart().empty());
+    ASSERT_TRUE(s.ticket()->lastReceipt());
     const auto onServer = sim.withState([](sim::State &st) { return st.sales; });
     ASSERT_EQ(onServer.size(), 1u);
     EXPECT_NEAR(onServer[0].finalTotal(), total, 0.001);
@@ -186,7 +187,7 @@ TEST_F(SaleRoad, OneSaleOnlineThenOneOfflineReachesTheServerOnce)
 
     if (queue) {
         const QString output = qEnvironmentVariable("TDX_CUPS_OUTPUT");
-        const QByteArray expected = framed(layoutReceipt(*s.lastReceipt(), 48));
+        const QByteArray expected = framed(layoutReceipt(*s.ticket()->lastReceipt(), 48));
         EXPECT_TRUE(QString::fromUtf8(expected).contains(QStringLiteral("Cliente: Maria Jose")));
         const bool printed = QTest::qWaitFor(
             [&] {
@@ -203,9 +204,9 @@ TEST_F(SaleRoad, OneSaleOnlineThenOneOfflineReachesTheServerOnce)
     sim.addFault(sim::Fault::drop("/", {}));
     scan(s, *a.sku);
     scan(s, *a.sku);
-    WAIT_EQ(s.cart().qtyOf(firstVariation(a)->id), 2.0);
-    payCash(s, QString::number(std::ceil(s.total() + 0.5), 'f', 2));
-    WAIT_EQ(s.successText(), QString("Venta guardada · se enviará al reconectar."));
+    WAIT_EQ(s.ticket()->cart().qtyOf(firstVariation(a)->id), 2.0);
+    payCash(s, QString::number(std::ceil(s.ticket()->total() + 0.5), 'f', 2));
+    WAIT_EQ(s.ticket()->successText(), QString("Venta guardada · se enviará al reconectar."));
     auto *badgeWidget = window->findChild<SyncBadge *>();
     ASSERT_TRUE(badgeWidget);
     WAIT_EQ(ctx->sync->pending(), 1);
@@ -240,18 +241,18 @@ TEST_F(SaleRoad, ReplayKilledMidwayStillDeliversTheSaleOnce)
     ctx->router->navigate(QStringLiteral("/pos"));
     WAIT_TRUE(window->findChild<PosScreen *>() && window->findChild<PosScreen *>()->gate()->isVisible());
     QTest::mouseClick(window->findChild<PosScreen *>()->gate()->openButton(), Qt::LeftButton);
-    WAIT_TRUE(sale() != nullptr && !sale()->catalog().empty());
+    WAIT_TRUE(sale() != nullptr && !sale()->catalog()->empty());
     PosSale &s = *sale();
-    WAIT_TRUE(s.customer().has_value());
+    WAIT_TRUE(s.ticket()->customer().has_value());
     const Product a = productWithStock(s, 2);
     ASSERT_TRUE(a.sku);
 
     // A sale made while every connection drops waits in the outbox.
     sim.addFault(sim::Fault::drop("/", {}));
     scan(s, *a.sku);
-    WAIT_EQ(s.cart().qtyOf(firstVariation(a)->id), 1.0);
-    payCash(s, QString::number(std::ceil(s.total() + 0.5), 'f', 2));
-    WAIT_EQ(s.successText(), QString("Venta guardada · se enviará al reconectar."));
+    WAIT_EQ(s.ticket()->cart().qtyOf(firstVariation(a)->id), 1.0);
+    payCash(s, QString::number(std::ceil(s.ticket()->total() + 0.5), 'f', 2));
+    WAIT_EQ(s.ticket()->successText(), QString("Venta guardada · se enviará al reconectar."));
     const auto queued = blockOn(ctx->outbox->all());
     ASSERT_EQ(queued.size(), 1u);
     const std::string key = queued[0].payload["sells"][0].value("idempotency_key", std::string());

@@ -20,8 +20,6 @@ TEST(QueryKeys, KeepTheJsonOfTheStoredCache)
         {"users", keys::users(), R"(["users"])"},
         {"location", keys::location(3), R"(["location",3])"},
         {"invoiceFormats", keys::invoiceFormats(), R"(["invoice-formats"])"},
-        {"catalog with tenant", keys::catalog(3, QStringLiteral("t1")), R"(["catalog",3,"t1"])"},
-        {"catalog without tenant", keys::catalog(3, std::nullopt), R"(["catalog",3,null])"},
         {"allowOverselling", keys::allowOverselling(), R"(["allow-overselling"])"},
         {"priceGroups", keys::priceGroups(), R"(["price-groups"])"},
         {"categories", keys::categories(), R"(["categories"])"},

@@ -127,15 +127,9 @@ QCoro::Task<> CashRegisterGate::openRegister()
         co_return;
     }
 
-    // Warm the catalog so the sale screen opens with its products; a failure here is the sale
-    // screen's to retry, never a reason not to open.
-    const std::optional<QString> tenant = ctx.session->tenant();
-    try {
-        const Json key = keys::catalog(locationId, tenant);
-        QueryFetcher fetcher = catalogFetcher(ctx.api.get(), ctx.offlineDb.get(), locationId, tenant);
-        co_await ctx.queryClient->prefetch(key, fetcher, kCatalogStaleMs);
-    } catch (...) {
-    }
+    // The catalog starts loading now (snapshot, then the server's pages); the sale screen
+    // shows the products as they arrive and never waits for all of them.
+    ctx.catalogs->of(locationId, ctx.session->tenant())->ensureFresh();
 
     OpenRegister reg;
     reg.id = openedRegisterId(answer);

@@ -23,6 +23,13 @@ void registerPosModule(ModuleRegistry &registry)
                 // A register opened by one user is never inherited by the next: closed locally,
                 // no ERP call.
                 s.session->addCacheClearer([reg = s.pos.get()] { return reg->close(); });
+                s.catalogs = std::make_unique<BranchCatalogs>(
+                    CatalogDeps{.api = s.api.get(), .logger = s.logger.get(), .clock = s.clock.get(), .dataDir = s.paths.dataDir});
+                // The next user's counter reads the catalog afresh (its snapshot stays, per tenant).
+                s.session->addCacheClearer([catalogs = s.catalogs.get()]() -> QCoro::Task<> {
+                    catalogs->clear();
+                    co_return;
+                });
             },
     });
 }

@@ -89,11 +89,19 @@ B *clickOnly(B *button)
 // Fetchers run outside the screen: they capture services and values only.
 QueryFetcher jsonOf(std::function<QCoro::Task<Json>()> f) { return f; }
 
+// 48000 → "48 000".
+QString groupedCount(int n)
+{
+    QString digits = QString::number(n);
+    for (int at = digits.size() - 3; at > 0; at -= 3) digits.insert(at, QLatin1Char(' '));
+    return digits;
+}
+
 } // namespace
 
 PosSale::PosSale(AppContext &ctx, OpenRegister reg, QWidget *parent)
     : QWidget(parent), m_ctx(ctx), m_ticket(new SaleTicket(ctx, std::move(reg), this)),
-      m_tenant(ctx.session->tenant()), m_catalog(std::make_shared<CatalogIndex>())
+      m_tenant(ctx.session->tenant()), m_catalog(std::make_shared<const CatalogIndex>())
 {
     setObjectName(QStringLiteral("PosSale"));
     m_photos = new PhotoCache(ctx.http.get(), this);
@@ -103,9 +111,18 @@ PosSale::PosSale(AppContext &ctx, OpenRegister reg, QWidget *parent)
     m_cartModel->setCurrencySymbol(ctx.business().currencySymbol());
     buildUi();
 
-    // Paint from the snapshot at once; the query replaces it when it answers.
-    if (auto snap = ctx.offlineDb->read(catalogScope(locationId()), m_tenant))
-        m_catalog = std::make_shared<CatalogIndex>(snap->data);
+    // The branch's whole catalog: what is known now paints at once; the snapshot and the
+    // server's pages merge in as they arrive, without touching the search, scroll or cart.
+    m_branch = ctx.catalogs->of(locationId(), m_tenant);
+    connect(m_branch, &BranchCatalog::changed, this, &PosSale::onCatalogChanged);
+    connect(m_branch, &BranchCatalog::progressChanged, this, &PosSale::refreshCatalogProgress);
+    connect(m_branch, &BranchCatalog::settledChanged, this, &PosSale::onCatalogChanged);
+    auto *staleCheck = new QTimer(this);
+    staleCheck->setInterval(int(std::min<std::int64_t>(kCatalogStaleMs, 5 * 60 * 1000)));
+    connect(staleCheck, &QTimer::timeout, m_branch, &BranchCatalog::ensureFresh);
+    staleCheck->start();
+    m_branch->ensureFresh();
+    refreshCatalogProgress();
     observeReads();
     onCatalogChanged();
     refreshTicket();
@@ -159,6 +176,10 @@ void PosSale::buildUi()
     m_search->setToolTip(QStringLiteral("Buscar producto o escanear código (F2)"));
     m_search->setAccessibleName(QStringLiteral("Buscar producto o escanear código"));
     cat->addWidget(m_search);
+    m_catalogProgress = new QLabel(m_catalogColumn);
+    m_catalogProgress->setObjectName(QStringLiteral("Muted"));
+    m_catalogProgress->hide();
+    cat->addWidget(m_catalogProgress);
 
     m_filterRow = new QWidget(m_catalogColumn);
     auto *filters = new QHBoxLayout(m_filterRow);
@@ -347,21 +368,21 @@ void PosSale::buildUi()
     connect(m_search, &QLineEdit::returnPressed, this, [this] { spawn(submitSearch(m_search->text())); });
     connect(m_counterSearch, &QLineEdit::returnPressed, this, [this] { spawn(submitSearch(m_counterSearch->text())); });
     connect(m_grid, &QListView::clicked, this, [this](const QModelIndex &i) {
-        if (const Product *p = m_gridModel->productAt(i.row())) spawn(addProduct(*p));
+        if (const Product *p = m_gridModel->productAt(i.row())) spawn(m_ticket->addProduct(*p));
         focusSearch();
     });
     connect(m_dropdown, &QListView::clicked, this, [this](const QModelIndex &i) {
         if (const Product *p = m_dropdownModel->productAt(i.row())) {
             const Product product = *p;
             m_search->clear();
-            spawn(addProduct(product));
+            spawn(m_ticket->addProduct(product));
         }
         focusSearch();
     });
     connect(m_cartDelegate, &CartLineDelegate::partClicked, this, [this](long long variation, CartLineDelegate::Part part) {
         const double qty = m_ticket->cart().qtyOf(variation);
         const double next = part == CartLineDelegate::Part::Plus ? qty + 1 : part == CartLineDelegate::Part::Minus ? qty - 1 : 0;
-        spawn(changeQty(variation, next));
+        spawn(m_ticket->changeQty(variation, next));
         focusSearch();
     });
     // A filter that closes hands the keyboard back to the scan box.
@@ -398,7 +419,7 @@ void PosSale::buildUi()
         focusSearch();
     });
     connect(m_cancelBtn, &QPushButton::clicked, this, [this] {
-        reset();
+        m_ticket->reset();
         focusSearch();
     });
     connect(m_suspendBtn, &QPushButton::clicked, this, [this] { spawn(m_ticket->suspend()); });
@@ -492,7 +513,7 @@ bool PosSale::handleCartKey(QKeyEvent *event)
     auto press = [&](Part part) {
         if (!current.isValid()) return;
         const double qty = m_ticket->cart().qtyOf(variation);
-        spawn(changeQty(variation, part == Part::Plus ? qty + 1 : part == Part::Minus ? qty - 1 : 0));
+        spawn(m_ticket->changeQty(variation, part == Part::Plus ? qty + 1 : part == Part::Minus ? qty - 1 : 0));
     };
     switch (event->key()) {
     case Qt::Key_Plus:
@@ -560,12 +581,6 @@ void PosSale::observeReads()
     AppContext &ctx = m_ctx;
     ErpClient *api = ctx.api.get();
     QueryClient &qc = *ctx.queryClient;
-
-    QueryOptions catalogOptions = readOptions(kCatalogStaleMs);
-    catalogOptions.gcTimeMs = kCatalogGcMs;
-    m_catalogQuery = qc.observe(keys::catalog(locationId(), m_tenant),
-                                catalogFetcher(api, ctx.offlineDb.get(), locationId(), m_tenant), this, catalogOptions);
-    connect(m_catalogQuery, &QueryObserver::changed, this, &PosSale::onCatalogChanged);
 
     onReservedKeyChanged();
 
@@ -638,18 +653,21 @@ void PosSale::onReservedKeyChanged()
 
 void PosSale::onCatalogChanged()
 {
-    if (m_catalogQuery->hasData() && m_catalogQuery->data().is_array()) {
-        // Only rebuild the index when the query holds new data.
-        const auto stamp = m_catalogQuery->updatedAt();
-        if (!m_catalogFromQuery || stamp != m_catalogStamp) {
-            m_catalog = std::make_shared<CatalogIndex>(m_catalogQuery->data());
-            m_catalogFromQuery = true;
-            m_catalogStamp = stamp;
-        }
-    }
-    m_catalogLoading = m_catalogQuery->isLoading() && m_catalog->empty() && !m_catalogFromQuery;
+    if (m_branch && m_branch->index() != m_catalog) m_catalog = m_branch->index();
+    m_catalogLoading = m_catalog->empty() && m_branch && !m_branch->settledNow();
     refreshFigures();
     applyFilter();
+}
+
+void PosSale::refreshCatalogProgress()
+{
+    // "Cargando catálogo… 12 000 de 48 000" while the pages of a large catalog arrive.
+    const bool show = m_branch && m_branch->refreshing() && m_branch->received() > 0 && m_branch->total() &&
+                      *m_branch->total() > BranchCatalog::kPageSize;
+    if (show)
+        m_catalogProgress->setText(QStringLiteral("Cargando catálogo… %1 de %2")
+                                       .arg(groupedCount(m_branch->received()), groupedCount(*m_branch->total())));
+    m_catalogProgress->setVisible(show);
 }
 
 bool PosSale::strictMode() const
@@ -805,6 +823,15 @@ QCoro::Task<> PosSale::submitSearch(const QString &raw)
             m_ticket->setError(stockShortageText(first->name, list->index(0).data(ProductGridModel::AvailableRole).toDouble()));
             co_return;
         }
+    }
+    if (!target && m_branch && !m_branch->settledNow()) {
+        // The catalog is still arriving: a scanned code on a later page is found once it has
+        // (the scanner waits a moment rather than saying "not found" for a product that exists).
+        QPointer<PosSale> self(this);
+        QPointer<BranchCatalog> branch = m_branch;
+        co_await branch->settled();
+        if (!self) co_return;
+        if (auto late = m_catalog->findBySku(text)) target = m_catalog->at(std::size_t(*late));
     }
     if (!target) {
         m_ticket->setError(QStringLiteral("No se encontró \"%1\".").arg(text));

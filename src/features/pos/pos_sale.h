@@ -5,6 +5,7 @@
 #include "features/pos/sale_ticket.h"
 #include "lib/erp/contacts.h"
 #include "lib/erp/sales.h"
+#include "lib/pos/branch_catalog.h"
 #include "lib/pos/pos_store.h"
 #include "lib/pos/sale_catalog.h"
 #include "lib/pos/tender.h"
@@ -48,43 +49,21 @@ public:
     // The ticket this screen shows: lines, customer, prices, messages.
     SaleTicket *ticket() const { return m_ticket; }
 
-    // ---- state, for the completion and for tests ----
-    const OpenRegister &openRegister() const { return m_ticket->openRegister(); }
-    const Cart &cart() const { return m_ticket->cart(); }
-    double total() const { return m_ticket->total(); }
-    std::vector<SellProductLine> productLines() const { return m_ticket->productLines(); }
-    const std::optional<Contact> &customer() const { return m_ticket->customer(); }
-    std::optional<long long> priceGroupId() const { return m_ticket->priceGroupId(); }
-    std::optional<long long> commissionAgent() const { return m_ticket->commissionAgent(); }
-    bool strictMode() const;
-    const CatalogIndex &catalog() const { return *m_catalog; }
-    const Json &reserved() const { return m_ticket->reserved(); }
-    std::optional<std::int64_t> heldSaleId() const { return m_ticket->heldSaleId(); }
-    const std::optional<ReceiptData> &lastReceipt() const { return m_ticket->lastReceipt(); }
-    QString errorText() const { return m_ticket->errorText(); }
-    QString successText() const { return m_ticket->successText(); }
+    // ---- the catalog shown, for tests ----
+    // The index shown now; a later page or refresh swaps in another, so hold on to this one
+    // rather than to a reference into it.
+    std::shared_ptr<const CatalogIndex> catalog() const { return m_catalog; }
+    // The branch's catalog has its snapshot read and no refresh going on.
+    bool catalogSettled() const { return m_branch && m_branch->settledNow(); }
 
-    // ---- actions ----
-    QCoro::Task<> addProduct(Product product) { return m_ticket->addProduct(std::move(product)); }
-    QCoro::Task<> changeQty(long long variationId, double qty) { return m_ticket->changeQty(variationId, qty); }
+    // ---- actions that need the screen; the rest go to ticket() ----
     // Enter in a search box.
     QCoro::Task<> submitSearch(const QString &text);
-    void setCustomer(const std::optional<Contact> &contact) { m_ticket->setCustomer(contact); }
     void setCategoryFilter(std::optional<long long> id);
     void setBrandFilter(std::optional<long long> id);
     void setGridVisible(bool visible);
-    void reset() { m_ticket->reset(); }
-    QCoro::Task<> closeRegister() { return m_ticket->closeRegister(); }
-    QCoro::Task<> suspend() { return m_ticket->suspend(); }
     void openPayment();
-    QCoro::Task<> charge(std::vector<SellPaymentLine> payments, double change)
-    {
-        return m_ticket->charge(std::move(payments), change);
-    }
-    QCoro::Task<> chargeWithTerminal(Terminal terminal, double amount)
-    {
-        return m_ticket->chargeWithTerminal(std::move(terminal), amount);
-    }
+    // A held sale back in the ticket, its products taken from the catalog shown.
     void retrieveHeldSale(const Sell &sale);
     QCoro::Task<> printLastReceipt();
 
@@ -121,7 +100,10 @@ protected:
 private:
     void buildUi();
     void observeReads();
+    // The business does not allow overselling (unknown, loading or failed: it does).
+    bool strictMode() const;
     void onCatalogChanged();
+    void refreshCatalogProgress();
     void onReservedKeyChanged();
     void applyFilter();
     void refreshFigures();
@@ -146,9 +128,8 @@ private:
     SaleTicket *m_ticket;
     std::optional<QString> m_tenant;
 
-    std::shared_ptr<CatalogIndex> m_catalog;
-    bool m_catalogFromQuery = false;
-    std::optional<std::int64_t> m_catalogStamp;
+    QPointer<BranchCatalog> m_branch;
+    std::shared_ptr<const CatalogIndex> m_catalog;
     std::optional<long long> m_category, m_brand;
     bool m_gridVisible = true;
     bool m_catalogLoading = false;
@@ -156,7 +137,6 @@ private:
     // it is out of stock. Never set by the program itself.
     bool m_dropdownPicked = false;
 
-    QueryObserver *m_catalogQuery = nullptr;
     QueryObserver *m_reservedQuery = nullptr;
     QueryObserver *m_policyQuery = nullptr;
     QueryObserver *m_groupsQuery = nullptr;
@@ -181,6 +161,7 @@ private:
     QToolButton *m_closeBtn;
     QWidget *m_catalogColumn;
     Input *m_search;
+    QLabel *m_catalogProgress;
     QWidget *m_filterRow;
     FilterPicker *m_categoryPicker;
     FilterPicker *m_brandPicker;

@@ -1,6 +1,7 @@
 #include "lib/pos/sale_catalog.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "lib/api.h"
 #include "lib/clock.h"
@@ -13,67 +14,134 @@
 
 namespace tdx {
 
-QString catalogScope(std::int64_t locationId)
-{
-    return QStringLiteral("catalog-") + QString::number(locationId);
-}
-
-QCoro::Task<Json> fetchCatalog(ErpClient &api, OfflineDb *db, std::int64_t locationId, std::optional<QString> tenant)
-{
-    ProductQuery query;
-    query.location_id = locationId;
-    query.per_page = kCatalogPageSize;
-    const std::vector<Product> products = co_await getProducts(api, query);
-    Json out = products;
-    if (db) db->cache(catalogScope(locationId), tenant, out);
-    co_return out;
-}
-
-QueryFetcher catalogFetcher(ErpClient *api, OfflineDb *db, std::int64_t locationId, std::optional<QString> tenant)
-{
-    return [api, db, locationId, tenant]() -> QCoro::Task<Json> {
-        co_return co_await fetchCatalog(*api, db, locationId, tenant);
-    };
-}
-
 // ---- index -----------------------------------------------------------------------------
+
+namespace {
+
+QString skuKey(const QString &sku) { return sku.toCaseFolded(); }
+
+std::string foldedEntry(const Product &p)
+{
+    std::string out = foldForSearch(p.name).toStdString();
+    out += '\x1f';
+    out += foldForSearch(p.sku.value_or(QString())).toStdString();
+    return out;
+}
+
+} // namespace
 
 CatalogIndex::CatalogIndex(const Json &products)
 {
     if (!products.is_array()) return;
-    m_products.reserve(products.size());
+    std::vector<ProductPtr> read;
+    read.reserve(products.size());
     for (const Json &p : products) {
         try {
-            m_products.push_back(p.get<Product>());
+            read.push_back(std::make_shared<const Product>(p.get<Product>()));
         } catch (const std::exception &) {
             continue;  // one odd record must not empty the grid
         }
     }
-    m_foldedName.reserve(m_products.size());
-    m_foldedSku.reserve(m_products.size());
-    for (std::size_t i = 0; i < m_products.size(); ++i) {
-        m_foldedName.push_back(foldForSearch(m_products[i].name));
-        m_foldedSku.push_back(foldForSearch(m_products[i].sku.value_or(QString())));
-        m_byId.try_emplace(m_products[i].id, i);
+    *this = CatalogIndex(std::move(read));
+}
+
+CatalogIndex::CatalogIndex(std::vector<ProductPtr> products)
+{
+    m_products.reserve(products.size());
+    std::vector<std::string> folded;
+    folded.reserve(products.size());
+    for (ProductPtr &p : products) {
+        if (!p) continue;
+        auto [it, inserted] = m_byId.try_emplace(p->id, m_products.size());
+        if (!inserted) {
+            folded[it->second] = foldedEntry(*p);
+            m_products[it->second] = std::move(p);
+            continue;
+        }
+        folded.push_back(foldedEntry(*p));
+        m_products.push_back(std::move(p));
     }
+    build(std::move(folded));
+}
+
+std::shared_ptr<const CatalogIndex> CatalogIndex::withMore(const std::vector<ProductPtr> &more) const
+{
+    auto out = std::make_shared<CatalogIndex>();
+    out->m_products = m_products;
+    out->m_byId = m_byId;
+    std::vector<std::string> folded = m_folded;
+    for (const ProductPtr &p : more) {
+        if (!p) continue;
+        auto [it, inserted] = out->m_byId.try_emplace(p->id, out->m_products.size());
+        if (!inserted) {
+            folded[it->second] = foldedEntry(*p);
+            out->m_products[it->second] = p;
+            continue;
+        }
+        folded.push_back(foldedEntry(*p));
+        out->m_products.push_back(p);
+    }
+    out->build(std::move(folded));
+    return out;
+}
+
+void CatalogIndex::build(std::vector<std::string> folded)
+{
+    m_folded = std::move(folded);
+    std::size_t bytes = 0;
+    for (const std::string &f : m_folded) bytes += f.size() + 1;
+    m_text.clear();
+    m_text.reserve(bytes);
+    m_start.clear();
+    m_start.reserve(m_folded.size() + 1);
+    for (const std::string &f : m_folded) {
+        m_start.push_back(std::uint32_t(m_text.size()));
+        m_text += f;
+        m_text += '\n';
+    }
+    m_start.push_back(std::uint32_t(m_text.size()));
+    m_bySku.clear();
+    m_bySku.reserve(m_products.size());
+    for (std::size_t i = 0; i < m_products.size(); ++i)
+        if (m_products[i]->sku && !m_products[i]->sku->isEmpty()) m_bySku.try_emplace(skuKey(*m_products[i]->sku), i);
 }
 
 const Product *CatalogIndex::byId(long long productId) const
 {
     auto it = m_byId.find(productId);
-    return it == m_byId.end() ? nullptr : &m_products[it->second];
+    return it == m_byId.end() ? nullptr : m_products[it->second].get();
+}
+
+bool CatalogIndex::passes(const Product &p, const Filter &f) const
+{
+    if (f.categoryId && p.category_id != f.categoryId) return false;
+    if (f.brandId && p.brand_id != f.brandId) return false;
+    return true;
 }
 
 std::vector<int> CatalogIndex::filter(const Filter &f) const
 {
     std::vector<int> out;
-    const QString needle = foldForSearch(f.search);
-    for (std::size_t i = 0; i < m_products.size() && int(out.size()) < f.limit; ++i) {
-        const Product &p = m_products[i];
-        if (f.categoryId && p.category_id != f.categoryId) continue;
-        if (f.brandId && p.brand_id != f.brandId) continue;
-        if (!needle.isEmpty() && !m_foldedName[i].contains(needle) && !m_foldedSku[i].contains(needle)) continue;
-        out.push_back(int(i));
+    if (f.limit <= 0) return out;
+    const std::string needle = foldForSearch(f.search).toStdString();
+    if (needle.empty()) {
+        for (std::size_t i = 0; i < m_products.size() && int(out.size()) < f.limit; ++i)
+            if (passes(*m_products[i], f)) out.push_back(int(i));
+        return out;
+    }
+    // One scan of the whole folded text; a hit names its product through the start offsets,
+    // and the scan goes on after that product, so each appears once and in catalog order. The
+    // typed text never holds the separators, so a hit never spans two products.
+    const char *text = m_text.data();
+    const std::size_t size = m_text.size();
+    std::size_t from = 0;
+    while (from < size && int(out.size()) < f.limit) {
+        const void *hit = memmem(text + from, size - from, needle.data(), needle.size());
+        if (!hit) break;
+        const std::size_t at = std::size_t(static_cast<const char *>(hit) - text);
+        const std::size_t i = std::size_t(std::upper_bound(m_start.begin(), m_start.end(), std::uint32_t(at)) - m_start.begin()) - 1;
+        if (passes(*m_products[i], f)) out.push_back(int(i));
+        from = m_start[i + 1];
     }
     return out;
 }
@@ -81,9 +149,9 @@ std::vector<int> CatalogIndex::filter(const Filter &f) const
 std::optional<int> CatalogIndex::findBySku(const QString &text) const
 {
     if (text.isEmpty()) return std::nullopt;
-    for (std::size_t i = 0; i < m_products.size(); ++i)
-        if (m_products[i].sku && m_products[i].sku->compare(text, Qt::CaseInsensitive) == 0) return int(i);
-    return std::nullopt;
+    auto it = m_bySku.find(skuKey(text));
+    if (it == m_bySku.end()) return std::nullopt;
+    return int(it->second);
 }
 
 // ---- stock -----------------------------------------------------------------------------

@@ -1,7 +1,6 @@
 #pragma once
-// The catalog of the register's branch as the sale screen uses it: fetched once per half hour,
-// kept as a snapshot for offline starts, searched on every keystroke, and the stock figures that
-// stop a cashier from selling what the branch does not have.
+// The catalog of the register's branch as the sale screen searches it, and the stock figures
+// that stop a cashier from selling what the branch does not have.
 #include "host/json.h"
 #include "lib/erp/commerce_records.h"
 #include "lib/query_client.h"
@@ -11,6 +10,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <ranges>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -22,30 +23,37 @@ class ErpClient;
 class OfflineDb;
 
 inline constexpr std::int64_t kCatalogStaleMs = 30 * 60 * 1000;
-inline constexpr std::int64_t kCatalogGcMs = 60 * 60 * 1000;
 inline constexpr int kCatalogPageSize = 1000;
 inline constexpr int kGridLimit = 80;
 inline constexpr int kDropdownLimit = 20;
 inline constexpr std::int64_t kLiveStockFreshMs = 8000;
 
-QString catalogScope(std::int64_t locationId);
-
-// One page of at most 1000 products of the branch, written to the snapshot store (best effort)
-// and returned as the ERP's records in JSON.
-QCoro::Task<Json> fetchCatalog(ErpClient &api, OfflineDb *db, std::int64_t locationId, std::optional<QString> tenant);
-// The same as a query-cache fetcher; captures services only, never a screen.
-QueryFetcher catalogFetcher(ErpClient *api, OfflineDb *db, std::int64_t locationId, std::optional<QString> tenant);
-
-// Products read once, with the name and SKU folded for search (lower case, no accents) kept
-// beside them, so a keystroke folds only the typed text, never 50 000 names again.
+// The branch's products as the counter searches them: read once, with the name and SKU folded
+// for search (lower case, no accents) laid end to end in one text, so a keystroke folds only the
+// typed text and scans that text with memmem instead of comparing 50 000 strings; SKUs are
+// hashed for the scanner. An index never changes once built: a new page of products makes a new
+// index (sharing the products with the old one), swapped in whole.
 class CatalogIndex {
 public:
+    using ProductPtr = std::shared_ptr<const Product>;
+
     CatalogIndex() = default;
     // Records that do not read as products are skipped.
     explicit CatalogIndex(const Json &products);
+    // A product id that repeats keeps the later record, in the place of the first.
+    explicit CatalogIndex(std::vector<ProductPtr> products);
 
-    const std::vector<Product> &products() const { return m_products; }
-    const Product &at(std::size_t i) const { return m_products[i]; }
+    // This index with `more` merged in: a product already here is replaced where it stands,
+    // new ones follow in their order.
+    std::shared_ptr<const CatalogIndex> withMore(const std::vector<ProductPtr> &more) const;
+
+    // Every product, in catalog order, as `const Product &`.
+    auto products() const
+    {
+        return std::views::transform(m_products, [](const ProductPtr &p) -> const Product & { return *p; });
+    }
+    const std::vector<ProductPtr> &shared() const { return m_products; }
+    const Product &at(std::size_t i) const { return *m_products[i]; }
     std::size_t size() const { return m_products.size(); }
     bool empty() const { return m_products.empty(); }
     // The product with this id, or null.
@@ -63,9 +71,19 @@ public:
     std::optional<int> findBySku(const QString &text) const;
 
 private:
-    std::vector<Product> m_products;
-    std::vector<QString> m_foldedName, m_foldedSku;
+    void build(std::vector<std::string> folded);
+    bool passes(const Product &p, const Filter &f) const;
+
+    std::vector<ProductPtr> m_products;
+    // Per product, its folded name and SKU as UTF-8 ("name\x1fsku"), kept so that a merged index
+    // need not fold everything again.
+    std::vector<std::string> m_folded;
+    // The folded texts one after the other, each ended by '\n'; m_start[i] is where product i's
+    // begins, with one more entry for the end.
+    std::string m_text;
+    std::vector<std::uint32_t> m_start;
     std::unordered_map<long long, std::size_t> m_byId;
+    std::unordered_map<QString, std::size_t> m_bySku;  // case-folded SKU, the first product wins
 };
 
 // The server's current stock per variation for the branch, with when it was read.

@@ -1,0 +1,409 @@
+#include "lib/pos/branch_catalog.h"
+
+#include "host/async.h"
+#include "host/printing/blocking_task.h"
+#include "host/sql_service.h"
+#include "lib/api.h"
+#include "lib/clock.h"
+#include "lib/error_text.h"
+#include "lib/logger.h"
+#include "lib/wire.h"
+
+#include <QCoroSignal>
+#include <deque>
+#include <stdexcept>
+#include <unordered_set>
+
+namespace tdx {
+
+namespace {
+
+const QString kScope = QStringLiteral("catalog");
+// After a failed refresh, opening the sale screen again does not ask the server at once.
+constexpr std::int64_t kRetryGapMs = 30 * 1000;
+// Pages asked for at the same time: the server prepares one while the program reads the other.
+constexpr std::size_t kPagesInFlight = 2;
+
+std::string tenantKey(const std::optional<QString> &tenant) { return tenant ? tenant->toStdString() : std::string(); }
+
+void ensureTable(SqlService &sql)
+{
+    sql.load(CATALOG_DB_ADDRESS);
+    sql.execute(CATALOG_DB_ADDRESS, QStringLiteral("CREATE TABLE IF NOT EXISTS catalog_pages ("
+                                                   " location_id INTEGER NOT NULL,"
+                                                   " tenant TEXT NOT NULL,"
+                                                   " page INTEGER NOT NULL,"
+                                                   " data TEXT NOT NULL,"
+                                                   " saved_at INTEGER NOT NULL,"
+                                                   " PRIMARY KEY (location_id, tenant, page))"));
+}
+
+QString pagePath(std::int64_t locationId, int page)
+{
+    ProductQuery query;
+    query.location_id = locationId;
+    query.per_page = BranchCatalog::kPageSize;
+    query.page = page;
+    return QStringLiteral("connector/api/product") + qs(Json(query));
+}
+
+QString failureText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("error desconocido");
+    }
+}
+
+} // namespace
+
+// ---- worker parts ------------------------------------------------------------------------
+
+CatalogPage readCatalogPage(const QByteArray &body, int *skipped)
+{
+    const Json answer = parseJson(std::string_view(body.constData(), std::size_t(body.size())));
+    if (answer.is_discarded()) throw std::runtime_error("la respuesta no es JSON");
+    const Json *data = wire::member(answer, "data");
+    if (!data || !data->is_array()) throw std::runtime_error("la respuesta no trae una lista de productos");
+    CatalogPage page;
+    page.records = int(data->size());
+    page.products.reserve(data->size());
+    int left = 0;
+    for (const Json &record : *data) {
+        try {
+            auto product = record.is_object() ? std::make_shared<const Product>(record.get<Product>()) : nullptr;
+            if (product && product->id > 0) page.products.push_back(std::move(product));
+            else ++left;
+        } catch (const std::exception &) {
+            ++left;
+        }
+    }
+    if (skipped) *skipped = left;
+    if (const Json *meta = wire::member(answer, "meta"); meta && meta->is_object()) {
+        if (auto last = wire::optNum(*meta, "last_page"); last && *last >= 1 && *last < 1e7) page.lastPage = int(*last);
+        if (auto total = wire::optNum(*meta, "total"); total && *total >= 0 && *total < 1e9) page.total = int(*total);
+    }
+    return page;
+}
+
+void writeCatalogSnapshot(const QString &dataDir, std::int64_t locationId, const std::optional<QString> &tenant,
+                          const std::vector<CatalogIndex::ProductPtr> &products, std::int64_t savedAt)
+{
+    SqlService sql(dataDir);
+    ensureTable(sql);
+    const std::string t = tenantKey(tenant);
+    sql.execute(CATALOG_DB_ADDRESS, QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        sql.execute(CATALOG_DB_ADDRESS, QStringLiteral("DELETE FROM catalog_pages WHERE location_id = $1 AND tenant = $2"),
+                    Json::array({locationId, t}));
+        const std::size_t pageSize = std::size_t(BranchCatalog::kPageSize);
+        for (std::size_t from = 0, page = 1; from < products.size() || page == 1; from += pageSize, ++page) {
+            Json list = Json::array();
+            for (std::size_t i = from; i < std::min(products.size(), from + pageSize); ++i) list.push_back(*products[i]);
+            sql.execute(CATALOG_DB_ADDRESS,
+                        QStringLiteral("INSERT INTO catalog_pages (location_id, tenant, page, data, saved_at) VALUES ($1, $2, $3, $4, $5)"),
+                        Json::array({locationId, t, page, list.dump(), savedAt}));
+            if (products.empty()) break;
+        }
+        sql.execute(CATALOG_DB_ADDRESS, QStringLiteral("COMMIT"));
+    } catch (...) {
+        try {
+            sql.execute(CATALOG_DB_ADDRESS, QStringLiteral("ROLLBACK"));
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+std::vector<CatalogIndex::ProductPtr> readCatalogSnapshot(const QString &dataDir, std::int64_t locationId,
+                                                          const std::optional<QString> &tenant, std::optional<std::int64_t> *savedAt)
+{
+    SqlService sql(dataDir);
+    ensureTable(sql);
+    const Json rows = sql.select(CATALOG_DB_ADDRESS,
+                                 QStringLiteral("SELECT data, saved_at FROM catalog_pages WHERE location_id = $1 AND tenant = $2 ORDER BY page"),
+                                 Json::array({locationId, tenantKey(tenant)}));
+    std::vector<CatalogIndex::ProductPtr> out;
+    for (const Json &row : rows) {
+        const Json list = parseJson(row.value("data", std::string()));
+        if (!list.is_array()) throw std::runtime_error("una página del catálogo guardado está dañada");
+        for (const Json &p : list) out.push_back(std::make_shared<const Product>(p.get<Product>()));
+        if (savedAt && row.contains("saved_at") && row["saved_at"].is_number_integer()) *savedAt = row["saved_at"].get<std::int64_t>();
+    }
+    return out;
+}
+
+// ---- the catalog -------------------------------------------------------------------------
+
+BranchCatalog::BranchCatalog(CatalogDeps deps, std::int64_t locationId, std::optional<QString> tenant, QObject *parent)
+    : QObject(parent), m_deps(std::move(deps)), m_locationId(locationId), m_tenant(std::move(tenant)),
+      m_index(std::make_shared<CatalogIndex>())
+{
+    m_worker.setMaxThreadCount(1);
+}
+
+BranchCatalog::~BranchCatalog() { m_worker.waitForDone(); }
+
+void BranchCatalog::swapIn(std::shared_ptr<const CatalogIndex> index)
+{
+    m_index = std::move(index);
+    emit changed();
+}
+
+void BranchCatalog::ensureFresh()
+{
+    if (!m_snapshotRead) {
+        if (!m_snapshotReading) spawn(readSnapshot());
+        return;  // the refresh, if one is due, follows the snapshot
+    }
+    if (m_refreshing) return;
+    const std::int64_t now = m_deps.clock->nowMs();
+    if (m_refreshedAt && now - *m_refreshedAt < kCatalogStaleMs) return;
+    if (m_failedAt && now - *m_failedAt < kRetryGapMs) return;
+    spawn(refresh());
+}
+
+QCoro::Task<> BranchCatalog::readSnapshot()
+{
+    QPointer<BranchCatalog> self(this);
+    m_snapshotReading = true;
+    const QString dataDir = m_deps.dataDir;
+    const std::int64_t location = m_locationId;
+    const std::optional<QString> tenant = m_tenant;
+    struct Read {
+        std::shared_ptr<const CatalogIndex> index;
+        std::optional<std::int64_t> savedAt;
+        QString error;
+    };
+    // The work and its task are named before the co_await: a temporary with a destructor inside
+    // a co_await expression is not safe with every compiler we build with.
+    std::function<Read()> work = [dataDir, location, tenant] {
+        Read r;
+        try {
+            std::vector<CatalogIndex::ProductPtr> products = readCatalogSnapshot(dataDir, location, tenant, &r.savedAt);
+            r.index = std::make_shared<const CatalogIndex>(std::move(products));
+        } catch (const std::exception &e) {
+            r.error = QString::fromUtf8(e.what());
+            r.savedAt.reset();
+        }
+        return r;
+    };
+    Read read;
+    try {
+        QCoro::Task<Read> job = runBlocking<Read>(m_worker, std::move(work));
+        read = co_await std::move(job);
+    } catch (...) {
+        read.error = failureText(std::current_exception());
+    }
+    if (!self) co_return;
+    m_snapshotReading = false;
+    m_snapshotRead = true;
+    if (!read.error.isEmpty())
+        m_deps.logger->warn(kScope, QStringLiteral("No se pudo leer el catálogo guardado"),
+                            Json{{"location_id", location}, {"error", read.error.toStdString()}});
+    // A refresh that already brought pages keeps them; the snapshot only fills an empty index.
+    if (read.index && !read.index->empty() && m_index->empty()) {
+        m_refreshedAt = read.savedAt;
+        swapIn(read.index);
+    }
+    if (!m_refreshing) emit settledChanged();
+    ensureFresh();
+}
+
+QCoro::Task<QByteArray> BranchCatalog::fetchPage(int page)
+{
+    // Touches nothing of the catalog after the request is out: the catalog may be gone when the
+    // answer comes.
+    ErpClient *api = m_deps.api;
+    const QString path = pagePath(m_locationId, page);
+    co_return co_await api->getBytes(path);
+}
+
+QCoro::Task<> BranchCatalog::refresh()
+{
+    if (m_refreshing) {
+        co_await settled();
+        co_return;
+    }
+    co_await runRefresh();
+}
+
+QCoro::Task<> BranchCatalog::settled()
+{
+    QPointer<BranchCatalog> self(this);
+    while (self && !settledNow()) {
+        if (!m_snapshotRead && !m_snapshotReading) spawn(readSnapshot());
+        co_await qCoro(this, &BranchCatalog::settledChanged);
+    }
+}
+
+QCoro::Task<> BranchCatalog::runRefresh()
+{
+    QPointer<BranchCatalog> self(this);
+    Logger *logger = m_deps.logger;
+    const std::int64_t location = m_locationId;
+    m_refreshing = true;
+    m_received = 0;
+    m_total.reset();
+    emit progressChanged();
+
+    std::vector<CatalogIndex::ProductPtr> fetched;
+    std::unordered_set<long long> seen;
+    std::deque<std::pair<int, QCoro::Task<QByteArray>>> inFlight;
+    inFlight.emplace_back(1, fetchPage(1));
+    int nextPage = 2;
+    std::optional<int> lastPage;
+    bool complete = false, stopped = false;
+    QString failure;
+    int skipped = 0, pages = 0;
+
+    while (!inFlight.empty()) {
+        const int number = inFlight.front().first;
+        QCoro::Task<QByteArray> pending = std::move(inFlight.front().second);
+        inFlight.pop_front();
+        QByteArray body;
+        bool answered = true;
+        try {
+            body = co_await std::move(pending);
+        } catch (...) {
+            answered = false;
+            if (!stopped) failure = QStringLiteral("página %1: %2").arg(number).arg(failureText(std::current_exception()));
+        }
+        // Once stopped (or the catalog gone), the pages still out are awaited and dropped:
+        // their requests must end before this coroutine does.
+        if (!self || stopped || !answered) {
+            stopped = true;
+            continue;
+        }
+
+        struct Step {
+            CatalogPage page;
+            std::shared_ptr<const CatalogIndex> merged;
+            int skipped = 0;
+        };
+        std::function<Step()> work = [body, base = m_index] {
+            Step s;
+            s.page = readCatalogPage(body, &s.skipped);
+            s.merged = base->withMore(s.page.products);
+            return s;
+        };
+        Step step;
+        try {
+            QCoro::Task<Step> job = runBlocking<Step>(m_worker, std::move(work));
+            step = co_await std::move(job);
+        } catch (...) {
+            failure = QStringLiteral("página %1: %2").arg(number).arg(failureText(std::current_exception()));
+            stopped = true;
+        }
+        if (!self || stopped) {
+            stopped = true;
+            continue;
+        }
+
+        ++pages;
+        skipped += step.skipped;
+        std::size_t fresh = 0;
+        for (const auto &p : step.page.products)
+            if (seen.insert(p->id).second) ++fresh;
+        fetched.insert(fetched.end(), step.page.products.begin(), step.page.products.end());
+        m_received += int(step.page.products.size());
+        if (step.page.total) m_total = step.page.total;
+        if (step.page.lastPage) lastPage = step.page.lastPage;
+        swapIn(step.merged);
+        emit progressChanged();
+
+        const bool shortPage = step.page.records < kPageSize;
+        const bool pastLast = lastPage && number >= *lastPage;
+        if (shortPage || pastLast) {
+            complete = true;
+            stopped = true;
+            continue;
+        }
+        if (fresh == 0) {
+            // A full page of products already seen: a server that ignores `page` would send the
+            // first one for ever.
+            failure = QStringLiteral("página %1: repite productos ya recibidos; se detiene la carga").arg(number);
+            stopped = true;
+            continue;
+        }
+        while (inFlight.size() < kPagesInFlight && (!lastPage || nextPage <= *lastPage)) {
+            inFlight.emplace_back(nextPage, fetchPage(nextPage));
+            ++nextPage;
+        }
+    }
+
+    if (!self) co_return;
+    if (skipped > 0)
+        logger->warn(kScope, QStringLiteral("Productos del catálogo que no se pudieron leer"),
+                     Json{{"location_id", location}, {"count", skipped}});
+
+    if (complete) {
+        // The complete list replaces what was known: a product the ERP no longer lists goes.
+        const QString dataDir = m_deps.dataDir;
+        const std::optional<QString> tenant = m_tenant;
+        const std::int64_t now = m_deps.clock->nowMs();
+        struct Done {
+            std::shared_ptr<const CatalogIndex> index;
+            QString snapshotError;
+        };
+        std::function<Done()> work = [fetched, dataDir, location, tenant, now] {
+            Done d;
+            d.index = std::make_shared<const CatalogIndex>(fetched);
+            try {
+                writeCatalogSnapshot(dataDir, location, tenant, d.index->shared(), now);
+            } catch (const std::exception &e) {
+                d.snapshotError = QString::fromUtf8(e.what());
+            }
+            return d;
+        };
+        Done done;
+        try {
+            QCoro::Task<Done> job = runBlocking<Done>(m_worker, std::move(work));
+            done = co_await std::move(job);
+        } catch (...) {
+            done.snapshotError = failureText(std::current_exception());
+        }
+        if (!self) co_return;
+        if (done.index) {
+            const std::size_t repeated = fetched.size() - done.index->size();
+            if (repeated > 0)
+                logger->info(kScope, QStringLiteral("Productos repetidos entre páginas del catálogo: queda el último"),
+                             Json{{"location_id", location}, {"count", repeated}});
+            // The merged index already holds exactly these products unless the server dropped
+            // some: no second swap (and regrid) for nothing.
+            if (done.index->size() != m_index->size()) swapIn(done.index);
+        }
+        if (!done.snapshotError.isEmpty())
+            logger->warn(kScope, QStringLiteral("No se pudo guardar el catálogo"),
+                         Json{{"location_id", location}, {"error", done.snapshotError.toStdString()}});
+        m_refreshedAt = now;
+        m_failedAt.reset();
+        logger->info(kScope, QStringLiteral("Catálogo cargado"),
+                     Json{{"location_id", location}, {"products", m_index->size()}, {"pages", pages}});
+    } else {
+        m_failedAt = m_deps.clock->nowMs();
+        logger->warn(kScope, QStringLiteral("La carga del catálogo se interrumpió; se reintenta en la próxima actualización"),
+                     Json{{"location_id", location}, {"received", m_received}, {"error", failure.toStdString()}});
+    }
+    m_refreshing = false;
+    emit progressChanged();
+    if (m_snapshotRead) emit settledChanged();
+}
+
+// ---- per branch --------------------------------------------------------------------------
+
+BranchCatalog *BranchCatalogs::of(std::int64_t locationId, const std::optional<QString> &tenant)
+{
+    const auto key = std::make_pair(locationId, tenant.value_or(QString()));
+    auto it = m_catalogs.find(key);
+    if (it == m_catalogs.end())
+        it = m_catalogs.emplace(key, std::make_unique<BranchCatalog>(m_deps, locationId, tenant)).first;
+    return it->second.get();
+}
+
+void BranchCatalogs::clear() { m_catalogs.clear(); }
+
+} // namespace tdx
