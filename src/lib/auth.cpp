@@ -87,8 +87,8 @@ QCoro::Task<> Auth::login(QString username, QString password)
         for (const Json &l : *res.locations) locations.push_back(l);
         co_await m_store->set(STORE_KEYS.locations, locations);
     }
-    // The token goes last: setting it starts a sync run, which replays only the rows of the
-    // tenant stored by then (after a settings file was lost, there was none yet).
+    // The token goes last: a token without its tenant would let the sync run after this
+    // sign-in look for the wrong tenant's rows (after a settings file was lost, there was none).
     co_await m_store->set(STORE_KEYS.token, token);
     m_store->dismissDamageNotice();
 

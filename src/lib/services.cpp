@@ -33,6 +33,7 @@ Services::Services(ServiceOptions o)
     connectivity = std::make_unique<Connectivity>(api.get(), events.get(), device.get(), logger.get(), clock.get());
     outbox = std::make_unique<Outbox>(sql.get(), storage.get(), clock.get(), logger.get());
     sync = std::make_unique<SyncEngine>(outbox.get(), api.get(), secureStore.get(), device.get(), logger.get());
+    sync->followSession(session.get());
     queryClient = std::make_unique<QueryClient>(clock.get());
     queryClient->followNetwork(device.get());
     queryClient->followServer(connectivity.get());

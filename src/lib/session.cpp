@@ -129,6 +129,7 @@ void Session::becomeAuthenticated(std::optional<AuthUser> user, std::optional<QS
     m_sessionExpired = false;
     emit changed();
     setStatus(SessionStatus::Authenticated);
+    emit signedIn();
 }
 
 void Session::setPermissions(QStringList permissions)

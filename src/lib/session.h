@@ -60,6 +60,8 @@ signals:
     void statusChanged(tdx::SessionStatus status);
     // User, business, locations, permissions or FEL changed.
     void changed();
+    // A sign-in finished (token and session stored), also when one session replaces another.
+    void signedIn();
 
 private:
     void setStatus(SessionStatus s);

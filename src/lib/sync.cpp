@@ -7,6 +7,7 @@
 #include "lib/logger.h"
 #include "lib/outbox.h"
 #include "lib/secure_store.h"
+#include "lib/session.h"
 #include "lib/erp/payment_operation.h"
 #include "lib/erp/sell_operation.h"
 
@@ -152,6 +153,15 @@ QCoro::Task<> SyncEngine::sync()
 }
 
 void SyncEngine::syncInBackground() { spawn(sync()); }
+
+void SyncEngine::followSession(Session *session)
+{
+    connect(session, &Session::signedIn, this, [this] {
+        // Queued, so the sign-in's own coroutine has finished before the run starts; a run
+        // that went out earlier with the old token ends at its 401 and goes again.
+        if (m_started) QTimer::singleShot(0, this, &SyncEngine::syncInBackground);
+    });
+}
 
 void SyncEngine::startSync()
 {

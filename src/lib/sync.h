@@ -18,6 +18,7 @@ class ErpClient;
 class Logger;
 class Outbox;
 class SecureStore;
+class Session;
 
 class SyncEngine : public QObject {
     Q_OBJECT
@@ -44,8 +45,13 @@ public:
     // Starts a run nobody waits for (badge, connectivity recovery, diagnostics).
     void syncInBackground();
     // Once at start-up: count, a run now, a run whenever the network returns and every
-    // 60 s while the device reports a network.
+    // 60 s (the safety net, whatever the device's network flag says).
     void startSync();
+    // Once started, every sign-in replays the queue: rows held back by an expired session go
+    // out as soon as the cashier is back, not a minute later.
+    void followSession(Session *session);
+    // The safety net's period; tests shorten it.
+    void setInterval(int ms) { m_timer.setInterval(ms); }
 
 signals:
     void pendingChanged(int pending);

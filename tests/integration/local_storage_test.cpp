@@ -91,7 +91,6 @@ TEST(DamagedSettings, TheShopSignsInAgainAndItsQueueIsSent)
     signIn(*s, sim::demo::kCashierUser);
     EXPECT_EQ(s->session->status(), SessionStatus::Authenticated);
     EXPECT_TRUE(s->secureStore->damageNotice().isEmpty());
-    s->sync->syncInBackground();  // the next run after the sign-in (the 60 s timer, a recovery)
     WAIT_TRUE(serverHasSale(server, "k-queued"));
     WAIT_EQ(s->sync->pending(), 0);
 }

@@ -2,6 +2,7 @@
 #include "lib/config.h"
 #include "lib/connectivity.h"
 #include "support/sim_env.h"
+#include "support/wait.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -138,7 +139,7 @@ TEST_F(SyncTest, ReplayIsOldestFirstRefusedRowsIncluded)
 }
 
 // An expired session ends the run at once: nothing more goes out without a token, nothing is
-// marked failed or counted, and a run after the next sign-in sends the queue.
+// marked failed or counted, and the next sign-in sends the queue by itself.
 TEST_F(SyncTest, AnExpiredSessionStopsTheRunUntilTheNextSignIn)
 {
     queue("k-a");
@@ -147,7 +148,8 @@ TEST_F(SyncTest, AnExpiredSessionStopsTheRunUntilTheNextSignIn)
     QSignalSpy unauthorized(env.events.get(), &AppEvents::unauthorized);
     env.sim.clearRequests();
 
-    sync();
+    env.sync->startSync();  // as at start-up: a run now
+    WAIT_TRUE(unauthorized.count() == 1 && !env.sync->syncing());
     EXPECT_EQ(sentKeys(), std::vector<std::string>{"k-a"});
     for (const OutboxItem &i : items()) {
         EXPECT_EQ(i.status, OutboxStatus::Pending) << keyOf(i);
@@ -155,12 +157,26 @@ TEST_F(SyncTest, AnExpiredSessionStopsTheRunUntilTheNextSignIn)
         EXPECT_EQ(i.error, std::nullopt) << keyOf(i);
     }
     EXPECT_EQ(env.sync->lastError(), std::nullopt);
-    EXPECT_EQ(unauthorized.count(), 1) << "the expiry path takes over";
 
-    env.login();
-    sync();
-    EXPECT_TRUE(items().empty());
+    env.login();  // no run is started here: the sign-in itself replays the queue
+    WAIT_TRUE(items().empty());
     EXPECT_EQ(storedKeys(), (std::vector<std::string>{"k-a", "k-b"}));
+    EXPECT_EQ(unauthorized.count(), 1);
+}
+
+// The periodic run goes out even while the device's own network flag says offline: the ERP may
+// be on the shop's local network.
+TEST_F(SyncTest, TheSafetyNetRunsWhileTheDeviceSaysOffline)
+{
+    queue("k-a");
+    env.device->setOnline(false);
+    sim::Fault busy = sim::Fault::reply("/connector/api/sell", 503, "");
+    busy.times = 1;
+    env.sim.addFault(busy);  // the start-up run meets it and leaves the row queued
+    env.sync->setInterval(50);
+    env.sync->startSync();
+    WAIT_TRUE(items().empty());
+    EXPECT_EQ(storedKeys(), std::vector<std::string>{"k-a"});
 }
 
 // A row sent without a final answer stays queued with its key, counted but not failed; a 500
