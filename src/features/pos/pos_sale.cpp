@@ -138,15 +138,34 @@ void PosSale::buildUi()
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(16, 12, 16, 12);
     root->setSpacing(10);
+    root->addLayout(buildHeader());
+    auto *body = new QHBoxLayout();
+    body->setSpacing(14);
+    body->addWidget(buildCatalogColumn(), 1);
+    body->addWidget(buildTicketColumn(), 0);
+    root->addLayout(body, 1);
 
-    // Header.
+    m_payment = new PaymentModal(this);
+    m_payment->setCurrencySymbol(m_ctx.business().currencySymbol());
+
+    connectCatalog();
+    connectTicket();
+    installShortcuts();
+    // Tab goes from the scan box straight to the ticket's lines (the hidden box is skipped).
+    QWidget::setTabOrder(m_search, m_counterSearch);
+    QWidget::setTabOrder(m_counterSearch, m_cartView);
+}
+
+// The branch, the customer, held sales, the grid toggle and closing the register.
+QLayout *PosSale::buildHeader()
+{
     auto *header = new QHBoxLayout();
     header->setSpacing(10);
     auto *pin = new IconLabel(QStringLiteral("storefront"), 20, this);
     header->addWidget(pin);
-    m_locationLabel = new QLabel(m_ticket->openRegister().locationName, this);
-    m_locationLabel->setObjectName(QStringLiteral("PosLocation"));
-    header->addWidget(m_locationLabel);
+    auto *location = new QLabel(m_ticket->openRegister().locationName, this);
+    location->setObjectName(QStringLiteral("PosLocation"));
+    header->addWidget(location);
     m_customerBar = new CustomerBar(m_ctx, this);
     header->addWidget(m_customerBar);
     m_heldChip = new QLabel(this);
@@ -160,12 +179,12 @@ void PosSale::buildUi()
     header->addWidget(m_gridToggle);
     m_closeBtn = headerButton(QStringLiteral("lock"), QStringLiteral("Cerrar caja"), this);
     header->addWidget(m_closeBtn);
-    root->addLayout(header);
+    return header;
+}
 
-    auto *body = new QHBoxLayout();
-    body->setSpacing(14);
-
-    // Catalog column.
+// The scan box, the filters and the product grid (with its loading and no-match pages).
+QWidget *PosSale::buildCatalogColumn()
+{
     m_catalogColumn = new QWidget(this);
     auto *cat = new QVBoxLayout(m_catalogColumn);
     cat->setContentsMargins(0, 0, 0, 0);
@@ -233,9 +252,13 @@ void PosSale::buildUi()
     nl->addStretch();
     m_gridStack->addWidget(noMatches);
     cat->addWidget(m_gridStack, 1);
-    body->addWidget(m_catalogColumn, 1);
+    return m_catalogColumn;
+}
 
-    // Ticket.
+// Price group and agent, the counter's scan box with its drop-down, the lines, the messages,
+// the total and the actions.
+QWidget *PosSale::buildTicketColumn()
+{
     m_ticketColumn = new QFrame(this);
     m_ticketColumn->setObjectName(QStringLiteral("Card"));
     m_ticketColumn->setMinimumWidth(360);
@@ -274,6 +297,14 @@ void PosSale::buildUi()
     m_counterNoMatches->hide();
     t->addWidget(m_counterNoMatches);
 
+    t->addWidget(buildCartStack(), 1);
+    addCheckoutRows(t);
+    return m_ticketColumn;
+}
+
+// The ticket's lines, or an empty ticket offering to reprint the last receipt.
+QWidget *PosSale::buildCartStack()
+{
     m_cartStack = new QStackedWidget(m_ticketColumn);
     auto *empty = new QWidget(m_cartStack);
     auto *el = new QVBoxLayout(empty);
@@ -301,8 +332,13 @@ void PosSale::buildUi()
     m_cartView->installEventFilter(this);
     m_cartView->setFrameShape(QFrame::NoFrame);
     m_cartStack->addWidget(m_cartView);
-    t->addWidget(m_cartStack, 1);
+    return m_cartStack;
+}
 
+// Under the lines: the success and error messages, the customer warning, the total, suspend and
+// charge, and cancelling the sale.
+void PosSale::addCheckoutRows(QVBoxLayout *t)
+{
     m_successRow = new QWidget(m_ticketColumn);
     auto *sr = new QHBoxLayout(m_successRow);
     sr->setContentsMargins(0, 0, 0, 0);
@@ -350,13 +386,10 @@ void PosSale::buildUi()
     m_cancelBtn = new Button(QStringLiteral("Cancelar venta"), Button::Variant::Ghost, Button::Size::Sm, m_ticketColumn);
     clickOnly(m_cancelBtn)->hide();
     t->addWidget(m_cancelBtn, 0, Qt::AlignHCenter);
-    body->addWidget(m_ticketColumn, 0);
-    root->addLayout(body, 1);
+}
 
-    m_payment = new PaymentModal(this);
-    m_payment->setCurrencySymbol(m_ctx.business().currencySymbol());
-
-    // ---- wiring ----
+void PosSale::connectCatalog()
+{
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
         if (m_counterSearch->text() != text) m_counterSearch->setText(text);
         applyFilter();
@@ -377,12 +410,6 @@ void PosSale::buildUi()
             m_search->clear();
             spawn(m_ticket->addProduct(product));
         }
-        focusSearch();
-    });
-    connect(m_cartDelegate, &CartLineDelegate::partClicked, this, [this](long long variation, CartLineDelegate::Part part) {
-        const double qty = m_ticket->cart().qtyOf(variation);
-        const double next = part == CartLineDelegate::Part::Plus ? qty + 1 : part == CartLineDelegate::Part::Minus ? qty - 1 : 0;
-        spawn(m_ticket->changeQty(variation, next));
         focusSearch();
     });
     // A filter that closes hands the keyboard back to the scan box.
@@ -406,13 +433,23 @@ void PosSale::buildUi()
         applyFilter();
         focusSearch();
     });
+    connect(m_gridToggle, &QToolButton::clicked, this, [this] { setGridVisible(!m_gridVisible); });
+}
+
+void PosSale::connectTicket()
+{
+    connect(m_cartDelegate, &CartLineDelegate::partClicked, this, [this](long long variation, CartLineDelegate::Part part) {
+        const double qty = m_ticket->cart().qtyOf(variation);
+        const double next = part == CartLineDelegate::Part::Plus ? qty + 1 : part == CartLineDelegate::Part::Minus ? qty - 1 : 0;
+        spawn(m_ticket->changeQty(variation, next));
+        focusSearch();
+    });
     connect(m_priceGroupSelect, &Select::valueChanged, this, [this](const QVariant &v) {
         m_ticket->setPriceGroup(v.toString().isEmpty() ? std::nullopt : std::optional<long long>(v.toLongLong()));
     });
     connect(m_agentSelect, &Select::valueChanged, this, [this](const QVariant &v) {
         m_ticket->setCommissionAgent(v.toString().isEmpty() ? std::nullopt : std::optional<long long>(v.toLongLong()));
     });
-    connect(m_gridToggle, &QToolButton::clicked, this, [this] { setGridVisible(!m_gridVisible); });
     connect(m_closeBtn, &QToolButton::clicked, this, [this] { spawn(m_ticket->closeRegister()); });
     connect(m_customerBar, &CustomerBar::customerPicked, this, [this](const Contact &c) {
         m_ticket->chooseCustomer(c);
@@ -436,10 +473,6 @@ void PosSale::buildUi()
     });
     connect(m_customerBar->dialog(), &Modal::closeRequested, this, [this] { focusSearch(); });
     connect(m_held->dialog(), &Modal::closeRequested, this, [this] { focusSearch(); });
-    installShortcuts();
-    // Tab goes from the scan box straight to the ticket's lines (the hidden box is skipped).
-    QWidget::setTabOrder(m_search, m_counterSearch);
-    QWidget::setTabOrder(m_counterSearch, m_cartView);
     connect(m_payment, &PaymentModal::confirmed, this, [this](std::vector<SellPaymentLine> lines, double change) {
         spawn(m_ticket->charge(std::move(lines), change));
     });

@@ -17,10 +17,12 @@
 #include <memory>
 
 class QLabel;
+class QLayout;
 class QListView;
 class QStackedWidget;
 class QKeyEvent;
 class QToolButton;
+class QVBoxLayout;
 
 namespace tdx {
 
@@ -99,6 +101,13 @@ protected:
 
 private:
     void buildUi();
+    QLayout *buildHeader();
+    QWidget *buildCatalogColumn();
+    QWidget *buildTicketColumn();
+    QWidget *buildCartStack();
+    void addCheckoutRows(QVBoxLayout *t);
+    void connectCatalog();
+    void connectTicket();
     void observeReads();
     // The business does not allow overselling (unknown, loading or failed: it does).
     bool strictMode() const;
@@ -153,7 +162,6 @@ private:
     CartModel *m_cartModel;
     CartLineDelegate *m_cartDelegate;
 
-    QLabel *m_locationLabel;
     CustomerBar *m_customerBar;
     QLabel *m_heldChip;
     HeldSalesButton *m_held;
