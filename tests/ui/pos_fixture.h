@@ -85,7 +85,9 @@ struct PosFixture : test::SimAppTest {
         QTest::mouseClick(gate->openButton(), Qt::LeftButton);
         [&] { WAIT_TRUE(screen->sale() != nullptr); }();
         PosSale *sale = screen->sale();
-        [&] { WAIT_TRUE(sale && !sale->catalog()->empty() && sale->catalogSettled()); }();
+        [&] { WAIT_TRUE(sale && !sale->catalog()->empty()); }();
+        // Every page in (several for a large catalog, slow in a test build).
+        [&] { ASSERT_TRUE(QTest::qWaitFor([&] { return sale->catalogSettled(); }, 60000)) << "the catalog never settled"; }();
         return sale;
     }
 

@@ -274,6 +274,46 @@ TEST_F(PosSaleTest, CounterModeAddsAtOnceAndUntrackedIsNeverBlocked)
     EXPECT_EQ(badgeOf(s, service), QString()) << "untracked: no badge";
 }
 
+// A catalog of several pages: the scanner finds a product of the fourth page, online and after a
+// cold start without the server, from the snapshot.
+TEST_F(PosSaleTest, AScanFindsAProductOnALaterPageOnlineAndOffline)
+{
+    sim.withState([](sim::State &s) { s = sim::buildSeed("demo:3500"); });
+    login();
+    const auto [id, sku] = sim.withState([](sim::State &s) {
+        const sim::SimProduct &p = s.products.at(3399);
+        return std::make_pair((long long)p.id, QString::fromStdString(p.sku));
+    });
+    PosSale *sale = openRegister(1);
+    ASSERT_TRUE(sale);
+    EXPECT_EQ(sale->catalog()->size(), 3500u);
+    Input *box = sale->searchInput();
+    QTest::keyClicks(box, sku);
+    QTest::keyClick(box, Qt::Key_Return);
+    WAIT_EQ(qtyOf(*sale, productOf(*sale, int(id))), 1.0);
+
+    // The program starts again with the server gone, the register still open and the session
+    // kept (the credential store outlives the program; this test's is in memory).
+    const Json token = blockOn(ctx->secureStore->get(STORE_KEYS.token));
+    window.reset();
+    screen = nullptr;
+    ctx.reset();
+    fault(sim::Fault::drop("/", {}));
+    ctx = makeContext();
+    blockOn(ctx->secureStore->set(STORE_KEYS.token, token));
+    blockOn(ctx->auth->hydrate());  // as at start-up
+    ASSERT_EQ(ctx->session->status(), SessionStatus::Authenticated);
+    show();
+    WAIT_TRUE(screen->sale() != nullptr);
+    sale = screen->sale();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sale->catalogSettled(); }, 60000));
+    EXPECT_EQ(sale->catalog()->size(), 3500u) << "the whole catalog from the snapshot";
+    box = sale->searchInput();
+    QTest::keyClicks(box, sku);
+    QTest::keyClick(box, Qt::Key_Return);
+    WAIT_EQ(qtyOf(*sale, productOf(*sale, int(id))), 1.0);
+}
+
 TEST_F(PosSaleTest, EnterScansASkuAnywhereInTheCatalogIgnoringCase)
 {
     PosSale *sale = openRegister(1);
