@@ -35,7 +35,6 @@ UserMenu::UserMenu(const QString &displayName, std::vector<const AppModule *> sy
     hl->setSpacing(2);
     auto *name = new QLabel(displayName, header);
     name->setObjectName(QStringLiteral("UserMenuName"));
-    name->setStyleSheet(QStringLiteral("font-weight: 600;"));
     auto *active = new QLabel(QStringLiteral("Sesión activa"), header);
     active->setObjectName(QStringLiteral("Muted"));
     hl->addWidget(name);

@@ -40,7 +40,6 @@ DataTable::DataTable(QWidget *parent) : QWidget(parent)
     el->setContentsMargins(16, 40, 16, 40);
     el->setSpacing(8);
     auto *box = new IconLabel(QStringLiteral("inbox"), 36, m_empty);
-    box->setStyleSheet(box->styleSheet() + QStringLiteral(" color: #4b5263;"));
     el->addWidget(box, 0, Qt::AlignHCenter);
     m_emptyLabel = new QLabel(QStringLiteral("Sin datos para mostrar."), m_empty);
     m_emptyLabel->setObjectName(QStringLiteral("Muted"));

@@ -26,7 +26,6 @@ ErrorState::ErrorState(std::exception_ptr error, std::function<void()> retry, QW
     auto *bl = new QHBoxLayout(badge);
     bl->setContentsMargins(0, 0, 0, 0);
     auto *icon = new IconLabel(QStringLiteral("warning_amber"), 24, badge);
-    icon->setStyleSheet(icon->styleSheet() + QStringLiteral(" color: #ff8a80; background: transparent;"));
     bl->addWidget(icon, 0, Qt::AlignCenter);
     lay->addWidget(badge, 0, Qt::AlignHCenter);
 

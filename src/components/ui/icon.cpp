@@ -2,6 +2,8 @@
 
 #include <QPainter>
 #include <QPixmap>
+#include <QStyle>
+#include <QStyleOption>
 
 namespace tdx {
 
@@ -47,14 +49,29 @@ QIcon materialIcon(const QString &name, int pixelSize, const QColor &color, cons
     return icon;
 }
 
-IconLabel::IconLabel(const QString &name, int pixelSize, QWidget *parent) : QLabel(name, parent)
+IconLabel::IconLabel(const QString &name, int pixelSize, QWidget *parent) : QLabel(name, parent), m_pixelSize(pixelSize)
 {
     setObjectName(QStringLiteral("Icon"));
     setFont(iconFont(pixelSize));
-    // The stylesheet's font-size must not override the icon size.
-    setStyleSheet(QStringLiteral("font-family: 'Material Icons'; font-size: %1px;").arg(pixelSize));
     setFixedSize(pixelSize + 2, pixelSize + 2);
     setAlignment(Qt::AlignCenter);
+}
+
+void IconLabel::paintEvent(QPaintEvent *)
+{
+    // Painted as QLabel paints plain text, but in the icon font at the icon's size: the theme's
+    // font rules (13 px for every widget) would otherwise set the size. Weight and colour stay
+    // the theme's.
+    QFont glyphs = font();
+    glyphs.setFamily(QStringLiteral("Material Icons"));
+    glyphs.setPixelSize(m_pixelSize);
+    QPainter painter(this);
+    drawFrame(&painter);
+    painter.setFont(glyphs);
+    QStyleOption option;
+    option.initFrom(this);
+    style()->drawItemText(&painter, contentsRect(), int(alignment()) | Qt::TextForceLeftToRight, option.palette, isEnabled(),
+                          text(), foregroundRole());
 }
 
 } // namespace tdx

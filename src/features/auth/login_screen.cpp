@@ -118,8 +118,7 @@ LoginScreen::LoginScreen(AppContext &ctx, QWidget *parent) : QWidget(parent), m_
     auto *l = new QVBoxLayout(form);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(10);
-    auto *heading = label(QStringLiteral("Bienvenido"), "Title", form);
-    heading->setStyleSheet(QStringLiteral("font-size: 26px;"));
+    auto *heading = label(QStringLiteral("Bienvenido"), "LoginTitle", form);
     l->addWidget(heading);
     l->addWidget(label(QStringLiteral("Inicia sesión para continuar."), "Muted", form));
     l->addSpacing(8);

@@ -63,6 +63,15 @@ StatusCard statusCard(const QString &title, const QString &action, QWidget *pare
     return c;
 }
 
+// The icon at the head of an error box: a 13 px glyph in a 22 px box, the size these boxes have
+// always shown; the theme colours it.
+IconLabel *boxIcon(const QString &name, QWidget *box)
+{
+    auto *icon = new IconLabel(name, 13, box);
+    icon->setFixedSize(22, 22);
+    return icon;
+}
+
 } // namespace
 
 DiagnosticsScreen::DiagnosticsScreen(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
@@ -76,14 +85,7 @@ DiagnosticsScreen::DiagnosticsScreen(AppContext &ctx, QWidget *parent) : QWidget
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll);
     auto *page = new QWidget();
-    page->setObjectName(QStringLiteral("DiagnosticsPage"));
-    page->setStyleSheet(QStringLiteral(
-        "#DiagnosticsPage { background: transparent; }"
-        "#StatusValue { font-size: 22px; font-weight: 700; color: #ffffff; }"
-        "#ServerIcon[online=\"true\"] { color: #6fdc9a; }"
-        "#ServerIcon[online=\"false\"] { color: #ff8a80; }"
-        "QListView#LogList { background: transparent; border: none; }"
-        "#ErrorBox QLabel#ErrorText { font-weight: 500; }"));
+    page->setObjectName(QStringLiteral("DiagnosticsPage"));  // the theme's "#DiagnosticsPage" rules
     scroll->setWidget(page);
     auto *lay = new QVBoxLayout(page);
     lay->setContentsMargins(32, 28, 32, 28);
@@ -126,8 +128,7 @@ DiagnosticsScreen::DiagnosticsScreen(AppContext &ctx, QWidget *parent) : QWidget
     m_syncErrorBox->setAttribute(Qt::WA_StyledBackground);
     auto *errLay = new QHBoxLayout(m_syncErrorBox);
     errLay->setContentsMargins(16, 12, 16, 12);
-    auto *errIcon = new IconLabel(QStringLiteral("error_outline"), 20, m_syncErrorBox);
-    errIcon->setStyleSheet(QStringLiteral("color: #ff8a80;"));
+    auto *errIcon = boxIcon(QStringLiteral("error_outline"), m_syncErrorBox);
     m_syncError = new QLabel(m_syncErrorBox);
     m_syncError->setObjectName(QStringLiteral("ErrorText"));
     m_syncError->setWordWrap(true);
@@ -143,8 +144,7 @@ DiagnosticsScreen::DiagnosticsScreen(AppContext &ctx, QWidget *parent) : QWidget
     m_storageErrorBox->setAttribute(Qt::WA_StyledBackground);
     auto *storageLay = new QHBoxLayout(m_storageErrorBox);
     storageLay->setContentsMargins(16, 12, 16, 12);
-    auto *storageIcon = new IconLabel(QStringLiteral("storage"), 20, m_storageErrorBox);
-    storageIcon->setStyleSheet(QStringLiteral("color: #ff8a80;"));
+    auto *storageIcon = boxIcon(QStringLiteral("storage"), m_storageErrorBox);
     m_storageError = new QLabel(m_storageErrorBox);
     m_storageError->setObjectName(QStringLiteral("ErrorText"));
     m_storageError->setWordWrap(true);

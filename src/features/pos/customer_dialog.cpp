@@ -76,7 +76,7 @@ QFrame *rule(QWidget *parent)
     auto *line = new QFrame(parent);
     line->setFixedHeight(1);
     line->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    line->setStyleSheet(QStringLiteral("background: #2a303b; border: none;"));
+    line->setObjectName(QStringLiteral("DividerRule"));
     return line;
 }
 
@@ -91,7 +91,6 @@ QListView *pickList(ContactPickModel *model, const QString &name, QWidget *paren
     list->setSelectionMode(QAbstractItemView::NoSelection);
     list->setFrameShape(QFrame::NoFrame);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
     list->viewport()->setAutoFillBackground(false);
     list->viewport()->setCursor(Qt::PointingHandCursor);
     return list;

@@ -27,30 +27,6 @@ namespace tdx {
 
 namespace {
 
-// Local to the dialog: the parts of the tender that the shared theme has no name for.
-const char *const kStyle = R"(
-#TenderTotal { background: #1d1a3a; border: 1px solid #3b3380; border-radius: 12px; }
-#TenderTotalCaption { color: #b8beca; font-size: 12px; font-weight: 600; }
-#TenderTotalValue { color: #ffffff; font-size: 30px; font-weight: 700; }
-QToolButton[rowRemove="true"] { background: transparent; border: none; border-radius: 8px; padding: 6px; }
-QToolButton[rowRemove="true"]:hover { background: #2e1a1a; }
-QPushButton[suggestion="true"] { background: #1b1f27; border: 1px solid #2a303b; color: #e6e8ee; font-weight: 600; padding: 6px 8px; }
-QPushButton[suggestion="true"]:hover { background: #232935; border-color: #3a4254; }
-QPushButton[suggestion="true"][current="true"] { background: #241f4d; border-color: #6d5efc; color: #e0dcff; }
-QPushButton#splitPayment, QPushButton#terminalLink { color: #9d94ff; padding-left: 4px; padding-right: 6px; }
-QPushButton#splitPayment:hover, QPushButton#terminalLink:hover { color: #c3bdff; background: #1b1f27; }
-#TenderSummary { background: #12161e; border: 1px solid #232935; border-radius: 10px; }
-#TenderCaption { color: #b8beca; }
-#paidLabel { color: #ffffff; font-weight: 600; }
-#TenderPending { background: #2b2610; border: 1px solid #5c5020; border-radius: 8px; }
-#TenderPending QLabel { color: #ffd666; font-weight: 600; }
-#TenderChange { background: #16281e; border: 1px solid #24513a; border-radius: 8px; }
-#TenderChange QLabel { color: #6fdc9a; font-weight: 600; }
-#changeLabel, #pendingLabel { font-size: 18px; font-weight: 700; }
-#TerminalSection { background: #12161e; border: 1px solid #232935; border-radius: 10px; }
-#TerminalNote { color: #b8beca; }
-)";
-
 void repolish(QWidget *w)
 {
     w->style()->unpolish(w);
@@ -78,8 +54,7 @@ PaymentModal::PaymentModal(QWidget *anchor) : Modal(anchor, QStringLiteral("Cobr
 {
     setObjectName(QStringLiteral("PaymentModal"));
     auto *content = new QWidget();
-    content->setObjectName(QStringLiteral("PaymentContent"));
-    content->setStyleSheet(QString::fromUtf8(kStyle));
+    content->setObjectName(QStringLiteral("PaymentContent"));  // the theme's "#PaymentContent" rules
     auto *lay = new QVBoxLayout(content);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(12);

@@ -64,14 +64,7 @@ SettingsScreen::SettingsScreen(AppContext &ctx, QWidget *parent)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll);
     auto *page = new QWidget();
-    page->setObjectName(QStringLiteral("SettingsPage"));
-    page->setStyleSheet(QStringLiteral(
-        "#SettingsPage { background: transparent; }"
-        "QPushButton#BranchChip { background: #1b1f27; border: 1px solid #2f3746; border-radius: 15px;"
-        "  padding: 6px 14px; color: #e6e8ee; font-weight: 500; }"
-        "QPushButton#BranchChip:hover { background: #232935; border-color: #6d5efc; }"
-        "#BusinessValue { font-size: 14px; font-weight: 600; color: #ffffff; }"
-        "#SuccessText { color: #6fdc9a; }"));
+    page->setObjectName(QStringLiteral("SettingsPage"));  // the theme's "#SettingsPage" rules
     scroll->setWidget(page);
     auto *lay = new QVBoxLayout(page);
     lay->setContentsMargins(32, 28, 32, 28);

@@ -131,7 +131,6 @@ UsersScreen::UsersScreen(AppContext &ctx, QWidget *parent) : QWidget(parent), m_
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->viewport()->setAutoFillBackground(false);
-    m_list->setStyleSheet(QStringLiteral("QListView#UserList { background: transparent; border: none; }"));
     m_list->viewport()->setCursor(Qt::PointingHandCursor);
     m_pages->addWidget(m_list);
 
