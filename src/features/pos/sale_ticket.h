@@ -107,7 +107,8 @@ public:
     QCoro::Task<> closeRegister();
 
 signals:
-    // The lines, the customer, the price group or agent, or the held sale changed.
+    // The lines, the customer, the price group or agent, the held sale, the last receipt, or
+    // whether a suspend, a charge or the closing is on its way changed.
     void changed();
     // The error or the success message changed.
     void messageChanged();
