@@ -11,6 +11,9 @@
 
 #include <QCoroSignal>
 #include <deque>
+#include <malloc.h>
+#include <mutex>
+#include <thread>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -119,20 +122,45 @@ void writeCatalogSnapshot(const QString &dataDir, std::int64_t locationId, const
 }
 
 std::vector<CatalogIndex::ProductPtr> readCatalogSnapshot(const QString &dataDir, std::int64_t locationId,
-                                                          const std::optional<QString> &tenant, std::optional<std::int64_t> *savedAt)
+                                                          const std::optional<QString> &tenant, std::optional<std::int64_t> *savedAt,
+                                                          int firstPages)
 {
     SqlService sql(dataDir);
     ensureTable(sql);
     const Json rows = sql.select(CATALOG_DB_ADDRESS,
-                                 QStringLiteral("SELECT data, saved_at FROM catalog_pages WHERE location_id = $1 AND tenant = $2 ORDER BY page"),
-                                 Json::array({locationId, tenantKey(tenant)}));
-    std::vector<CatalogIndex::ProductPtr> out;
-    for (const Json &row : rows) {
-        const Json list = parseJson(row.value("data", std::string()));
-        if (!list.is_array()) throw std::runtime_error("una página del catálogo guardado está dañada");
-        for (const Json &p : list) out.push_back(std::make_shared<const Product>(p.get<Product>()));
-        if (savedAt && row.contains("saved_at") && row["saved_at"].is_number_integer()) *savedAt = row["saved_at"].get<std::int64_t>();
+                                 QStringLiteral("SELECT data, saved_at FROM catalog_pages WHERE location_id = $1 AND tenant = $2 "
+                                                "AND ($3 <= 0 OR page <= $3) ORDER BY page"),
+                                 Json::array({locationId, tenantKey(tenant), firstPages}));
+    if (savedAt && !rows.empty() && rows[0].contains("saved_at") && rows[0]["saved_at"].is_number_integer())
+        *savedAt = rows[0]["saved_at"].get<std::int64_t>();
+    // Pages are read on two threads: on a large catalog the reading is most of a cold start.
+    const std::size_t n = rows.size();
+    std::vector<std::vector<CatalogIndex::ProductPtr>> pages(n);
+    std::exception_ptr failure;
+    std::mutex failureMutex;
+    auto readPages = [&](std::size_t from, std::size_t to) {
+        try {
+            for (std::size_t i = from; i < to; ++i) {
+                const Json list = parseJson(rows[i].value("data", std::string()));
+                if (!list.is_array()) throw std::runtime_error("una página del catálogo guardado está dañada");
+                pages[i].reserve(list.size());
+                for (const Json &p : list) pages[i].push_back(std::make_shared<const Product>(p.get<Product>()));
+            }
+        } catch (...) {
+            std::lock_guard lock(failureMutex);
+            if (!failure) failure = std::current_exception();
+        }
+    };
+    if (n >= 4) {
+        std::thread other(readPages, n / 2, n);
+        readPages(0, n / 2);
+        other.join();
+    } else {
+        readPages(0, n);
     }
+    if (failure) std::rethrow_exception(failure);
+    std::vector<CatalogIndex::ProductPtr> out;
+    for (auto &page : pages) out.insert(out.end(), std::make_move_iterator(page.begin()), std::make_move_iterator(page.end()));
     return out;
 }
 
@@ -178,37 +206,53 @@ QCoro::Task<> BranchCatalog::readSnapshot()
         std::optional<std::int64_t> savedAt;
         QString error;
     };
-    // The work and its task are named before the co_await: a temporary with a destructor inside
-    // a co_await expression is not safe with every compiler we build with.
-    std::function<Read()> work = [dataDir, location, tenant] {
-        Read r;
+    // First the first page, which is what the grid shows, then the whole snapshot.
+    std::shared_ptr<const CatalogIndex> firstPage;
+    QString error;
+    for (const int pages : {1, 0}) {
+        // The work and its task are named before the co_await: a temporary with a destructor
+        // inside a co_await expression is not safe with every compiler we build with.
+        std::function<Read()> work = [dataDir, location, tenant, pages] {
+            Read r;
+            try {
+                std::vector<CatalogIndex::ProductPtr> products = readCatalogSnapshot(dataDir, location, tenant, &r.savedAt, pages);
+                r.index = std::make_shared<const CatalogIndex>(std::move(products));
+            } catch (const std::exception &e) {
+                r.error = QString::fromUtf8(e.what());
+                r.savedAt.reset();
+            }
+            if (pages == 0) malloc_trim(0);  // the parsed text is gone: give its memory back
+            return r;
+        };
+        Read read;
         try {
-            std::vector<CatalogIndex::ProductPtr> products = readCatalogSnapshot(dataDir, location, tenant, &r.savedAt);
-            r.index = std::make_shared<const CatalogIndex>(std::move(products));
-        } catch (const std::exception &e) {
-            r.error = QString::fromUtf8(e.what());
-            r.savedAt.reset();
+            QCoro::Task<Read> job = runBlocking<Read>(m_worker, std::move(work));
+            read = co_await std::move(job);
+        } catch (...) {
+            read.error = failureText(std::current_exception());
         }
-        return r;
-    };
-    Read read;
-    try {
-        QCoro::Task<Read> job = runBlocking<Read>(m_worker, std::move(work));
-        read = co_await std::move(job);
-    } catch (...) {
-        read.error = failureText(std::current_exception());
+        if (!self) co_return;
+        if (!read.error.isEmpty()) {
+            error = read.error;
+            break;
+        }
+        // A refresh that already brought pages keeps them; the snapshot only fills an index
+        // that is empty or holds its own first page.
+        const bool mine = m_index->empty() || (firstPage && m_index == firstPage);
+        if (read.index && !read.index->empty() && mine) {
+            m_refreshedAt = read.savedAt;
+            swapIn(read.index);
+        }
+        if (pages == 1) {
+            if (!read.index || read.index->size() < std::size_t(kPageSize)) break;  // that was all of it
+            firstPage = read.index;
+        }
     }
-    if (!self) co_return;
     m_snapshotReading = false;
     m_snapshotRead = true;
-    if (!read.error.isEmpty())
+    if (!error.isEmpty())
         m_deps.logger->warn(kScope, QStringLiteral("No se pudo leer el catálogo guardado"),
-                            Json{{"location_id", location}, {"error", read.error.toStdString()}});
-    // A refresh that already brought pages keeps them; the snapshot only fills an empty index.
-    if (read.index && !read.index->empty() && m_index->empty()) {
-        m_refreshedAt = read.savedAt;
-        swapIn(read.index);
-    }
+                            Json{{"location_id", location}, {"error", error.toStdString()}});
     if (!m_refreshing) emit settledChanged();
     ensureFresh();
 }
@@ -357,6 +401,7 @@ QCoro::Task<> BranchCatalog::runRefresh()
             } catch (const std::exception &e) {
                 d.snapshotError = QString::fromUtf8(e.what());
             }
+            malloc_trim(0);  // the pages' text is gone: give its memory back
             return d;
         };
         Done done;

@@ -118,9 +118,10 @@ CatalogPage readCatalogPage(const QByteArray &body, int *skipped = nullptr);
 // transaction so a failed write leaves the previous one whole.
 void writeCatalogSnapshot(const QString &dataDir, std::int64_t locationId, const std::optional<QString> &tenant,
                           const std::vector<CatalogIndex::ProductPtr> &products, std::int64_t savedAt);
-// Empty when there is none. `savedAt` receives when it was written.
+// Empty when there is none. `savedAt` receives when it was written. `firstPages` above zero reads
+// only that many of its pages (what the grid shows first).
 std::vector<CatalogIndex::ProductPtr> readCatalogSnapshot(const QString &dataDir, std::int64_t locationId,
                                                           const std::optional<QString> &tenant,
-                                                          std::optional<std::int64_t> *savedAt = nullptr);
+                                                          std::optional<std::int64_t> *savedAt = nullptr, int firstPages = 0);
 
 } // namespace tdx

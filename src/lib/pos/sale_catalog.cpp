@@ -18,14 +18,14 @@ namespace tdx {
 
 namespace {
 
-QString skuKey(const QString &sku) { return sku.toCaseFolded(); }
+std::size_t skuHash(const QString &sku) { return qHash(sku.toCaseFolded(), 0); }
 
-std::string foldedEntry(const Product &p)
+void appendFolded(std::string &text, const Product &p)
 {
-    std::string out = foldForSearch(p.name).toStdString();
-    out += '\x1f';
-    out += foldForSearch(p.sku.value_or(QString())).toStdString();
-    return out;
+    text += foldForSearch(p.name).toStdString();
+    text += '\x1f';
+    text += foldForSearch(p.sku.value_or(QString())).toStdString();
+    text += '\n';
 }
 
 } // namespace
@@ -47,69 +47,86 @@ CatalogIndex::CatalogIndex(const Json &products)
 
 CatalogIndex::CatalogIndex(std::vector<ProductPtr> products)
 {
+    // A repeated id: the later record, in the place of the first.
+    std::unordered_map<long long, std::size_t> at;
+    at.reserve(products.size());
     m_products.reserve(products.size());
-    std::vector<std::string> folded;
-    folded.reserve(products.size());
     for (ProductPtr &p : products) {
         if (!p) continue;
-        auto [it, inserted] = m_byId.try_emplace(p->id, m_products.size());
-        if (!inserted) {
-            folded[it->second] = foldedEntry(*p);
-            m_products[it->second] = std::move(p);
-            continue;
-        }
-        folded.push_back(foldedEntry(*p));
-        m_products.push_back(std::move(p));
+        auto [it, inserted] = at.try_emplace(p->id, m_products.size());
+        if (inserted) m_products.push_back(std::move(p));
+        else m_products[it->second] = std::move(p);
     }
-    build(std::move(folded));
+    m_start.reserve(m_products.size() + 1);
+    for (const ProductPtr &p : m_products) {
+        m_start.push_back(std::uint32_t(m_text.size()));
+        appendFolded(m_text, *p);
+    }
+    m_start.push_back(std::uint32_t(m_text.size()));
+    buildLookups();
 }
 
 std::shared_ptr<const CatalogIndex> CatalogIndex::withMore(const std::vector<ProductPtr> &more) const
 {
     auto out = std::make_shared<CatalogIndex>();
     out->m_products = m_products;
-    out->m_byId = m_byId;
-    std::vector<std::string> folded = m_folded;
+    // Replaced products get new text; the rest keep theirs, copied as one block when none was
+    // replaced (the usual case: a new page brings new products).
+    std::unordered_map<long long, std::size_t> added;
+    std::vector<bool> replaced;
     for (const ProductPtr &p : more) {
         if (!p) continue;
-        auto [it, inserted] = out->m_byId.try_emplace(p->id, out->m_products.size());
-        if (!inserted) {
-            folded[it->second] = foldedEntry(*p);
-            out->m_products[it->second] = p;
+        std::optional<std::size_t> at;
+        auto old = std::lower_bound(m_byId.begin(), m_byId.end(), std::make_pair(p->id, std::uint32_t(0)));
+        if (old != m_byId.end() && old->first == p->id) at = old->second;
+        else if (auto it = added.find(p->id); it != added.end()) at = it->second;
+        if (at) {
+            out->m_products[*at] = p;
+            if (replaced.empty()) replaced.resize(m_products.size() + more.size(), false);
+            replaced[*at] = true;
             continue;
         }
-        folded.push_back(foldedEntry(*p));
+        added.emplace(p->id, out->m_products.size());
         out->m_products.push_back(p);
     }
-    out->build(std::move(folded));
+    out->m_start.reserve(out->m_products.size() + 1);
+    if (replaced.empty()) {
+        out->m_text = m_text;
+        if (!m_start.empty()) out->m_start.assign(m_start.begin(), m_start.end() - 1);  // without its end
+    } else {
+        for (std::size_t i = 0; i < m_products.size(); ++i) {
+            out->m_start.push_back(std::uint32_t(out->m_text.size()));
+            if (replaced[i]) appendFolded(out->m_text, *out->m_products[i]);
+            else out->m_text.append(m_text, m_start[i], m_start[i + 1] - m_start[i]);
+        }
+    }
+    for (std::size_t i = m_products.size(); i < out->m_products.size(); ++i) {
+        out->m_start.push_back(std::uint32_t(out->m_text.size()));
+        appendFolded(out->m_text, *out->m_products[i]);
+    }
+    out->m_start.push_back(std::uint32_t(out->m_text.size()));
+    out->buildLookups();
     return out;
 }
 
-void CatalogIndex::build(std::vector<std::string> folded)
+void CatalogIndex::buildLookups()
 {
-    m_folded = std::move(folded);
-    std::size_t bytes = 0;
-    for (const std::string &f : m_folded) bytes += f.size() + 1;
-    m_text.clear();
-    m_text.reserve(bytes);
-    m_start.clear();
-    m_start.reserve(m_folded.size() + 1);
-    for (const std::string &f : m_folded) {
-        m_start.push_back(std::uint32_t(m_text.size()));
-        m_text += f;
-        m_text += '\n';
-    }
-    m_start.push_back(std::uint32_t(m_text.size()));
+    m_byId.clear();
+    m_byId.reserve(m_products.size());
     m_bySku.clear();
     m_bySku.reserve(m_products.size());
-    for (std::size_t i = 0; i < m_products.size(); ++i)
-        if (m_products[i]->sku && !m_products[i]->sku->isEmpty()) m_bySku.try_emplace(skuKey(*m_products[i]->sku), i);
+    for (std::size_t i = 0; i < m_products.size(); ++i) {
+        m_byId.emplace_back(m_products[i]->id, std::uint32_t(i));
+        if (m_products[i]->sku && !m_products[i]->sku->isEmpty()) m_bySku.emplace_back(skuHash(*m_products[i]->sku), std::uint32_t(i));
+    }
+    std::sort(m_byId.begin(), m_byId.end());
+    std::sort(m_bySku.begin(), m_bySku.end());
 }
 
 const Product *CatalogIndex::byId(long long productId) const
 {
-    auto it = m_byId.find(productId);
-    return it == m_byId.end() ? nullptr : m_products[it->second].get();
+    auto it = std::lower_bound(m_byId.begin(), m_byId.end(), std::make_pair(productId, std::uint32_t(0)));
+    return it != m_byId.end() && it->first == productId ? m_products[it->second].get() : nullptr;
 }
 
 bool CatalogIndex::passes(const Product &p, const Filter &f) const
@@ -123,7 +140,10 @@ std::vector<int> CatalogIndex::filter(const Filter &f) const
 {
     std::vector<int> out;
     if (f.limit <= 0) return out;
-    const std::string needle = foldForSearch(f.search).toStdString();
+    std::string needle = foldForSearch(f.search).toStdString();
+    // The separators of the folded text are not searchable (a pasted control character would
+    // otherwise match every product).
+    std::erase_if(needle, [](char c) { return c == '\x1f' || c == '\n'; });
     if (needle.empty()) {
         for (std::size_t i = 0; i < m_products.size() && int(out.size()) < f.limit; ++i)
             if (passes(*m_products[i], f)) out.push_back(int(i));
@@ -149,9 +169,12 @@ std::vector<int> CatalogIndex::filter(const Filter &f) const
 std::optional<int> CatalogIndex::findBySku(const QString &text) const
 {
     if (text.isEmpty()) return std::nullopt;
-    auto it = m_bySku.find(skuKey(text));
-    if (it == m_bySku.end()) return std::nullopt;
-    return int(it->second);
+    // Sorted by (hash, position): the first entry that really matches is the first product.
+    const std::size_t h = skuHash(text);
+    for (auto it = std::lower_bound(m_bySku.begin(), m_bySku.end(), std::make_pair(h, std::uint32_t(0)));
+         it != m_bySku.end() && it->first == h; ++it)
+        if (m_products[it->second]->sku->compare(text, Qt::CaseInsensitive) == 0) return int(it->second);
+    return std::nullopt;
 }
 
 // ---- stock -----------------------------------------------------------------------------

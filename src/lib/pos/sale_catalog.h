@@ -13,6 +13,7 @@
 #include <ranges>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace tdx {
@@ -71,19 +72,19 @@ public:
     std::optional<int> findBySku(const QString &text) const;
 
 private:
-    void build(std::vector<std::string> folded);
+    // The lookups below from m_products, m_text and m_start.
+    void buildLookups();
     bool passes(const Product &p, const Filter &f) const;
 
+    // Every structure is flat (a few blocks, not one per product): an index is built and dropped
+    // for each page of a large catalog, and dropping it must cost next to nothing.
     std::vector<ProductPtr> m_products;
-    // Per product, its folded name and SKU as UTF-8 ("name\x1fsku"), kept so that a merged index
-    // need not fold everything again.
-    std::vector<std::string> m_folded;
-    // The folded texts one after the other, each ended by '\n'; m_start[i] is where product i's
-    // begins, with one more entry for the end.
+    // Each product's folded name and SKU as UTF-8 ("name\x1fsku\n"), one after the other;
+    // m_start[i] is where product i's begins, with one more entry for the end.
     std::string m_text;
     std::vector<std::uint32_t> m_start;
-    std::unordered_map<long long, std::size_t> m_byId;
-    std::unordered_map<QString, std::size_t> m_bySku;  // case-folded SKU, the first product wins
+    std::vector<std::pair<long long, std::uint32_t>> m_byId;          // sorted by id
+    std::vector<std::pair<std::size_t, std::uint32_t>> m_bySku;       // (hash of the case-folded SKU, position), sorted
 };
 
 // The server's current stock per variation for the branch, with when it was read.
