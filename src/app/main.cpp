@@ -1,4 +1,5 @@
 // Tiendix desktop: one window, one event thread.
+#include "app/command_line.h"
 #include "app/root_view.h"
 #include "components/shell/app_shell.h"
 #include "app/startup.h"
@@ -7,11 +8,25 @@
 #include "host/theme.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <cstdio>
 
 int main(int argc, char **argv)
 {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    const tdx::CommandLine cl = tdx::readCommandLine(arguments);
+    switch (cl.action) {
+    case tdx::CommandLine::Action::Help:
+    case tdx::CommandLine::Action::Version:
+        std::fputs(cl.text.toLocal8Bit().constData(), stdout);
+        return 0;
+    case tdx::CommandLine::Action::Error:
+        std::fputs(cl.text.toLocal8Bit().constData(), stderr);
+        return 2;
+    case tdx::CommandLine::Action::Run:
+        break;
+    }
+
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QString());
     QApplication::setApplicationName(QString::fromLatin1(tdx::kBundleId));
@@ -19,19 +34,11 @@ int main(int argc, char **argv)
     QApplication::setApplicationVersion(QStringLiteral(TDX_VERSION));
     tdx::applyTheme(app);
 
-    QCommandLineParser args;
-    args.addHelpOption();
-    args.addVersionOption();
-    const QCommandLineOption route(QStringLiteral("route"), QStringLiteral("Ruta que se abre al iniciar sesión (p. ej. /sales)."),
-                                   QStringLiteral("ruta"));
-    args.addOption(route);
-    args.process(app);
-
     std::unique_ptr<tdx::AppContext> ctx;
     try {
         ctx = tdx::AppContext::create();
         tdx::startUp(*ctx);
-        tdx::openStartRoute(*ctx, args.value(route));
+        tdx::openStartRoute(*ctx, cl.route);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "tiendix: no se pudo iniciar: %s\n", e.what());
         return 101;
