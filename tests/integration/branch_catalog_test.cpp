@@ -156,9 +156,9 @@ TEST_F(BranchCatalogTest, RepeatedIdsKeepTheLaterRecordAndOddRecordsAreSkipped)
 // of asking for ever.
 TEST_F(BranchCatalogTest, AServerThatRepeatsTheFirstPageDoesNotLoopForEver)
 {
-    const Json first = page(1);
-    Json endless = first;
-    endless["meta"] = Json::object();  // no last page to stop at
+    Json endless = {{"data", Json::array()}, {"meta", Json::object()}};  // no last page to stop at
+    for (int i = 1; i <= BranchCatalog::kPageSize; ++i)
+        endless["data"].push_back({{"id", i}, {"name", "Producto " + std::to_string(i)}, {"type", "single"}});
     env.sim.addFault(sim::Fault::reply("/connector/api/product", 200, endless.dump()));
     auto c = catalog();
     blockOn(c->refresh());

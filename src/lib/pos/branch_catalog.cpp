@@ -65,7 +65,7 @@ QString failureText(std::exception_ptr error)
 
 // ---- worker parts ------------------------------------------------------------------------
 
-CatalogPage readCatalogPage(const QByteArray &body, int *skipped)
+CatalogPage readCatalogPage(const QByteArray &body)
 {
     const Json answer = parseJson(std::string_view(body.constData(), std::size_t(body.size())));
     if (answer.is_discarded()) throw std::runtime_error("la respuesta no es JSON");
@@ -84,7 +84,7 @@ CatalogPage readCatalogPage(const QByteArray &body, int *skipped)
             ++left;
         }
     }
-    if (skipped) *skipped = left;
+    page.skipped = left;
     if (const Json *meta = wire::member(answer, "meta"); meta && meta->is_object()) {
         if (auto last = wire::optNum(*meta, "last_page"); last && *last >= 1 && *last < 1e7) page.lastPage = int(*last);
         if (auto total = wire::optNum(*meta, "total"); total && *total >= 0 && *total < 1e9) page.total = int(*total);
@@ -168,9 +168,10 @@ std::vector<CatalogIndex::ProductPtr> readCatalogSnapshot(const QString &dataDir
 
 BranchCatalog::BranchCatalog(CatalogDeps deps, std::int64_t locationId, std::optional<QString> tenant, QObject *parent)
     : QObject(parent), m_deps(std::move(deps)), m_locationId(locationId), m_tenant(std::move(tenant)),
-      m_index(std::make_shared<CatalogIndex>())
+      m_parsers(std::make_shared<QThreadPool>()), m_index(std::make_shared<CatalogIndex>())
 {
     m_worker.setMaxThreadCount(1);
+    m_parsers->setMaxThreadCount(2);
 }
 
 BranchCatalog::~BranchCatalog() { m_worker.waitForDone(); }
@@ -257,13 +258,17 @@ QCoro::Task<> BranchCatalog::readSnapshot()
     ensureFresh();
 }
 
-QCoro::Task<QByteArray> BranchCatalog::fetchPage(int page)
+QCoro::Task<CatalogPage> BranchCatalog::fetchPage(int page)
 {
     // Touches nothing of the catalog after the request is out: the catalog may be gone when the
-    // answer comes.
+    // answer comes (the parsing threads are shared with this coroutine).
     ErpClient *api = m_deps.api;
+    const std::shared_ptr<QThreadPool> parsers = m_parsers;
     const QString path = pagePath(m_locationId, page);
-    co_return co_await api->getBytes(path);
+    const QByteArray body = co_await api->getBytes(path);
+    std::function<CatalogPage()> work = [body] { return readCatalogPage(body); };
+    QCoro::Task<CatalogPage> job = runBlocking<CatalogPage>(*parsers, std::move(work));
+    co_return co_await std::move(job);
 }
 
 QCoro::Task<> BranchCatalog::refresh()
@@ -296,7 +301,7 @@ QCoro::Task<> BranchCatalog::runRefresh()
 
     std::vector<CatalogIndex::ProductPtr> fetched;
     std::unordered_set<long long> seen;
-    std::deque<std::pair<int, QCoro::Task<QByteArray>>> inFlight;
+    std::deque<std::pair<int, QCoro::Task<CatalogPage>>> inFlight;
     inFlight.emplace_back(1, fetchPage(1));
     int nextPage = 2;
     std::optional<int> lastPage;
@@ -306,12 +311,12 @@ QCoro::Task<> BranchCatalog::runRefresh()
 
     while (!inFlight.empty()) {
         const int number = inFlight.front().first;
-        QCoro::Task<QByteArray> pending = std::move(inFlight.front().second);
+        QCoro::Task<CatalogPage> pending = std::move(inFlight.front().second);
         inFlight.pop_front();
-        QByteArray body;
+        CatalogPage page;
         bool answered = true;
         try {
-            body = co_await std::move(pending);
+            page = co_await std::move(pending);
         } catch (...) {
             answered = false;
             if (!stopped) failure = QStringLiteral("página %1: %2").arg(number).arg(failureText(std::current_exception()));
@@ -322,22 +327,24 @@ QCoro::Task<> BranchCatalog::runRefresh()
             stopped = true;
             continue;
         }
+        // The next page is asked for before this one is merged.
+        const bool shortPage = page.records < kPageSize;
+        if (page.lastPage) lastPage = page.lastPage;
+        const bool pastLast = lastPage && number >= *lastPage;
+        if (!shortPage && !pastLast)
+            while (inFlight.size() < kPagesInFlight && (!lastPage || nextPage <= *lastPage)) {
+                inFlight.emplace_back(nextPage, fetchPage(nextPage));
+                ++nextPage;
+            }
 
-        struct Step {
-            CatalogPage page;
-            std::shared_ptr<const CatalogIndex> merged;
-            int skipped = 0;
+        std::function<std::shared_ptr<const CatalogIndex>()> work = [products = page.products, base = m_index] {
+            return base->withMore(products);
         };
-        std::function<Step()> work = [body, base = m_index] {
-            Step s;
-            s.page = readCatalogPage(body, &s.skipped);
-            s.merged = base->withMore(s.page.products);
-            return s;
-        };
-        Step step;
+        std::shared_ptr<const CatalogIndex> merged;
         try {
-            QCoro::Task<Step> job = runBlocking<Step>(m_worker, std::move(work));
-            step = co_await std::move(job);
+            QCoro::Task<std::shared_ptr<const CatalogIndex>> job =
+                runBlocking<std::shared_ptr<const CatalogIndex>>(m_worker, std::move(work));
+            merged = co_await std::move(job);
         } catch (...) {
             failure = QStringLiteral("página %1: %2").arg(number).arg(failureText(std::current_exception()));
             stopped = true;
@@ -346,21 +353,17 @@ QCoro::Task<> BranchCatalog::runRefresh()
             stopped = true;
             continue;
         }
-
         ++pages;
-        skipped += step.skipped;
+        skipped += page.skipped;
         std::size_t fresh = 0;
-        for (const auto &p : step.page.products)
+        for (const auto &p : page.products)
             if (seen.insert(p->id).second) ++fresh;
-        fetched.insert(fetched.end(), step.page.products.begin(), step.page.products.end());
-        m_received += int(step.page.products.size());
-        if (step.page.total) m_total = step.page.total;
-        if (step.page.lastPage) lastPage = step.page.lastPage;
-        swapIn(step.merged);
+        fetched.insert(fetched.end(), page.products.begin(), page.products.end());
+        m_received += int(page.products.size());
+        if (page.total) m_total = page.total;
+        swapIn(std::move(merged));
         emit progressChanged();
 
-        const bool shortPage = step.page.records < kPageSize;
-        const bool pastLast = lastPage && number >= *lastPage;
         if (shortPage || pastLast) {
             complete = true;
             stopped = true;
@@ -372,10 +375,6 @@ QCoro::Task<> BranchCatalog::runRefresh()
             failure = QStringLiteral("página %1: repite productos ya recibidos; se detiene la carga").arg(number);
             stopped = true;
             continue;
-        }
-        while (inFlight.size() < kPagesInFlight && (!lastPage || nextPage <= *lastPage)) {
-            inFlight.emplace_back(nextPage, fetchPage(nextPage));
-            ++nextPage;
         }
     }
 

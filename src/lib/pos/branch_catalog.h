@@ -32,6 +32,14 @@ struct CatalogDeps {
     QString dataDir;  // where the snapshot database lives
 };
 
+// One page of the server's product list, read.
+struct CatalogPage {
+    std::vector<CatalogIndex::ProductPtr> products;
+    int records = 0;  // records in `data`, read or not
+    int skipped = 0;  // records left out: not objects, no id, not readable as products
+    std::optional<int> lastPage, total;
+};
+
 class BranchCatalog : public QObject {
     Q_OBJECT
 public:
@@ -73,14 +81,17 @@ signals:
 private:
     QCoro::Task<> readSnapshot();
     QCoro::Task<> runRefresh();
-    QCoro::Task<QByteArray> fetchPage(int page);
+    // One page asked for and read (on the parsing threads).
+    QCoro::Task<CatalogPage> fetchPage(int page);
     void swapIn(std::shared_ptr<const CatalogIndex> index);
 
     CatalogDeps m_deps;
     std::int64_t m_locationId;
     std::optional<QString> m_tenant;
-    // One worker, so snapshot reads, index builds and snapshot writes happen in order.
+    // One worker, so snapshot reads, index builds and snapshot writes happen in order; pages are
+    // parsed beside it, two at a time, and outlive the catalog while a page is still on its way.
     QThreadPool m_worker;
+    std::shared_ptr<QThreadPool> m_parsers;
     std::shared_ptr<const CatalogIndex> m_index;
     bool m_snapshotRead = false, m_snapshotReading = false;
     bool m_refreshing = false;
@@ -104,15 +115,9 @@ private:
 
 // ---- the parts that run on the worker, public for tests and benchmarks ----
 
-struct CatalogPage {
-    std::vector<CatalogIndex::ProductPtr> products;
-    int records = 0;                // records in `data`, read or not
-    std::optional<int> lastPage, total;
-};
 // Reads one answer of the product list. Throws std::runtime_error for an answer that is not
-// JSON or has no `data` list; records that do not read as products, or have no variation to
-// sell, are left out (counted in `skipped`).
-CatalogPage readCatalogPage(const QByteArray &body, int *skipped = nullptr);
+// JSON or has no `data` list.
+CatalogPage readCatalogPage(const QByteArray &body);
 
 // The snapshot, in its own database: the products of a complete refresh, replaced in one
 // transaction so a failed write leaves the previous one whole.
