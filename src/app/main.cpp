@@ -1,9 +1,12 @@
 // Tiendix desktop: one window, one event thread.
 #include "app/command_line.h"
 #include "app/root_view.h"
+#include "app/second_start.h"
 #include "components/shell/app_shell.h"
 #include "app/startup.h"
 #include "core/app_context.h"
+#include "host/host_paths.h"
+#include "host/instance_guard.h"
 #include "host/main_window.h"
 #include "host/theme.h"
 
@@ -27,9 +30,19 @@ int main(int argc, char **argv)
         break;
     }
 
+    // One program per data folder: a second start hands its route over and ends, before it
+    // opens the database or needs a display.
+    QCoreApplication::setOrganizationName(QString());
+    QCoreApplication::setApplicationName(QString::fromLatin1(tdx::kBundleId));
+    tdx::InstanceGuard guard(tdx::HostPaths::standard().dataDir);
+    if (!guard.claim()) {
+        QCoreApplication second(argc, argv);
+        if (guard.handOver(cl.route)) return 0;
+        std::fputs("tiendix: Tiendix ya está abierto con esta carpeta de datos y no responde.\n", stderr);
+        return 1;
+    }
+
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(QString());
-    QApplication::setApplicationName(QString::fromLatin1(tdx::kBundleId));
     QApplication::setApplicationDisplayName(QStringLiteral("Tiendix"));
     QApplication::setApplicationVersion(QStringLiteral(TDX_VERSION));
     tdx::applyTheme(app);
@@ -46,6 +59,9 @@ int main(int argc, char **argv)
     auto *root = new tdx::RootView(*ctx);
     tdx::MainWindow window(root);
     window.show();
+    tdx::answerSecondStarts(guard, window, *ctx);
+    if (!guard.listen())
+        std::fputs("tiendix: no se pudo escuchar a un segundo inicio; se sigue sin esa función.\n", stderr);
     const int rc = app.exec();
     return rc;
 }
