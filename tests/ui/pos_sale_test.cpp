@@ -292,6 +292,18 @@ TEST_F(PosSaleTest, AScanFindsAProductOnALaterPageOnlineAndOffline)
     QTest::keyClick(box, Qt::Key_Return);
     WAIT_EQ(qtyOf(*sale, productOf(*sale, int(id))), 1.0);
 
+    // A refresh shows its progress under the search box and keeps the cart.
+    BranchCatalog *branch = ctx->catalogs->of(1, ctx->session->tenant());
+    spawn(branch->refresh());
+    WAIT_TRUE(sale->catalogProgressLabel()->isVisible());
+    EXPECT_TRUE(sale->catalogProgressLabel()->text().startsWith(QString::fromUtf8("Cargando catálogo… ")))
+        << sale->catalogProgressLabel()->text().toStdString();
+    EXPECT_TRUE(sale->catalogProgressLabel()->text().endsWith(" de 3 500")) << sale->catalogProgressLabel()->text().toStdString();
+    shoot(*window, "pos-catalog-loading");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sale->catalogSettled(); }, 60000));
+    EXPECT_FALSE(sale->catalogProgressLabel()->isVisible());
+    EXPECT_EQ(qtyOf(*sale, productOf(*sale, int(id))), 1.0);
+
     // The program starts again with the server gone, the register still open and the session
     // kept (the credential store outlives the program; this test's is in memory).
     const Json token = blockOn(ctx->secureStore->get(STORE_KEYS.token));

@@ -95,6 +95,8 @@ public:
     Button *suspendButton() const { return m_suspendBtn; }
     QLabel *totalLabel() const { return m_totalLabel; }
     QLabel *heldChip() const { return m_heldChip; }
+    // "Cargando catálogo… 12 000 de 48 000" under the search box while pages arrive.
+    QLabel *catalogProgressLabel() const { return m_catalogProgress; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
