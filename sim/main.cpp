@@ -18,6 +18,7 @@ void usage(std::ostream &out)
            "  --port N     port on 127.0.0.1 (default 8787; 0 = any free port)\n"
            "  --seed NAME  initial data:";
     for (const auto &name : tdx::sim::seedNames()) out << ' ' << name;
+    out << " demo:N (the demo shop with N products)";
     out << " (default demo)\n";
 }
 

@@ -171,7 +171,7 @@ State demoState(int productCount = 0)
 
 }  // namespace
 
-std::vector<std::string> seedNames() { return {"demo", "bench", "demo:N"}; }
+std::vector<std::string> seedNames() { return {"demo", "bench"}; }
 
 State buildSeed(const std::string &name)
 {
@@ -185,7 +185,7 @@ State buildSeed(const std::string &name)
     }
     std::string known;
     for (const auto &n : seedNames()) known += (known.empty() ? "" : ", ") + n;
-    throw std::invalid_argument("unknown seed '" + name + "' (known: " + known + ")");
+    throw std::invalid_argument("unknown seed '" + name + "' (known: " + known + ", or demo:N for N products)");
 }
 
 }  // namespace tdx::sim

@@ -150,6 +150,11 @@ TEST(ErpSimSeeds, UnknownSeedIsRefusedAndKnownSeedsBuild)
         ASSERT_NE(s.findUser(demo::kCashierUser), nullptr);
         EXPECT_TRUE(s.tokens.empty());
     }
+    EXPECT_EQ(buildSeed("demo:3500").products.size(), 3500u);
+    for (const char *bad : {"demo:", "demo:x", "demo:-5", "demo:1234567", "demo:12 "}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(buildSeed(bad), std::invalid_argument);
+    }
 }
 
 }  // namespace
