@@ -98,7 +98,7 @@ void InstanceGuard::answer()
         connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
         // A caller that never finishes its line is dropped.
         QTimer::singleShot(5000, s, [s] { s->abort(); });
-        connect(s, &QLocalSocket::readyRead, this, [this, s] {
+        auto read = [this, s] {
             if (!s->canReadLine()) {
                 if (s->bytesAvailable() > kMaxMessage) s->abort();
                 return;
@@ -111,7 +111,10 @@ void InstanceGuard::answer()
             s->write(kAck);
             s->disconnectFromServer();
             emit routeRequested(*route);
-        });
+        };
+        connect(s, &QLocalSocket::readyRead, this, read);
+        // The line may have come with the connection, before readyRead was connected.
+        if (s->bytesAvailable() > 0) read();
     }
 }
 

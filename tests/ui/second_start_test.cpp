@@ -57,18 +57,18 @@ TEST_F(SecondStartTest, RaisesTheRunningWindowOnTheRouteAndExitsZero)
 
     struct Case {
         QStringList args;
-        QString path;  // where the first program is afterwards
+        QString from;  // where the first program is before
+        QString path;  // and after
     };
     const Case cases[] = {
-        {{"--route", "/sales"}, "/sales"},
-        {{"--route", "/no-existe"}, home},  // an unknown route opens home, as at start-up
-        {{}, home},                          // no route: only the window comes forward
+        {{"--route", "/sales"}, home, "/sales"},
+        {{"--route", "/no-existe"}, "/sales", home},  // an unknown route opens home, as at start-up
+        {{}, "/sales", "/sales"},                     // no route: only the window comes forward
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         window.showMinimized();
-        ctx->router->replace(QStringLiteral("/sales"));
-        if (c.args.isEmpty()) ctx->router->replace(home);
+        ctx->router->replace(c.from);
 
         QProcess second;
         startProgram(second, dir.path(), c.args);
