@@ -44,6 +44,8 @@ int main(int argc, char **argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Tiendix"));
+    // Ties the window to the installed launcher (its icon and name in the task bar).
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(tdx::kBundleId));
     QApplication::setApplicationVersion(QStringLiteral(TDX_VERSION));
     tdx::applyTheme(app);
 
