@@ -31,6 +31,7 @@
 #include "host/theme.h"
 #include "sim/erp_sim.h"
 #include "sim/seed.h"
+#include "bench_support.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -48,82 +49,13 @@
 #include <unistd.h>
 
 using namespace tdx;
+using namespace tdx::bench;
 
 namespace {
 
 // ---- erp-sim in a child process ------------------------------------------------------------
 
-struct SimProcess {
-    pid_t pid = -1;
-    int port = 0;
-};
 SimProcess g_demo, g_bench;
-
-// Forked before the application object exists, while this process has one thread.
-SimProcess forkSim(const char *seed)
-{
-    int fds[2];
-    if (pipe(fds) != 0) return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        close(fds[0]);
-        sim::ErpSim sim(sim::Options{.seed = seed});
-        sim.start();
-        const int port = sim.port();
-        if (write(fds[1], &port, sizeof port) != sizeof port) _exit(1);
-        close(fds[1]);
-        for (;;) pause();
-    }
-    close(fds[1]);
-    SimProcess out{pid, 0};
-    if (read(fds[0], &out.port, sizeof out.port) != sizeof out.port) out.port = 0;
-    close(fds[0]);
-    return out;
-}
-
-void stopSim(SimProcess &p)
-{
-    if (p.pid <= 0) return;
-    kill(p.pid, SIGTERM);
-    waitpid(p.pid, nullptr, 0);
-    p.pid = -1;
-}
-
-// ---- figures -----------------------------------------------------------------------------
-
-// VmRSS and VmHWM in MB.
-std::pair<double, double> rssAndPeak()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    double rss = 0, hwm = 0;
-    if (f.open(QIODevice::ReadOnly))
-        for (const QByteArray &line : f.readAll().split('\n')) {
-            const auto kb = [&] { return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0; };
-            if (line.startsWith("VmRSS:")) rss = kb();
-            if (line.startsWith("VmHWM:")) hwm = kb();
-        }
-    return {rss, hwm};
-}
-
-void runEventsFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-template <class F>
-bool waitUntil(F &&ready, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!ready()) {
-        if (t.elapsed() > ms) return false;
-        runEventsFor(20);
-    }
-    return true;
-}
 
 bool g_screenOpened = false;
 

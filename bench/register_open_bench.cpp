@@ -30,6 +30,7 @@
 #include "lib/pos/pos_store.h"
 #include "sim/erp_sim.h"
 #include "sim/seed.h"
+#include "bench_support.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -44,56 +45,11 @@
 #include <unistd.h>
 
 using namespace tdx;
+using namespace tdx::bench;
 
 namespace {
 
-struct SimProcess {
-    pid_t pid = -1;
-    int port = 0;
-};
 SimProcess g_sim;
-
-// Forked before the application object exists, while this process has one thread.
-SimProcess forkSim(const char *seed)
-{
-    int fds[2];
-    if (pipe(fds) != 0) return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        close(fds[0]);
-        sim::ErpSim sim(sim::Options{.seed = seed});
-        sim.start();
-        const int port = sim.port();
-        if (write(fds[1], &port, sizeof port) != sizeof port) _exit(1);
-        close(fds[1]);
-        for (;;) pause();
-    }
-    close(fds[1]);
-    SimProcess out{pid, 0};
-    if (read(fds[0], &out.port, sizeof out.port) != sizeof out.port) out.port = 0;
-    close(fds[0]);
-    return out;
-}
-
-void runEventsFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-template <class F>
-bool waitUntil(F &&ready, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!ready()) {
-        if (t.elapsed() > ms) return false;
-        runEventsFor(5);
-    }
-    return true;
-}
 
 // Timestamps of the stages, taken from the events themselves rather than from polling.
 class OpenWatch : public QObject {
@@ -225,7 +181,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    kill(g_sim.pid, SIGTERM);
-    waitpid(g_sim.pid, nullptr, 0);
+    stopSim(g_sim);
     return 0;
 }

@@ -31,6 +31,7 @@
 #include "lib/query_persist.h"
 #include "sim/erp_sim.h"
 #include "sim/seed.h"
+#include "bench_support.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -45,33 +46,9 @@
 #include <string>
 
 using namespace tdx;
+using namespace tdx::bench;
 
 namespace {
-
-// Secrets kept in a table that outlives one AppContext, as the OS store outlives the program.
-class SharedVault : public SecretVault {
-public:
-    explicit SharedVault(QHash<QString, QString> *values) : m_values(values) {}
-    QCoro::Task<std::optional<QString>> read(QString key) override
-    {
-        auto it = m_values->constFind(key);
-        if (it == m_values->cend()) co_return std::nullopt;
-        co_return *it;
-    }
-    QCoro::Task<> write(QString key, QString value) override
-    {
-        m_values->insert(key, value);
-        co_return;
-    }
-    QCoro::Task<> remove(QString key) override
-    {
-        m_values->remove(key);
-        co_return;
-    }
-
-private:
-    QHash<QString, QString> *m_values;
-};
 
 std::unique_ptr<AppContext> makeContext(const QString &root, const QString &base, QHash<QString, QString> *vault)
 {
@@ -118,25 +95,6 @@ std::unique_ptr<MainWindow> startToShell(AppContext &ctx)
     QTimer::singleShot(10000, &loop, &QEventLoop::quit);
     if (!watch.painted) loop.exec();
     return watch.painted ? std::move(window) : nullptr;
-}
-
-void runEventsFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-template <class F>
-bool waitUntil(F &&ready, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!ready()) {
-        if (t.elapsed() > ms) return false;
-        runEventsFor(20);
-    }
-    return true;
 }
 
 qint64 folderBytes(const QString &dir)

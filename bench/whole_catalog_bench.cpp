@@ -28,6 +28,7 @@
 #include "lib/pos/pos_store.h"
 #include "sim/erp_sim.h"
 #include "sim/seed.h"
+#include "bench_support.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -43,61 +44,11 @@
 #include <unistd.h>
 
 using namespace tdx;
+using namespace tdx::bench;
 
 namespace {
 
-int g_port = 0;
-pid_t g_simPid = -1;
-
-// Forked before the application object exists, while this process has one thread.
-void forkSim()
-{
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        close(fds[0]);
-        sim::ErpSim sim(sim::Options{.seed = "bench"});
-        sim.start();
-        const int port = sim.port();
-        if (write(fds[1], &port, sizeof port) != sizeof port) _exit(1);
-        close(fds[1]);
-        for (;;) pause();
-    }
-    close(fds[1]);
-    g_simPid = pid;
-    if (read(fds[0], &g_port, sizeof g_port) != sizeof g_port) g_port = 0;
-    close(fds[0]);
-}
-
-void runEventsFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-template <class F>
-bool waitUntil(F &&ready, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!ready()) {
-        if (t.elapsed() > ms) return false;
-        runEventsFor(2);
-    }
-    return true;
-}
-
-double rssMb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (f.open(QIODevice::ReadOnly))
-        for (const QByteArray &line : f.readAll().split('\n'))
-            if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
+SimProcess g_sim;
 
 // The longest gap between the ticks of a 1 ms timer: how long the interface thread was busy.
 class StallMeter : public QObject {
@@ -123,31 +74,6 @@ private:
     qint64 m_last = 0;
 };
 
-// Secrets kept in a table that outlives one program, as the OS store outlives the program.
-class SharedVault : public SecretVault {
-public:
-    explicit SharedVault(QHash<QString, QString> *values) : m_values(values) {}
-    QCoro::Task<std::optional<QString>> read(QString key) override
-    {
-        auto it = m_values->constFind(key);
-        if (it == m_values->cend()) co_return std::nullopt;
-        co_return *it;
-    }
-    QCoro::Task<> write(QString key, QString value) override
-    {
-        m_values->insert(key, value);
-        co_return;
-    }
-    QCoro::Task<> remove(QString key) override
-    {
-        m_values->remove(key);
-        co_return;
-    }
-
-private:
-    QHash<QString, QString> *m_values;
-};
-
 // One data folder shared by the benchmarks: signed in, the register open at the central branch.
 struct Shop {
     QTemporaryDir dir;
@@ -158,7 +84,7 @@ struct Shop {
     {
         ServiceOptions o;
         o.paths = HostPaths::under(dir.path());
-        o.origin = QStringLiteral("http://127.0.0.1:%1").arg(g_port);
+        o.origin = QStringLiteral("http://127.0.0.1:%1").arg(g_sim.port);
         o.vault = std::make_unique<SharedVault>(&vault);
         return AppContext::create(std::move(o));
     }
@@ -274,7 +200,7 @@ void BM_Start(benchmark::State &state)
         }
         whole += double(t.nsecsElapsed()) / 1e6;
         runEventsFor(300);
-        rss = std::max(rss, rssMb());
+        rss = std::max(rss, rssAndPeak().first);
         window.reset();
         runEventsFor(50);
         ctx.reset();
@@ -292,8 +218,8 @@ BENCHMARK(BM_Start)->Name("WholeCatalog/start")->UseManualTime()->Unit(benchmark
 
 int main(int argc, char **argv)
 {
-    forkSim();
-    if (g_port == 0) return 1;
+    g_sim = forkSim("bench");
+    if (g_sim.port == 0) return 1;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(kBundleId));
@@ -301,7 +227,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    kill(g_simPid, SIGTERM);
-    waitpid(g_simPid, nullptr, 0);
+    stopSim(g_sim);
     return 0;
 }
