@@ -3,9 +3,12 @@
 // the program measured), waiting on the event loop, the process's memory, and a credential store
 // that outlives one program as the OS's does.
 #include "host/secret_vault.h"
+#include "host/theme.h"
+#include "lib/config.h"
 #include "sim/erp_sim.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <benchmark/benchmark.h>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -113,5 +116,18 @@ public:
 private:
     QHash<QString, QString> *m_values;
 };
+
+// What every benchmark program's main() does: an offscreen application with the program's name
+// and theme, then the benchmarks selected on the command line.
+inline void runBenchmarksInApp(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromLatin1(kBundleId));
+    applyTheme(app);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+}
 
 } // namespace tdx::bench

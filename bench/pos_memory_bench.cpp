@@ -233,17 +233,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "erp-sim did not start\n");
         return 1;
     }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    int rc = 0;
-    {
-        QApplication app(argc, argv);
-        QApplication::setApplicationName(QString::fromLatin1(kBundleId));
-        applyTheme(app);
-        benchmark::Initialize(&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-    }
+    runBenchmarksInApp(argc, argv);
     stopSim(g_demo);
     stopSim(g_bench);
-    return rc;
+    return 0;
 }

@@ -174,13 +174,7 @@ int main(int argc, char **argv)
 {
     g_sim = forkSim("bench");
     if (g_sim.port == 0) return 1;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QString::fromLatin1(kBundleId));
-    applyTheme(app);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    runBenchmarksInApp(argc, argv);
     stopSim(g_sim);
     return 0;
 }

@@ -262,11 +262,6 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc >= 4 && std::string(argv[1]) == "--startup-child") return childMain(argc, argv);
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QString::fromLatin1(kBundleId));
-    applyTheme(app);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    runBenchmarksInApp(argc, argv);
     return 0;
 }

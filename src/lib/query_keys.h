@@ -42,10 +42,6 @@ inline constexpr std::string_view purchases = "purchases";
 
 namespace detail {
 inline Json word(std::string_view w) { return Json(std::string(w)); }
-inline Json tenantPart(const std::optional<QString> &tenant)
-{
-    return tenant ? Json(tenant->toStdString()) : Json(nullptr);
-}
 } // namespace detail
 
 // The users screen's list (also the expense form's "Para quién").
