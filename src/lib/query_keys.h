@@ -33,6 +33,11 @@ inline constexpr std::string_view heldSales = "held-sales";
 inline constexpr std::string_view customerSearch = "customer-search";
 inline constexpr std::string_view contacts = "contacts";
 inline constexpr std::string_view customer = "customer";
+inline constexpr std::string_view paymentMethods = "payment-methods";
+inline constexpr std::string_view paymentAccounts = "payment-accounts";
+inline constexpr std::string_view taxes = "taxes";
+inline constexpr std::string_view product = "product";
+inline constexpr std::string_view sellById = "sell-by-id";
 // Families whose reads change with every payment or sale.
 inline constexpr std::string_view txPayment = "tx-payment";
 inline constexpr std::string_view ageing = "ageing";
@@ -70,6 +75,27 @@ inline Json customerSearch(const QString &text)
 {
     return Json::array({detail::word(name::customerSearch), text.toStdString()});
 }
+
+// The business's payment methods (key → label) and payment accounts.
+inline Json paymentMethods() { return Json::array({detail::word(name::paymentMethods)}); }
+inline Json paymentAccounts() { return Json::array({detail::word(name::paymentAccounts)}); }
+inline Json taxes() { return Json::array({detail::word(name::taxes)}); }
+// The suppliers of the purchase form: one entry of the contact lists, so saving a contact
+// (which invalidates contactsAll) refreshes it too.
+inline Json suppliers() { return Json::array({detail::word(name::contacts), "supplier"}); }
+// One product by id, as the transaction details look their lines up.
+inline Json product(std::int64_t productId) { return Json::array({detail::word(name::product), productId}); }
+// What is paid and owed on one sale or purchase.
+inline Json txPayment(std::int64_t transactionId)
+{
+    return Json::array({detail::word(name::txPayment), transactionId});
+}
+// The sales list: the last week's sales.
+inline Json sellsRecent() { return Json::array({detail::word(name::sells), "recent"}); }
+// A sale looked up by the number typed in the sales list's search box.
+inline Json sellById(const QString &text) { return Json::array({detail::word(name::sellById), text.toStdString()}); }
+// The purchases list.
+inline Json purchases() { return Json::array({detail::word(name::purchases)}); }
 
 // Prefixes that invalidate a whole family.
 inline Json customerSearchAll() { return Json::array({detail::word(name::customerSearch)}); }
