@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 
 namespace tdx {
 
@@ -65,6 +66,16 @@ bool isDigit(QChar c)
 DateRange range(const QDate &start, const QDate &end)
 {
     return {iso(start), iso(end)};
+}
+
+// The first day of the month n months after the date's month (n may be negative).
+QDate firstOfMonthAfter(const QDate &date, long long n)
+{
+    // Months counted from year 0 so the year rolls back (or forward) with plain division.
+    const long long index = static_cast<long long>(date.year()) * 12 + (date.month() - 1) + n;
+    const int year = static_cast<int>(index >= 0 ? index / 12 : (index - 11) / 12);
+    const int month = static_cast<int>(index - static_cast<long long>(year) * 12) + 1;
+    return QDate(year, month, 1);
 }
 
 QDate mondayOf(const QDate &date)
@@ -143,12 +154,29 @@ DateRange lastNMonths(int n, const QDate &reference)
 
 QDate subMonths(const QDate &reference, int n)
 {
-    // Months counted from year 0 so the year rolls back (or forward) with plain division.
-    const long long index = static_cast<long long>(reference.year()) * 12 + (reference.month() - 1) - n;
-    const int year = static_cast<int>(index >= 0 ? index / 12 : (index - 11) / 12);
-    const int month = static_cast<int>(index - static_cast<long long>(year) * 12) + 1;
-    const QDate first(year, month, 1);
-    return QDate(year, month, std::min(reference.day(), first.daysInMonth()));
+    const QDate first = firstOfMonthAfter(reference, -static_cast<long long>(n));
+    return QDate(first.year(), first.month(), std::min(reference.day(), first.daysInMonth()));
+}
+
+QDate addMonthsRollingOver(const QDate &date, int n)
+{
+    if (!date.isValid()) return {};
+    // Counting the days from the first of the month lets 31 run past a 30-day month's end.
+    return firstOfMonthAfter(date, n).addDays(date.day() - 1);
+}
+
+std::optional<QDate> dueDate(const QString &transactionDate, double termNumber, const QString &termType)
+{
+    // A term is a whole count; a million days or months is no term but a damaged record.
+    if (!std::isfinite(termNumber)) return std::nullopt;
+    const double whole = std::trunc(termNumber);
+    if (whole == 0 || std::abs(whole) > 1e6) return std::nullopt;
+    const QDate start = QDate::fromString(transactionDate.left(10), Qt::ISODate);
+    if (!start.isValid()) return std::nullopt;
+    const int n = static_cast<int>(whole);
+    const QDate due = termType == QLatin1String("months") ? addMonthsRollingOver(start, n) : start.addDays(n);
+    if (!due.isValid()) return std::nullopt;
+    return due;
 }
 
 } // namespace tdx

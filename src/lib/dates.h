@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <optional>
 
 namespace tdx {
 
@@ -52,5 +53,15 @@ DateRange lastNMonths(int n, const QDate &reference);
 // The reference moved back n calendar months, the day clamped to the length of the resulting
 // month: 31 March 2024 − 1 → 29 February 2024.
 QDate subMonths(const QDate &reference, int n);
+
+// The date moved n calendar months (n may be negative), a day the resulting month lacks rolling
+// over into the next month the way a credit term is counted: 31 January 2024 + 1 → 2 March 2024,
+// 31 January 2023 + 1 → 3 March 2023. Unlike subMonths, which clamps.
+QDate addMonthsRollingOver(const QDate &date, int n);
+
+// When a credit invoice falls due: the day of `transactionDate` (its first ten characters,
+// "YYYY-MM-DD") plus `termNumber` months when `termType` is "months", else plus that many days.
+// None without a readable date, for a term of 0, or for a term too large to be a date.
+std::optional<QDate> dueDate(const QString &transactionDate, double termNumber, const QString &termType);
 
 } // namespace tdx

@@ -10,6 +10,14 @@ namespace tdx::wire {
 
 namespace {
 const Json kEmptyList = Json::array();
+const Json kNull;
+
+// The answer, or its first element when the ERP wrapped it in a list (null for an empty list).
+const Json &firstOf(const Json &answer)
+{
+    if (!answer.is_array()) return answer;
+    return answer.empty() ? kNull : answer.front();
+}
 
 std::optional<long long> wholeNumber(double d)
 {
@@ -142,7 +150,7 @@ std::optional<Json> record(const Json &data)
 
 std::optional<QString> refusal(const Json &answer)
 {
-    const Json first = answer.is_array() ? (answer.empty() ? Json() : answer.front()) : answer;
+    const Json &first = firstOf(answer);
     if (!first.is_object()) return std::nullopt;
     if (const Json *e = member(first, "error")) {
         if (e->is_object())
@@ -162,9 +170,16 @@ std::optional<QString> refusal(const Json &answer)
 void throwIfRefused(const Json &answer)
 {
     if (auto words = refusal(answer)) {
-        const Json first = answer.is_array() ? answer.front() : answer;
-        throw ApiError(400, *words, first);
+        throw ApiError(400, *words, firstOf(answer));
     }
+}
+
+Json unwrapWrite(const Json &answer)
+{
+    if (auto words = refusal(answer)) throw ApiError(400, *words, answer);
+    const Json &first = firstOf(answer);
+    if (const Json *data = member(first, "data")) return *data;
+    return first.is_null() ? Json::object() : first;
 }
 
 void put(Json &j, const char *name, const std::optional<QString> &value)

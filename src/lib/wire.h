@@ -48,6 +48,11 @@ std::optional<QString> refusal(const Json &answer);
 // Throws ApiError 400 with the refusal's words when `answer` is a refusal.
 void throwIfRefused(const Json &answer);
 
+// The record a 2xx answer to a write carries. A refusal (as `refusal` reads it) throws ApiError
+// 400 with its words and the whole answer as body. Otherwise, of the answer (its first element
+// when it is a list): its `data` when present, else the element itself, else an empty object.
+Json unwrapWrite(const Json &answer);
+
 // Writers that leave absent members out.
 void put(Json &j, const char *member, const std::optional<QString> &value);
 void put(Json &j, const char *member, const std::optional<long long> &value);

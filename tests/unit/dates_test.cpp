@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
 #include <vector>
 
 namespace tdx {
@@ -135,6 +137,59 @@ TEST(Dates, RangeHelpers)
         {"lastNMonths 12", lastNMonths(12, d(2024, 2, 29)), r("2023-02-28", "2024-02-29")},
     };
     for (const auto &c : cases) EXPECT_EQ(c.actual, c.expected) << c.label;
+}
+
+
+// A credit term counts calendar months and lets a missing day roll into the next month, where
+// the report ranges clamp it: the same 31 January gives 2 March here and 29 February there.
+TEST(Dates, TermsRollOverWhereRangesClamp)
+{
+    struct Case {
+        QDate from;
+        int n;
+        QDate expected;
+    };
+    const std::vector<Case> cases = {
+        {d(2024, 1, 31), 1, d(2024, 3, 2)},
+        {d(2023, 1, 31), 1, d(2023, 3, 3)},
+        {d(2024, 3, 31), 1, d(2024, 5, 1)},
+        {d(2024, 1, 15), 1, d(2024, 2, 15)},
+        {d(2024, 11, 30), 3, d(2025, 3, 2)},
+        {d(2024, 3, 31), -1, d(2024, 3, 2)},
+        {d(2024, 5, 10), 0, d(2024, 5, 10)},
+        {d(2024, 2, 29), 12, d(2025, 3, 1)},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(addMonthsRollingOver(c.from, c.n), c.expected) << iso(c.from).toStdString() << " + " << c.n;
+    EXPECT_EQ(subMonths(d(2024, 3, 31), 1), d(2024, 2, 29)) << "the report ranges still clamp";
+}
+
+TEST(Dates, DueDateOfACreditTerm)
+{
+    struct Case {
+        const char *label;
+        const char *date;
+        double term;
+        const char *unit;
+        std::optional<QDate> expected;
+    };
+    const std::vector<Case> cases = {
+        {"months roll over", "2024-01-31 10:00:00", 1, "months", d(2024, 3, 2)},
+        {"months roll over, common year", "2023-01-31 08:15:00", 1, "months", d(2023, 3, 3)},
+        {"days", "2024-01-10 23:59:59", 15, "days", d(2024, 1, 25)},
+        {"unknown unit counts days", "2024-01-10", 15, "weeks", d(2024, 1, 25)},
+        {"no unit counts days", "2024-12-20", 30, "", d(2025, 1, 19)},
+        {"fraction of a day dropped", "2024-01-10", 2.9, "days", d(2024, 1, 12)},
+        {"no term", "2024-01-10 10:00:00", 0, "days", std::nullopt},
+        {"under one day", "2024-01-10", 0.5, "days", std::nullopt},
+        {"no date", "", 30, "days", std::nullopt},
+        {"not a date", "hoy", 30, "days", std::nullopt},
+        {"impossible date", "2024-02-30 10:00:00", 30, "days", std::nullopt},
+        {"absurd term", "2024-01-10", 1e300, "days", std::nullopt},
+        {"not a number", "2024-01-10", std::nan(""), "days", std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(dueDate(QString::fromLatin1(c.date), c.term, QString::fromLatin1(c.unit)), c.expected) << c.label;
 }
 
 } // namespace

@@ -91,6 +91,45 @@ TEST(Wire, RefusalsSentWithASuccessStatus)
     }
 }
 
+// A write's answer: the record it carries, or the refusal as an ApiError whose body is the whole
+// answer (the list too), so the screen can show the server's words.
+TEST(Wire, UnwrapWriteGivesTheRecordOrTheRefusal)
+{
+    struct Case {
+        const char *answer;
+        const char *record;  // null: refused
+        const char *words = nullptr;
+    };
+    const Case cases[] = {
+        {R"([{"error":{"message":"Proveedor inválido"}},{"data":{"id":9}}])", nullptr, "Proveedor inválido"},
+        {R"({"error":{"message":"Sin existencias"},"data":{"id":9}})", nullptr, "Sin existencias"},
+        {R"({"success":false,"msg":"Cerrado"})", nullptr, "Cerrado"},
+        {R"({"data":{"id":"12","ref_no":"OC-1"}})", R"({"id":"12","ref_no":"OC-1"})"},
+        {R"([{"data":{"id":3}},{"data":{"id":4}}])", R"({"id":3})"},
+        {R"({"id":7,"status":"received"})", R"({"id":7,"status":"received"})"},
+        {R"([{"id":7}])", R"({"id":7})"},
+        {R"({"data":null,"id":8})", R"({"data":null,"id":8})"},
+        {R"([])", R"({})"},
+        {R"(null)", R"({})"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.answer);
+        const Json answer = Json::parse(c.answer);
+        if (c.record) {
+            EXPECT_EQ(wire::unwrapWrite(answer), Json::parse(c.record));
+            continue;
+        }
+        try {
+            wire::unwrapWrite(answer);
+            ADD_FAILURE() << "no failure";
+        } catch (const ApiError &e) {
+            EXPECT_EQ(e.status, 400);
+            EXPECT_EQ(e.message, QString::fromUtf8(c.words));
+            EXPECT_EQ(e.body, answer);
+        }
+    }
+}
+
 // No text can crash the program by its nesting: deeper than the limit is malformed wherever it
 // is read, and a sale answered that way stays in doubt instead of taking the program down.
 TEST(Wire, DeeplyNestedTextIsMalformedNotACrash)

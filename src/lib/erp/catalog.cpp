@@ -172,6 +172,8 @@ QCoro::Task<std::vector<PaymentAccount>> getPaymentAccounts(ErpClient &api)
 {
     const QString path = QStringLiteral("connector/api/payment-accounts");
     const Json answer = co_await api.get(path);
+    // Some deployments answer the bare list, without the `data` envelope.
+    if (answer.is_array()) co_return recordsOf<PaymentAccount>(answer);
     co_return collectionOf<PaymentAccount>(answer);
 }
 

@@ -39,7 +39,7 @@ QCoro::Task<std::vector<Product>> getProducts(ErpClient &api, ProductQuery query
 // The record or a one-element list holding it, read alike.
 QCoro::Task<Product> getProductById(ErpClient &api, long long productId);
 QCoro::Task<PaymentMethodCatalog> getPaymentMethods(ErpClient &api);
-// Empty when the answer has no `data`.
+// The `data` list, or the answer itself when it is a bare list; empty when it is neither.
 QCoro::Task<std::vector<PaymentAccount>> getPaymentAccounts(ErpClient &api);
 
 // ---- writes (sent once, never retried) -------------------------------------------------
