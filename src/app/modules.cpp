@@ -54,7 +54,7 @@ void registerCoreModules(ModuleRegistry &r)
     placeholder(r, {"dashboard", "Inicio", "dashboard", "/dashboard", G::Principal, P::BarStart, true});
     placeholder(r, {"crm", "CRM", "forum", "/crm", G::Principal, P::BarEnd});
     placeholder(r, {"delivery", "Delivery", "local_shipping", "/delivery", G::Vantaro});
-    placeholder(r, {"sales", "Ventas", "receipt_long", "/sales", G::Operacion});
+    TDX_MODULE(Sales);
     placeholder(r, {"products", "Productos", "inventory_2", "/products", G::Operacion});
     placeholder(r, {"contacts", "Contactos", "groups", "/contacts", G::Operacion});
     placeholder(r, {"purchases", "Compras", "shopping_cart", "/purchases", G::Operacion});

@@ -98,6 +98,9 @@ inline Json sellById(const QString &text) { return Json::array({detail::word(nam
 inline Json purchases() { return Json::array({detail::word(name::purchases)}); }
 
 // Prefixes that invalidate a whole family.
+// Every sale list, and every sale looked up by number (a payment changes their state).
+inline Json sellsAll() { return Json::array({detail::word(name::sells)}); }
+inline Json sellByIdAll() { return Json::array({detail::word(name::sellById)}); }
 inline Json customerSearchAll() { return Json::array({detail::word(name::customerSearch)}); }
 // The contact lists (`contacts` and the tab, `contacts` and "supplier" in the purchase form).
 inline Json contactsAll() { return Json::array({detail::word(name::contacts)}); }

@@ -13,7 +13,7 @@
 #include "features/pos/customer_dialog.h"
 #include "features/pos/held_sales_button.h"
 #include "features/pos/payment_modal.h"
-#include "features/pos/photo_cache.h"
+#include "components/ui/photo_cache.h"
 #include "features/pos/product_grid_model.h"
 #include "features/pos/product_row_delegate.h"
 #include "features/pos/product_tile_delegate.h"

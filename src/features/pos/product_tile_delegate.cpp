@@ -1,6 +1,6 @@
 #include "features/pos/product_tile_delegate.h"
 
-#include "features/pos/photo_cache.h"
+#include "components/ui/photo_cache.h"
 #include "features/pos/product_grid_model.h"
 
 #include <QPainter>

@@ -1,6 +1,7 @@
 #pragma once
-// Product photos for the grid: loaded in the background a few at a time, decoded once and kept
-// for the life of the sale screen. A photo that fails stays blank rather than retried per paint.
+// Product photos (the sale grid, transaction lines): loaded in the background a few at a time,
+// decoded once and kept for the life of the owner. A photo that fails stays blank rather than
+// retried per paint.
 #include <QHash>
 #include <QObject>
 #include <QPixmap>

@@ -1,4 +1,4 @@
-#include "features/pos/photo_cache.h"
+#include "components/ui/photo_cache.h"
 
 #include "host/http_service.h"
 

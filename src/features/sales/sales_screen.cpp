@@ -1,0 +1,165 @@
+#include "features/sales/sales_screen.h"
+
+#include "components/records/add_payment_modal.h"
+#include "components/records/transaction_detail_modal.h"
+#include "components/ui/button.h"
+#include "components/ui/input.h"
+#include "core/app_context.h"
+#include "features/sales/sales_list.h"
+#include "lib/dates.h"
+#include "lib/query_client.h"
+#include "lib/query_keys.h"
+
+#include <QVBoxLayout>
+
+namespace tdx {
+
+namespace {
+
+std::vector<Sell> salesOf(const Json &data)
+{
+    std::vector<Sell> out;
+    if (!data.is_array()) return out;
+    for (const Json &row : data) {
+        if (!row.is_object()) continue;
+        try {
+            out.push_back(row.get<Sell>());
+        } catch (const std::exception &) {
+        }
+    }
+    return out;
+}
+
+// Runs outside the screen: the cache owns the read, which may outlive it.
+QCoro::Task<Json> fetchRecentSales(ErpClient *api, const Clock *clock)
+{
+    const QDate today = localDate(*clock);
+    SellQuery query;
+    query.start_date = iso(addDays(today, -7));
+    query.end_date = iso(today);
+    query.per_page = 50;
+    query.order_by_date = QStringLiteral("desc");
+    const std::vector<Sell> sales = co_await listSells(*api, std::move(query));
+    Json out = Json::array();
+    for (const Sell &sale : sales) out.push_back(Json(sale));
+    co_return out;
+}
+
+QCoro::Task<Json> fetchSaleById(ErpClient *api, std::int64_t id)
+{
+    const Sell sale = co_await getSellById(*api, id);
+    co_return Json::array({Json(sale)});
+}
+
+} // namespace
+
+SalesScreen::SalesScreen(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
+{
+    setObjectName(QStringLiteral("SalesScreen"));
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(32, 28, 32, 28);
+    lay->setSpacing(12);
+
+    m_newSale = new Button(QStringLiteral("Nueva venta (POS)"), Button::Variant::Primary);
+    m_newSale->setIconName(QStringLiteral("point_of_sale"));
+    lay->addWidget(screenHeading(QStringLiteral("Ventas"), QStringLiteral("Órdenes de los últimos 7 días."), m_newSale, this));
+
+    m_search = new Input(QStringLiteral("search"), QStringLiteral("Buscar por ID, factura o cliente…"), this);
+    m_search->setObjectName(QStringLiteral("SaleSearch"));
+    m_search->setClearButtonEnabled(true);
+    m_search->setMaximumWidth(420);
+    lay->addWidget(m_search);
+
+    m_panel = new TransactionListPanel(QStringLiteral("Sin ventas en el periodo."), kPlaceholderRows, [this] {
+        if (m_list) m_list->refetch();
+    }, this);
+    lay->addWidget(m_panel, 1);
+
+    m_detail = new TransactionDetailModal(this, ctx);
+    m_payment = new AddPaymentModal(this, ctx);
+
+    connect(m_newSale, &QPushButton::clicked, this, [this] { m_ctx.router->navigate(QStringLiteral("/pos")); });
+    connect(m_search, &QLineEdit::textChanged, this, &SalesScreen::followSearch);
+    connect(m_panel->list(), &TransactionList::openRequested, this, &SalesScreen::openSale);
+    connect(m_panel->list(), &TransactionList::payRequested, this, &SalesScreen::paySale);
+    connect(m_payment, &AddPaymentModal::paid, this, [this] {
+        m_payment->setOpen(false);
+        m_ctx.queryClient->invalidate(keys::sellsAll());
+        m_ctx.queryClient->invalidate(keys::sellByIdAll());
+    });
+
+    QueryOptions options;
+    options.retry = 0;
+    ErpClient *api = ctx.api.get();
+    const Clock *clock = ctx.clock.get();
+    m_list = ctx.queryClient->observe(keys::sellsRecent(), [api, clock] { return fetchRecentSales(api, clock); }, this, options);
+    connect(m_list, &QueryObserver::changed, this, [this] {
+        if (m_list->hasData()) m_listed = salesOf(m_list->data());
+        followSearch();
+    });
+    if (m_list->hasData()) m_listed = salesOf(m_list->data());
+    followSearch();
+}
+
+void SalesScreen::followSearch()
+{
+    const QString text = m_search->text().trimmed();
+    const bool byNumber = m_list->hasData() && wantsSaleById(m_listed, text);
+    if (byNumber) {
+        const std::int64_t id = text.toLongLong();
+        ErpClient *api = m_ctx.api.get();
+        auto fetcher = [api, id] { return fetchSaleById(api, id); };
+        if (!m_byId) {
+            QueryOptions options;
+            options.retry = 0;
+            m_byId = m_ctx.queryClient->observe(keys::sellById(text), fetcher, this, options);
+            connect(m_byId, &QueryObserver::changed, this, &SalesScreen::refresh);
+        } else if (m_byId->key() != keys::sellById(text)) {
+            m_byId->setQuery(keys::sellById(text), fetcher);
+        }
+        m_byId->setEnabled(true);
+    } else if (m_byId) {
+        delete m_byId;
+        m_byId = nullptr;
+    }
+    refresh();
+}
+
+void SalesScreen::refresh()
+{
+    if (m_list->isError() && !m_list->hasData()) {
+        m_panel->showError(m_list->error());
+        return;
+    }
+    if (!m_list->hasData()) {
+        m_panel->showLoading();
+        return;
+    }
+    std::optional<Sell> byId;
+    if (m_byId && m_byId->hasData() && !m_byId->isError()) {
+        const std::vector<Sell> found = salesOf(m_byId->data());
+        if (!found.empty()) byId = found.front();
+    }
+    m_shown = searchSales(m_listed, m_search->text(), byId);
+    const QString currency = m_ctx.business().currencySymbol();
+    std::vector<TransactionRow> rows;
+    rows.reserve(m_shown.size());
+    for (const Sell &sale : m_shown) rows.push_back(saleRow(sale, currency));
+    m_panel->showRows(std::move(rows));
+}
+
+void SalesScreen::openSale(int row)
+{
+    if (row < 0 || row >= int(m_shown.size())) return;
+    m_detail->openWith(saleDetail(m_shown[std::size_t(row)], m_ctx.business().currencySymbol(), m_ctx.business().businessName()));
+}
+
+void SalesScreen::paySale(int row)
+{
+    if (row < 0 || row >= int(m_shown.size())) return;
+    m_payment->openFor(m_shown[std::size_t(row)].id);
+}
+
+QWidget *makeSalesScreen(AppContext &ctx, QWidget *parent) { return new SalesScreen(ctx, parent); }
+
+} // namespace tdx

@@ -1,0 +1,362 @@
+// The sales screen against erp-sim: the week's list, the search that finds an older sale by its
+// number, the detail with its products looked up and its invoice printed, and "Agregar pago".
+#include "ui/sim_context.h"
+#include "components/records/add_payment_modal.h"
+#include "components/records/product_lookup.h"
+#include "components/records/transaction_detail_modal.h"
+#include "components/ui/button.h"
+#include "components/ui/error_state.h"
+#include "components/ui/input.h"
+#include "components/ui/select.h"
+#include "core/app_context.h"
+#include "features/sales/sales_list.h"
+#include "features/sales/sales_screen.h"
+#include "lib/sync.h"
+#include "sim/erp_sim.h"
+#include "sim/fault.h"
+#include "sim/seed.h"
+#include "support/print_queue.h"
+#include "support/qt_print.h"
+#include "support/wait.h"
+#include "ui/themed.h"
+
+#include <QDate>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace tdx;
+
+namespace {
+
+Sell sale(std::int64_t id, QString invoice, QString customer, std::optional<QString> paymentStatus = std::nullopt)
+{
+    Sell s;
+    s.id = id;
+    s.invoice_no = invoice.isEmpty() ? std::nullopt : std::optional(invoice);
+    if (!customer.isEmpty()) s.contact = Contact{.id = 9, .name = customer};
+    s.payment_status = paymentStatus;
+    s.transaction_date = QStringLiteral("2026-12-14T10:05:33");
+    return s;
+}
+
+std::vector<std::int64_t> idsOf(const std::vector<Sell> &sales)
+{
+    std::vector<std::int64_t> out;
+    for (const Sell &s : sales) out.push_back(s.id);
+    return out;
+}
+
+} // namespace
+
+TEST(SalesSearch, LocalMatchesFirstThenTheSaleReadByNumber)
+{
+    const std::vector<Sell> listed = {sale(7, "FAC-001234", "Ana López"), sale(8, "FAC-000008", "Bodega El Sol"),
+                                      sale(12, "", "")};
+    Sell older = sale(1234, "FAC-000999", "Luis");
+    Sell quotation = older;
+    quotation.is_quotation = 1;
+    struct Case {
+        const char *text;
+        std::optional<Sell> byId;
+        std::vector<std::int64_t> shown;
+    };
+    const Case cases[] = {
+        {"", std::nullopt, {7, 8, 12}},
+        {"  ", std::nullopt, {7, 8, 12}},
+        {"el sol", std::nullopt, {8}},          // customer, any case
+        {"fac-00000", std::nullopt, {8}},       // invoice number
+        {"12", std::nullopt, {7, 12}},          // id and invoice number
+        {"1234", older, {7}},                   // a local match wins; the sale read by id is not added
+        {"999", older, {1234}},                 // nothing local: the sale read by id alone
+        {"999", quotation, {}},                 // unless it is a quotation
+        {"nadie", std::nullopt, {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(idsOf(searchSales(listed, QString::fromUtf8(c.text), c.byId)), c.shown) << c.text;
+
+    EXPECT_TRUE(wantsSaleById(listed, QStringLiteral(" 1234 ")));
+    EXPECT_FALSE(wantsSaleById(listed, QStringLiteral("12")));   // listed already
+    EXPECT_FALSE(wantsSaleById(listed, QStringLiteral("12a")));  // not a number
+    EXPECT_FALSE(wantsSaleById(listed, QStringLiteral("")));
+    EXPECT_FALSE(wantsSaleById(listed, QStringLiteral("0")));
+}
+
+TEST(TransactionDetail, LinesArePricedWithTaxThenBeforeTaxThenAtCost)
+{
+    struct Case {
+        DetailLine line;
+        double price, total;
+    };
+    const Case cases[] = {
+        {{.quantity = 2, .unit_price = 10.00, .unit_price_inc_tax = 11.20}, 11.20, 22.40},
+        {{.quantity = 3, .unit_price = 10.00}, 10.00, 30.00},
+        {{.quantity = 3, .purchase_price = 4.35}, 4.35, 13.05},
+        {{.quantity = 0.5, .unit_price_inc_tax = 0.15}, 0.15, 0.08},
+        {{.unit_price = 5}, 5, 0},  // no quantity
+        {{}, 0, 0},
+    };
+    std::vector<DetailLine> lines;
+    for (const Case &c : cases) {
+        EXPECT_DOUBLE_EQ(detailLinePrice(c.line), c.price);
+        EXPECT_DOUBLE_EQ(detailLineTotal(c.line), c.total);
+        lines.push_back(c.line);
+    }
+    EXPECT_DOUBLE_EQ(detailGrandTotal(lines), 22.40 + 30 + 13.05 + 0.08);
+    EXPECT_EQ(detailReference(QStringLiteral("FAC-0012")), QStringLiteral("#0012"));
+    EXPECT_EQ(detailReference(QStringLiteral("Venta #55")), QStringLiteral("#55"));
+    EXPECT_EQ(detailReference(QStringLiteral("Compra")), QStringLiteral("—"));
+    EXPECT_EQ(detailLineName({.product_id = 42}, nullptr), QStringLiteral("Producto #42"));
+}
+
+TEST(SaleDetail, TheInvoiceHasNoBranchNoPaymentsAndTheDateAsShown)
+{
+    Sell s = sale(31, "", "");
+    s.final_total = 80;
+    s.sell_lines = std::vector<SellLine>{{.product_id = 5, .variation_id = 6, .quantity = 2, .unit_price = 10, .unit_price_inc_tax = 11.2}};
+    const TransactionDetail d = saleDetail(s, QStringLiteral("Q"), QStringLiteral("Abarrotería"));
+    EXPECT_EQ(d.title, QStringLiteral("Venta #31"));
+    EXPECT_EQ(d.subtitle, QStringLiteral("Cliente · 2026-12-14 10:05"));
+    ASSERT_EQ(d.badges.size(), 1u);
+    EXPECT_EQ(d.badges[0].label, QStringLiteral("Por pagar"));
+    ASSERT_TRUE(d.invoice);
+    EXPECT_EQ(d.invoice->locationName, QString());
+    EXPECT_TRUE(d.invoice->payments.isEmpty());
+    EXPECT_EQ(d.invoice->change, 0);
+    EXPECT_EQ(d.invoice->customerName, QStringLiteral("Consumidor Final"));
+    EXPECT_EQ(d.invoice->dateStr, QStringLiteral("2026-12-14 10:05"));
+    EXPECT_EQ(d.invoice->businessName, QStringLiteral("Abarrotería"));
+
+    const TransactionRow paid = saleRow(sale(1, "F-1", "Ana", QStringLiteral("paid")), QStringLiteral("Q"));
+    EXPECT_EQ(paid.chips, (std::vector<Chip>{{QStringLiteral("Pagada"), theme::Tone::Success}}));
+    EXPECT_FALSE(paid.payable);
+    const TransactionRow partial = saleRow(sale(2, "F-2", "Ana", QStringLiteral("partial")), QStringLiteral("Q"));
+    EXPECT_EQ(partial.chips, (std::vector<Chip>{{QStringLiteral("partial"), theme::Tone::Warning}}));
+    EXPECT_TRUE(partial.payable);
+    EXPECT_EQ(saleRow(sale(3, "", ""), QStringLiteral("Q")).chips.front().label, QStringLiteral("Pendiente"));
+}
+
+namespace {
+
+struct SalesScreenTest : test::SimAppTest {
+    ThemedApp theme;
+    int productA = 0, productB = 0;
+    QString nameA;
+
+    void SetUp() override
+    {
+        SimAppTest::SetUp();
+        sim.withState([this](sim::State &s) {
+            productA = s.products.at(0).id;
+            productB = s.products.at(1).id;
+            nameA = QString::fromStdString(s.products.at(0).name);
+        });
+        blockOn(ctx->auth->login(QString::fromLatin1(sim::demo::kAdminUser), QString::fromLatin1(sim::demo::kPassword)));
+    }
+
+    // A sale kept by the sim, `daysAgo` days before today.
+    int addSale(int daysAgo, double price, bool paid, int isQuotation = 0)
+    {
+        return sim.withState([&](sim::State &s) {
+            sim::SimSale sale;
+            sale.id = s.nextSaleId++;
+            sale.invoiceNo = "V" + std::to_string(sale.id);  // no digits of another sale's id
+            sale.locationId = sim::demo::kCentralLocationId;
+            sale.contactId = s.contacts.front().id;
+            sale.createdBy = sim::demo::kAdminId;
+            sale.transactionDate = QDate::currentDate().addDays(-daysAgo).toString(Qt::ISODate).toStdString() + " 09:30:00";
+            sale.status = "final";
+            sale.isQuotation = isQuotation;
+            const sim::SimProduct &a = *s.productById(productA);
+            sale.lines.push_back({productA, a.variations.front().id, 2, price});
+            if (paid) sale.payments.push_back({.id = 900 + sale.id, .amount = 2 * price, .method = "cash", .paidOn = sale.transactionDate});
+            s.sales.push_back(sale);
+            return sale.id;
+        });
+    }
+
+    std::unique_ptr<SalesScreen> open()
+    {
+        auto screen = std::make_unique<SalesScreen>(*ctx);
+        screen->resize(1100, 760);
+        screen->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return screen->panel()->state() != TransactionListPanel::State::Loading; }));
+        return screen;
+    }
+
+    static void click(TransactionList *list, QPoint at)
+    {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    }
+};
+
+} // namespace
+
+TEST_F(SalesScreenTest, ListsTheWeekAndFindsAnOlderSaleByItsNumber)
+{
+    const int today = addSale(0, 15, false);
+    const int paid = addSale(2, 20, true);
+    const int older = addSale(30, 12.5, false);
+    const int quote = addSale(40, 9, false, 1);
+    auto screen = open();
+    ASSERT_EQ(screen->panel()->state(), TransactionListPanel::State::List);
+    EXPECT_EQ(idsOf(screen->shown()), (std::vector<std::int64_t>{today, paid}));
+    const auto &rows = screen->panel()->list()->rows();
+    EXPECT_TRUE(rows[0].payable);
+    EXPECT_EQ(rows[1].chips.front().label, QStringLiteral("Pagada"));
+    shoot(*screen, QStringLiteral("sales-list"));
+
+    screen->search()->setText(QString::number(older));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shown().size() == 1 && screen->shown()[0].id == older; }));
+
+    // A quotation read by its number is not a sale.
+    screen->search()->setText(QString::number(quote));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return std::any_of(sim.requests().begin(), sim.requests().end(), [&](const sim::LoggedRequest &r) {
+            return r.path.find("/connector/api/sell/" + std::to_string(quote)) != std::string::npos;
+        });
+    }));
+    QTest::qWait(0);
+    EXPECT_TRUE(screen->shown().empty());
+    EXPECT_EQ(screen->panel()->state(), TransactionListPanel::State::Empty);
+
+    // A number nobody has: nothing, and no failure shown.
+    screen->search()->setText(QStringLiteral("987654"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->panel()->state() == TransactionListPanel::State::Empty; }));
+}
+
+TEST_F(SalesScreenTest, AFailedListShowsTheErrorPanelAndRetries)
+{
+    sim.addFault(sim::Fault::reply("/connector/api/sell", 500, R"({"message":"boom"})"));
+    auto screen = open();
+    ASSERT_EQ(screen->panel()->state(), TransactionListPanel::State::Error);
+    sim.clearFaults();
+    addSale(1, 10, false);
+    screen->panel()->errorState()->retryButton()->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->panel()->state() == TransactionListPanel::State::List; }));
+}
+
+TEST_F(SalesScreenTest, TheRowOpensTheDetailAndItsRightHandPartPays)
+{
+    const int id = addSale(0, 11.2, false);
+    auto screen = open();
+    ASSERT_EQ(screen->shown().size(), 1u);
+    TransactionList *list = screen->panel()->list();
+
+    click(list, list->payPoint(0));
+    EXPECT_TRUE(screen->payment()->isOpen());
+    EXPECT_FALSE(screen->detail()->isOpen());
+    EXPECT_EQ(screen->payment()->transactionId(), id);
+    screen->payment()->setOpen(false);
+
+    click(list, list->openPoint(0));
+    ASSERT_TRUE(screen->detail()->isOpen());
+    EXPECT_EQ(screen->detail()->detail().title, QStringLiteral("V%1").arg(id));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->detail()->lookup()->isLoading() && screen->detail()->lookup()->product(productA); }));
+    const QList<ReceiptItem> items = screen->detail()->receiptItems();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].name, nameA);
+    EXPECT_DOUBLE_EQ(items[0].price, 11.2);
+    shoot(*screen, QStringLiteral("sales-detail"));
+
+    // Printing goes through the real spooler to the private queue.
+    REQUIRE_QUEUE(q);
+    ReceiptData expected = *screen->detail()->detail().invoice;
+    expected.items = items;
+    screen->detail()->printInvoiceButton()->click();
+    test::expectJob(*q, test::framed(layoutReceipt(expected, 48)));
+    screen->detail()->printPackingButton()->click();
+    test::expectJob(*q, test::framed(layoutPacking({expected.businessName, QString(), expected.dateStr, expected.customerName, items}, 48)));
+}
+
+TEST_F(SalesScreenTest, TheLookupReadsEachProductOnceAcrossDetails)
+{
+    ProductLookup lookup(ctx->queryClient.get(), ctx->api.get());
+    lookup.setIds({productA, productB, productA, -3, 0});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lookup.products().size() == 2 && !lookup.isLoading(); }));
+    ProductLookup second(ctx->queryClient.get(), ctx->api.get());
+    sim.clearRequests();
+    second.setIds({productB});
+    EXPECT_NE(second.product(productB), nullptr);  // from the cache, at once
+    EXPECT_TRUE(sim.requests().empty());
+}
+
+TEST_F(SalesScreenTest, APaymentIsRegisteredWithTheAmountRoundedToCents)
+{
+    const int id = addSale(0, 6.25, false);  // total 12.50
+    auto screen = open();
+    AddPaymentModal *pay = screen->payment();
+    pay->openFor(id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pay->balanceDue() == 12.5; }));
+    pay->allButton()->click();
+    EXPECT_EQ(pay->amountInput()->text(), QStringLiteral("12.5"));
+    shoot(*screen, QStringLiteral("sales-add-payment"));
+
+    for (const char *bad : {"", "0", "-3", "abc"}) {
+        pay->amountInput()->setText(QString::fromLatin1(bad));
+        EXPECT_FALSE(pay->registerButton()->isEnabled()) << bad;
+    }
+    pay->amountInput()->setText(QStringLiteral("10.005"));
+    ASSERT_TRUE(pay->registerButton()->isEnabled());
+    sim.clearRequests();
+    pay->submit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pay->isOpen(); }));
+    const auto posts = sim.requests();
+    const auto sent = std::find_if(posts.begin(), posts.end(), [](const sim::LoggedRequest &r) { return r.method == "POST"; });
+    ASSERT_NE(sent, posts.end());
+    const Json body = Json::parse(sent->body);
+    EXPECT_DOUBLE_EQ(body.at("amount").get<double>(), 10.01);
+    EXPECT_EQ(body.at("method"), "cash");
+    EXPECT_TRUE(body.at("account_id").is_null());
+    EXPECT_FALSE(body.value("idempotency_key", "").empty());
+
+    // The list is read again and the history shows the payment next time.
+    pay->openFor(id);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(pay->balanceDue() - 2.49) < 1e-9; }));
+}
+
+TEST_F(SalesScreenTest, PaymentFailuresAndOddAnswers)
+{
+    const int id = addSale(0, 5, false);
+    auto screen = open();
+    AddPaymentModal *pay = screen->payment();
+
+    // The server refuses: its message, the amount kept.
+    sim.addFault([&] {
+        sim::Fault f = sim::Fault::reply("/connector/api/transaction/" + std::to_string(id) + "/payment", 422,
+                                         R"({"message":"Pago no permitido."})", "application/json", 1);
+        f.method = "POST";
+        return f;
+    }());
+    pay->openFor(id);
+    pay->amountInput()->setText(QStringLiteral("3"));
+    pay->submit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pay->errorText().isEmpty(); }));
+    EXPECT_EQ(pay->errorText(), QStringLiteral("Pago no permitido."));
+    EXPECT_EQ(pay->amountInput()->text(), QStringLiteral("3"));
+    EXPECT_TRUE(pay->isOpen());
+
+    // No answer: the payment is queued, the dialog closes like a sent one and the count rises.
+    {
+        sim::Fault f = sim::Fault::drop("/connector/api/transaction/");
+        f.method = "POST";
+        sim.addFault(f);
+    }
+    const int before = ctx->sync->pending();
+    pay->submit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pay->isOpen(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ctx->sync->pending() == before + 1; }));
+    sim.clearFaults();
+
+    // A payment state of unexpected shape: nothing owed shown, a payment can still be entered.
+    sim.addFault(sim::Fault::reply("/connector/api/transaction/", 200, R"({"data":{"final_total":"mucho"}})"));
+    pay->openFor(id);
+    EXPECT_TRUE(pay->isReadingBalance());
+    EXPECT_EQ(pay->balanceDue(), 0);  // never the earlier opening's figure
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pay->isReadingBalance(); }));
+    EXPECT_EQ(pay->balanceDue(), 0);
+    pay->amountInput()->setText(QStringLiteral("1"));
+    EXPECT_TRUE(pay->registerButton()->isEnabled());
+}
