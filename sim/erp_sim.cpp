@@ -100,6 +100,7 @@ struct ErpSim::Impl {
         registerSessionRoutes(router);
         registerBusinessRoutes(router);
         registerSalesRoutes(router);
+        registerPurchaseRoutes(router);
         registerContactRoutes(router);
         registerUserRoutes(router);
         registerCatalogRoutes(router);

@@ -12,6 +12,7 @@ void registerSystemRoutes(Router &router);    // health probe
 void registerSessionRoutes(Router &router);   // login, logout, logged-in user, FEL config
 void registerBusinessRoutes(Router &router);  // business details
 void registerSalesRoutes(Router &router);     // sales, payments, cash registers, card terminals
+void registerPurchaseRoutes(Router &router);  // purchases from suppliers
 void registerContactRoutes(Router &router);   // contacts and the contact editor's metadata
 void registerUserRoutes(Router &router);      // the business's users
 void registerCatalogRoutes(Router &router);   // products, stock, taxonomy, branches, payment methods

@@ -504,6 +504,7 @@ void registerCatalogRoutes(Router &router)
             list.push_back({{"id", a.id}, {"business_id", call.state.business.id}, {"name", a.name},
                             {"account_number", textOrNull(a.accountNumber)}, {"account_type", a.accountType},
                             {"note", nullptr}, {"created_by", 1}, {"is_closed", 0}});
+        if (call.state.paymentAccountsBare) return call.ok(list);
         call.ok({{"data", list}});
     });
 

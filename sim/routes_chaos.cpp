@@ -1,6 +1,7 @@
 // Controls for soak runs against a separate tdx-erp-sim process: seeded chaos, the products the
 // ERP refuses with HTTP 200, overselling, and the ledger of what the server recorded (sales with
-// their idempotency keys and payments), which the soak compares with what the program reported.
+// their idempotency keys and payments), which the soak compares with what the program reported;
+// and, for other clients, the shape of the payment accounts and the purchases as received.
 #include "sim/chaos.h"
 #include "sim/erp_sim.h"
 #include "sim/routes.h"
@@ -81,6 +82,32 @@ void registerChaosControls(Router &router)
         if (!allow.is_boolean()) throw HttpError(400, "'allow_overselling' must be true or false");
         call.sim.withState([&](State &s) { s.business.allowOverselling = allow.get<bool>(); });
         call.ok({{"ok", true}});
+    });
+
+    // Body {"bare": true|false}: whether the payment accounts come as a bare list, as some
+    // deployments send them, instead of {"data": [...]}.
+    router.patch("/__sim/payment-accounts", Access::Control, [](Call &call) {
+        const Json body = call.body();
+        const Json bare = body.is_object() ? body.value("bare", Json()) : Json();
+        if (!bare.is_boolean()) throw HttpError(400, "'bare' must be true or false");
+        call.sim.withState([&](State &s) { s.paymentAccountsBare = bare.get<bool>(); });
+        call.ok({{"ok", true}});
+    });
+
+    // Every recorded purchase: id, status, payment status, total, and the body exactly as the
+    // client sent it (null for the seed's purchases), so a test sees which members were left out.
+    router.get("/__sim/purchases", Access::Control, [](Call &call) {
+        Json list = call.sim.withState([](State &s) {
+            Json out = Json::array();
+            for (const SimPurchase &p : s.purchases)
+                out.push_back({{"id", p.id},
+                               {"status", p.status},
+                               {"payment_status", p.paymentStatus()},
+                               {"final_total", cents(p.finalTotal())},
+                               {"received", p.received}});
+            return out;
+        });
+        call.ok({{"data", list}});
     });
 
     // Every recorded sale: id, idempotency key, status, product ids and every payment (those of

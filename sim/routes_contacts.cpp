@@ -3,6 +3,7 @@
 // create and update. A repeated contact code is refused with HTTP 200 and `success` false,
 // like the ERP's own duplicate check.
 #include "sim/routes.h"
+#include "sim/transaction_wire.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,18 +58,6 @@ std::string textOf(const Json &record, const char *key)
 {
     auto it = record.find(key);
     return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-std::optional<double> numberOf(const Json &j)
-{
-    if (j.is_number()) return j.get<double>();
-    if (j.is_string()) {
-        const auto &s = j.get_ref<const std::string &>();
-        char *end = nullptr;
-        const double v = std::strtod(s.c_str(), &end);
-        if (!s.empty() && end == s.c_str() + s.size() && std::isfinite(v)) return v;
-    }
-    return std::nullopt;
 }
 
 std::string decimal4(double v)

@@ -3,6 +3,7 @@
 // overselling), the sale list with the CRM's quotations and proformas mixed in, one sale, its
 // update, the payments of a transaction, cash registers and the card terminals.
 #include "sim/routes.h"
+#include "sim/transaction_wire.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,80 +14,9 @@
 namespace tdx::sim {
 namespace {
 
-// Numbers arrive as JSON numbers or as numeric text; anything else reads as none.
-std::optional<double> numberOf(const Json &j)
-{
-    if (j.is_number()) return j.get<double>();
-    if (j.is_string()) {
-        const auto &s = j.get_ref<const std::string &>();
-        char *end = nullptr;
-        const double v = std::strtod(s.c_str(), &end);
-        if (!s.empty() && end == s.c_str() + s.size() && std::isfinite(v)) return v;
-    }
-    return std::nullopt;
-}
-
-std::optional<int> intOf(const Json &j)
-{
-    const auto n = numberOf(j);
-    if (!n || *n != std::floor(*n) || std::abs(*n) > 2e9) return std::nullopt;
-    return int(*n);
-}
-
-// Money as the ERP sends it: numeric text with two decimals.
-std::string money(double v)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f", std::round(v * 100.0) / 100.0);
-    return buf;
-}
-
-std::string nowText()
-{
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-    return buf;
-}
-
 [[noreturn]] void invalid(const std::string &field, const std::string &message)
 {
     throw HttpError(422, Json{{"message", message}, {"errors", {{field, {message}}}}});
-}
-
-Json paymentLineJson(const SimPayment &p)
-{
-    return {{"id", p.id},
-            {"amount", money(p.amount)},
-            {"method", p.method},
-            {"paid_on", p.paidOn},
-            {"account_id", p.accountId ? Json(*p.accountId) : Json(nullptr)},
-            {"is_return", 0}};
-}
-
-// The customer as sale lists embed it; null for an unknown contact.
-Json contactJson(const State &state, int contactId)
-{
-    for (const auto &c : state.contacts)
-        if (c.id == contactId) {
-            Json out = {{"id", c.id}};
-            std::string name;
-            for (const char *part : {"prefix", "first_name", "middle_name", "last_name"}) {
-                auto it = c.record.find(part);
-                if (it == c.record.end() || !it->is_string() || it->get_ref<const std::string &>().empty()) continue;
-                if (!name.empty()) name += ' ';
-                name += it->get<std::string>();
-            }
-            if (auto b = c.record.find("supplier_business_name"); name.empty() && b != c.record.end() && b->is_string())
-                name = b->get<std::string>();
-            out["name"] = name;
-            for (const char *key : {"contact_id", "type", "tax_number", "mobile", "supplier_business_name"})
-                out[key] = c.record.value(key, Json());
-            return out;
-        }
-    return nullptr;
 }
 
 Json saleJson(const State &state, const SimSale &sale)
@@ -124,17 +54,6 @@ Json saleJson(const State &state, const SimSale &sale)
             {"contact", contactJson(state, sale.contactId)},
             {"sell_lines", lines},
             {"payment_lines", payments}};
-}
-
-Json paymentInfoJson(const SimSale &sale)
-{
-    Json lines = Json::array();
-    for (const auto &p : sale.payments) lines.push_back(paymentLineJson(p));
-    return {{"id", sale.id},
-            {"final_total", money(sale.finalTotal())},
-            {"payment_status", sale.paymentStatus()},
-            {"total_paid", money(sale.totalPaid())},
-            {"payment_lines", lines}};
 }
 
 void requirePermission(const Call &call, const char *permission)
@@ -310,19 +229,27 @@ void registerSalesRoutes(Router &router)
         call.ok(out);
     });
 
+    // A sale's or a purchase's payments: transaction ids name one or the other.
     router.get("/connector/api/transaction/(\\d+)/payment", Access::Session, [](Call &call) {
-        const SimSale *sale = call.state.saleById(call.intParam(1));
-        if (!sale) throw HttpError(404, "Transacción no encontrada.");
-        call.ok({{"data", paymentInfoJson(*sale)}});
+        const int id = call.intParam(1);
+        if (const SimSale *sale = call.state.saleById(id)) return call.ok({{"data", paymentInfoJson(*sale)}});
+        if (const SimPurchase *purchase = call.state.purchaseById(id))
+            return call.ok({{"data", paymentInfoJson(*purchase)}});
+        throw HttpError(404, "Transacción no encontrada.");
     });
 
     // Body {"amount", "method", "account_id", "idempotency_key"}; answer {"data": PaymentInfo}
     // after the payment. A key seen before on this transaction answers without a second
     // payment; a request without a key adds one every time.
     router.post("/connector/api/transaction/(\\d+)/payment", Access::Session, [](Call &call) {
-        requirePermission(call, "sell.payments");
-        SimSale *sale = call.state.saleById(call.intParam(1));
-        if (!sale) throw HttpError(404, "Transacción no encontrada.");
+        const int id = call.intParam(1);
+        SimSale *sale = call.state.saleById(id);
+        SimPurchase *purchase = sale ? nullptr : call.state.purchaseById(id);
+        // Paying a supplier takes the purchase permission; anything else the sale one, as before.
+        requirePermission(call, purchase ? "purchase.payments" : "sell.payments");
+        if (!sale && !purchase) throw HttpError(404, "Transacción no encontrada.");
+        std::vector<SimPayment> &recorded = sale ? sale->payments : purchase->payments;
+        const auto info = [&] { return sale ? paymentInfoJson(*sale) : paymentInfoJson(*purchase); };
         const Json body = call.body();
         const auto amount = body.is_object() ? numberOf(body.value("amount", Json())) : std::nullopt;
         if (!amount || *amount <= 0) invalid("amount", "El monto debe ser mayor que cero.");
@@ -333,9 +260,9 @@ void registerSalesRoutes(Router &router)
         SimPayment pay;
         if (key.is_string() && !key.get_ref<const std::string &>().empty()) {
             pay.idempotencyKey = key.get<std::string>();
-            for (const SimPayment &seen : sale->payments)
+            for (const SimPayment &seen : recorded)
                 if (seen.idempotencyKey == pay.idempotencyKey) {
-                    call.ok({{"data", paymentInfoJson(*sale)}});
+                    call.ok({{"data", info()}});
                     return;
                 }
         }
@@ -344,8 +271,8 @@ void registerSalesRoutes(Router &router)
         pay.method = method.get<std::string>();
         pay.accountId = intOf(body.value("account_id", Json()));
         pay.paidOn = nowText();
-        sale->payments.push_back(pay);
-        call.ok({{"data", paymentInfoJson(*sale)}});
+        recorded.push_back(pay);
+        call.ok({{"data", info()}});
     });
 
     // Filters: location_id, contact_id, payment_status, status, start_date and end_date

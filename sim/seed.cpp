@@ -2,6 +2,7 @@
 
 #include "sim/seed_catalog.h"
 #include "sim/seed_fel.h"
+#include "sim/seed_purchases.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -162,6 +163,7 @@ State demoState(int productCount = 0)
     addDemoPeople(s);
     seedCatalog(s, productCount);
     seedTaxpayers(s);
+    seedPurchases(s);
     // The outbox and sync fixtures sell variation 101 by the unit at the central branch, and the
     // sale route refuses sales past the stock: keep that one product well stocked there.
     if (s.stockOf(101, demo::kCentralLocationId))

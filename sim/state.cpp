@@ -7,6 +7,23 @@
 #include <stdexcept>
 
 namespace tdx::sim {
+namespace {
+
+double paidOf(const std::vector<SimPayment> &payments)
+{
+    double sum = 0;
+    for (const auto &p : payments) sum += p.amount;
+    return std::round(sum * 100.0) / 100.0;
+}
+
+// A transaction is settled once its payments cover its total, to the cent.
+std::string paymentStatusOf(double paid, double total)
+{
+    if (paid >= total - 0.005) return "paid";
+    return paid > 0.005 ? "partial" : "due";
+}
+
+}  // namespace
 
 std::string SimUser::fullName() const
 {
@@ -43,6 +60,13 @@ SimSale *State::saleById(int id)
     return nullptr;
 }
 
+SimPurchase *State::purchaseById(int id)
+{
+    for (auto &purchase : purchases)
+        if (purchase.id == id) return &purchase;
+    return nullptr;
+}
+
 SimSale *State::saleByIdempotencyKey(const std::string &key)
 {
     if (key.empty()) return nullptr;
@@ -61,19 +85,30 @@ double SimSale::finalTotal() const
     return std::round(std::max(sum, 0.0) * 100.0) / 100.0;
 }
 
-double SimSale::totalPaid() const
+double SimSale::totalPaid() const { return paidOf(payments); }
+
+std::string SimSale::paymentStatus() const { return paymentStatusOf(totalPaid(), finalTotal()); }
+
+double SimPurchase::totalBeforeTax() const
 {
     double sum = 0;
-    for (const auto &p : payments) sum += p.amount;
+    for (const auto &l : lines) sum += l.quantity * l.purchasePrice * (100.0 - l.discountPercent) / 100.0;
+    if (discountType == "percentage") sum -= sum * discountAmount / 100.0;
+    else sum -= discountAmount;
+    return std::round(std::max(sum, 0.0) * 100.0) / 100.0;
+}
+
+double SimPurchase::taxAmount() const { return std::round(totalBeforeTax() * taxPercent) / 100.0; }
+
+double SimPurchase::finalTotal() const
+{
+    const double sum = totalBeforeTax() + taxAmount() + shippingCharges + expenseValue1 + expenseValue2;
     return std::round(sum * 100.0) / 100.0;
 }
 
-std::string SimSale::paymentStatus() const
-{
-    const double paid = totalPaid();
-    if (paid >= finalTotal() - 0.005) return "paid";
-    return paid > 0.005 ? "partial" : "due";
-}
+double SimPurchase::totalPaid() const { return paidOf(payments); }
+
+std::string SimPurchase::paymentStatus() const { return paymentStatusOf(totalPaid(), finalTotal()); }
 
 std::string State::issueToken(int userId)
 {

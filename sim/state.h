@@ -106,6 +106,49 @@ struct SimSale {
     std::string paymentStatus() const;  // "paid", "partial" or "due"
 };
 
+// A product line of a purchase: the unit cost before the line discount.
+struct SimPurchaseLine {
+    int productId = 0;
+    int variationId = 0;
+    double quantity = 0;
+    double purchasePrice = 0;
+    double discountPercent = 0;  // 0–100, taken off the unit cost
+    std::string lotNumber, expDate;
+};
+
+// A purchase (transaction of type "purchase") as the ERP keeps it. Its id comes from the same
+// sequence as the sales' ids: the ERP keeps both in one table, so a transaction id names one
+// sale or one purchase, never both. (The seed's purchases are numbered apart: seed_purchases.h.)
+struct SimPurchase {
+    int id = 0;
+    std::string refNo;
+    int locationId = 0;
+    int contactId = 0;  // the supplier
+    int createdBy = 0;
+    std::string transactionDate;
+    std::string status;  // "received", "pending", "ordered"
+    std::string discountType;  // "fixed", "percentage" or empty
+    double discountAmount = 0;
+    std::optional<int> taxId;
+    double taxPercent = 0;  // the tax's rate when the purchase was stored
+    double shippingCharges = 0;
+    std::string shippingDetails;
+    std::string expenseKey1, expenseKey2;
+    double expenseValue1 = 0, expenseValue2 = 0;
+    std::optional<int> payTermNumber;
+    std::string payTermType;  // "days", "months" or empty
+    std::string additionalNotes;
+    std::vector<SimPurchaseLine> lines;
+    std::vector<SimPayment> payments;
+    Json received;  // the body as the client sent it (null for seeded purchases)
+
+    double totalBeforeTax() const;  // line nets less the purchase discount, never below 0
+    double taxAmount() const;
+    double finalTotal() const;      // plus tax, shipping and the additional expenses
+    double totalPaid() const;
+    std::string paymentStatus() const;  // "paid", "partial" or "due"
+};
+
 // ---- contacts, registers, card terminals ------------------------------------------------
 
 // A contact as the ERP returns it in lists: wire members, numbers as numeric text. The contact
@@ -237,7 +280,9 @@ struct State {
     std::map<std::string, int> tokens;  // live session token -> user id
 
     std::vector<SimSale> sales;
+    // The next transaction id, for sales and purchases alike.
     int nextSaleId = 1;
+    std::vector<SimPurchase> purchases;
     int nextPaymentId = 1;
     // Sales refused with HTTP 200 and an error body, the way the ERP refuses for stock: a sale
     // holding a line of one of these products is refused with the mapped message. Tests set it.
@@ -273,6 +318,8 @@ struct State {
     std::vector<SimPriceGroup> priceGroups;
     std::vector<SimPaymentAccount> paymentAccounts;
     std::vector<std::pair<std::string, std::string>> paymentMethods;  // key -> label, in order
+    // Some deployments answer the payment accounts as a bare list instead of {"data": [...]}.
+    bool paymentAccountsBare = false;
     std::vector<SimProduct> products;
     // Quantity on hand of stock-tracked variations: (variation id, location id) -> qty. A
     // missing entry means the variation was never stocked at that branch.
@@ -310,6 +357,7 @@ struct State {
     const SimUser *userById(int id) const;
     const SimLocation *locationById(int id) const;
     SimSale *saleById(int id);
+    SimPurchase *purchaseById(int id);
     // The sale created earlier for an idempotency key, if any.
     SimSale *saleByIdempotencyKey(const std::string &key);
 

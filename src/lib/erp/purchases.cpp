@@ -18,15 +18,11 @@ using wire::optId;
 using wire::optNum;
 using wire::optText;
 
-template <typename T>
-void putValue(Json &j, const char *key, const std::optional<T> &v)
+using wire::put;
+
+void putId(Json &j, const char *key, const std::optional<std::int64_t> &v)
 {
     if (v) j[key] = *v;
-}
-
-void putText(Json &j, const char *key, const std::optional<QString> &v)
-{
-    if (v) j[key] = toStd(*v);
 }
 
 // Amounts go out in cents, as the form computed them.
@@ -58,15 +54,15 @@ void to_json(Json &j, const Purchase &p)
 {
     j = Json::object();
     j["id"] = p.id;
-    putText(j, "ref_no", p.ref_no);
+    put(j, "ref_no", p.ref_no);
     j["transaction_date"] = toStd(p.transaction_date);
-    putText(j, "status", p.status);
-    putText(j, "payment_status", p.payment_status);
+    put(j, "status", p.status);
+    put(j, "payment_status", p.payment_status);
     j["final_total"] = p.final_total;
-    putValue(j, "location_id", p.location_id);
-    putValue(j, "contact_id", p.contact_id);
-    putValue(j, "pay_term_number", p.pay_term_number);
-    putText(j, "pay_term_type", p.pay_term_type);
+    putId(j, "location_id", p.location_id);
+    putId(j, "contact_id", p.contact_id);
+    put(j, "pay_term_number", p.pay_term_number);
+    put(j, "pay_term_type", p.pay_term_type);
     if (p.contact) j["contact"] = *p.contact;
     if (p.purchase_lines) j["purchase_lines"] = *p.purchase_lines;
 }
@@ -94,9 +90,9 @@ void to_json(Json &j, const PurchaseProductLine &l)
 {
     j = Json{{"product_id", l.product_id}, {"variation_id", l.variation_id}, {"quantity", l.quantity},
              {"purchase_price", roundMoney(l.purchase_price)}};
-    putValue(j, "discount_percent", l.discount_percent);
-    putText(j, "lot_number", l.lot_number);
-    putText(j, "exp_date", l.exp_date);
+    put(j, "discount_percent", l.discount_percent);
+    put(j, "lot_number", l.lot_number);
+    put(j, "exp_date", l.exp_date);
 }
 
 void to_json(Json &j, const NewPurchase &p)
@@ -105,21 +101,21 @@ void to_json(Json &j, const NewPurchase &p)
     j["location_id"] = p.location_id;
     j["contact_id"] = p.contact_id;
     j["transaction_date"] = toStd(p.transaction_date);
-    putText(j, "ref_no", p.ref_no);
-    putText(j, "status", p.status);
-    putText(j, "discount_type", p.discount_type);
+    put(j, "ref_no", p.ref_no);
+    put(j, "status", p.status);
+    put(j, "discount_type", p.discount_type);
     // A percentage is no amount of money: it goes out as given.
-    putValue(j, "discount_amount", p.discount_amount);
-    putValue(j, "tax_id", p.tax_id);
+    put(j, "discount_amount", p.discount_amount);
+    putId(j, "tax_id", p.tax_id);
     putMoney(j, "shipping_charges", p.shipping_charges);
-    putText(j, "shipping_details", p.shipping_details);
-    putText(j, "additional_expense_key_1", p.additional_expense_key_1);
+    put(j, "shipping_details", p.shipping_details);
+    put(j, "additional_expense_key_1", p.additional_expense_key_1);
     putMoney(j, "additional_expense_value_1", p.additional_expense_value_1);
-    putText(j, "additional_expense_key_2", p.additional_expense_key_2);
+    put(j, "additional_expense_key_2", p.additional_expense_key_2);
     putMoney(j, "additional_expense_value_2", p.additional_expense_value_2);
-    putValue(j, "pay_term_number", p.pay_term_number);
-    putText(j, "pay_term_type", p.pay_term_type);
-    putText(j, "additional_notes", p.additional_notes);
+    putId(j, "pay_term_number", p.pay_term_number);
+    put(j, "pay_term_type", p.pay_term_type);
+    put(j, "additional_notes", p.additional_notes);
     j["products"] = p.products;
     if (p.payments) {
         Json payments = Json::array();
