@@ -57,7 +57,7 @@ void registerCoreModules(ModuleRegistry &r)
     TDX_MODULE(Sales);
     placeholder(r, {"products", "Productos", "inventory_2", "/products", G::Operacion});
     placeholder(r, {"contacts", "Contactos", "groups", "/contacts", G::Operacion});
-    placeholder(r, {"purchases", "Compras", "shopping_cart", "/purchases", G::Operacion});
+    TDX_MODULE(Purchases);
     placeholder(r, {"stock-transfer", "Transferencias", "swap_horiz", "/stock-transfer", G::Operacion});
     placeholder(r, {"stock-adjustment", "Ajuste de stock", "tune", "/stock-adjustment", G::Operacion});
     placeholder(r, {"expenses", "Gastos", "payments", "/expenses", G::Operacion});

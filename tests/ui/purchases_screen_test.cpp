@@ -1,0 +1,224 @@
+// The purchases screen against erp-sim: the list and its payments, the new-purchase form from the
+// branch's catalogue to the registered purchase, and what the form keeps when it fails.
+#include "ui/sim_context.h"
+#include "components/records/add_payment_modal.h"
+#include "components/records/catalog_line_picker.h"
+#include "components/records/transaction_detail_modal.h"
+#include "components/ui/button.h"
+#include "components/ui/input.h"
+#include "components/ui/select.h"
+#include "core/app_context.h"
+#include "features/purchases/purchase_form.h"
+#include "features/purchases/purchase_rows.h"
+#include "features/purchases/purchases_screen.h"
+#include "lib/outbox.h"
+#include "sim/erp_sim.h"
+#include "sim/fault.h"
+#include "sim/seed.h"
+#include "ui/themed.h"
+
+#include <QLabel>
+#include <QListView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace tdx;
+
+TEST(PurchaseRows, ChipsTitleAndSupplierFallBack)
+{
+    Purchase p;
+    p.id = 41;
+    p.transaction_date = QStringLiteral("2026-12-01 08:15:00");
+    p.status = QStringLiteral("ordered");
+    p.payment_status = QStringLiteral("partial");
+    p.final_total = 150;
+    const TransactionRow row = purchaseRow(p, QStringLiteral("Q"));
+    EXPECT_EQ(row.title, QStringLiteral("Compra #41"));
+    EXPECT_EQ(row.subtitle, QStringLiteral("Proveedor · 2026-12-01"));
+    EXPECT_EQ(row.chips, (std::vector<Chip>{{QStringLiteral("Solicitada"), theme::Tone::Muted},
+                                            {QStringLiteral("Por pagar"), theme::Tone::Warning}}));
+    EXPECT_TRUE(row.payable);
+
+    p.status = QStringLiteral("rarísimo");  // no label, no chip
+    p.payment_status = QStringLiteral("paid");
+    p.ref_no = QStringLiteral("OC-7");
+    p.contact = Contact{.id = 3, .name = QStringLiteral("Juan"), .supplier_business_name = QStringLiteral("")};
+    const TransactionRow paid = purchaseRow(p, QStringLiteral("Q"));
+    EXPECT_EQ(paid.title, QStringLiteral("OC-7"));
+    EXPECT_EQ(paid.subtitle, QStringLiteral("Juan · 2026-12-01"));
+    EXPECT_EQ(paid.chips, (std::vector<Chip>{{QStringLiteral("Pagada"), theme::Tone::Success}}));
+    EXPECT_FALSE(paid.payable);
+
+    p.purchase_lines = std::vector<PurchaseLine>{{.product_id = 5, .variation_id = 6, .quantity = 3, .purchase_price = 4.35}};
+    const TransactionDetail d = purchaseDetail(p, QStringLiteral("Q"));
+    ASSERT_EQ(d.lines.size(), 1u);
+    EXPECT_DOUBLE_EQ(detailLineTotal(d.lines[0]), 13.05);  // priced at cost
+    EXPECT_FALSE(d.invoice);                              // nothing to print for a purchase
+}
+
+namespace {
+
+struct PurchasesScreenTest : test::SimAppTest {
+    ThemedApp theme;
+    std::unique_ptr<PurchasesScreen> screen;
+
+    void SetUp() override
+    {
+        SimAppTest::SetUp();
+        blockOn(ctx->auth->login(QString::fromLatin1(sim::demo::kAdminUser), QString::fromLatin1(sim::demo::kPassword)));
+    }
+
+    void open()
+    {
+        screen = std::make_unique<PurchasesScreen>(*ctx);
+        screen->resize(1280, 860);
+        screen->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->panel()->state() != TransactionListPanel::State::Loading; }));
+    }
+
+    NewPurchaseForm *openForm()
+    {
+        screen->newPurchaseButton()->click();
+        NewPurchaseForm *form = screen->form();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !form->picker()->matches().empty(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form->supplierSelect()->count() > 1; }));
+        return form;
+    }
+
+    std::vector<sim::LoggedRequest> posts(const std::string &path) const
+    {
+        std::vector<sim::LoggedRequest> out;
+        for (const auto &r : sim.requests())
+            if (r.method == "POST" && r.path.find(path) == 0) out.push_back(r);
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(PurchasesScreenTest, ListsPurchasesOpensOneAndPaysItsBalance)
+{
+    open();
+    ASSERT_EQ(screen->panel()->state(), TransactionListPanel::State::List);
+    const auto &rows = screen->panel()->list()->rows();
+    const auto due = std::find_if(rows.begin(), rows.end(), [](const TransactionRow &r) { return r.payable; });
+    ASSERT_NE(due, rows.end()) << "the demo shop owes some purchase";
+    const int row = int(due - rows.begin());
+    const TransactionRow owed = *due;  // the rows are replaced when the list is read again
+    shoot(*screen, QStringLiteral("purchases-list"));
+
+    QTest::mouseClick(screen->panel()->list()->viewport(), Qt::LeftButton, {}, screen->panel()->list()->openPoint(row));
+    ASSERT_TRUE(screen->detail()->isOpen());
+    EXPECT_EQ(screen->detail()->detail().title, owed.title);
+    EXPECT_FALSE(screen->detail()->printInvoiceButton());
+    screen->detail()->close();
+
+    QTest::mouseClick(screen->panel()->list()->viewport(), Qt::LeftButton, {}, screen->panel()->list()->payPoint(row));
+    AddPaymentModal *pay = screen->payment();
+    ASSERT_TRUE(pay->isOpen());
+    EXPECT_EQ(pay->transactionId(), owed.id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pay->isReadingBalance() && pay->balanceDue() > 0; }));
+    pay->allButton()->click();
+    sim.clearRequests();
+    pay->submit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pay->isOpen(); }));
+    // The list is read again and the purchase shows paid.
+    const std::int64_t id = owed.id;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        for (const TransactionRow &r : screen->panel()->list()->rows())
+            if (r.id == id) return !r.payable;
+        return false;
+    }));
+}
+
+TEST_F(PurchasesScreenTest, RegistersAPurchaseWithTheTotalsTheFormShows)
+{
+    open();
+    NewPurchaseForm *form = openForm();
+    CatalogLinePicker *picker = form->picker();
+    EXPECT_LE(picker->matches().size(), 40u);
+    EXPECT_FALSE(form->registerButton()->isEnabled());  // no supplier, no lines
+
+    // The same product twice is one line of two.
+    picker->addMatch(0);
+    picker->addMatch(0);
+    ASSERT_EQ(picker->lines().size(), 1u);
+    EXPECT_EQ(picker->lines()[0].qty, 2);
+    picker->setQty(0, 0);  // never below one
+    EXPECT_EQ(picker->lines()[0].qty, 1);
+    picker->setQty(0, 3);
+    picker->setCost(0, 100);
+    picker->setDiscount(0, 10);
+    form->discountTypeSelect()->setValue(QStringLiteral("percentage"));
+    form->discountInput()->setText(QStringLiteral("10"));
+    form->taxSelect()->setCurrentIndex(form->taxSelect()->findText(QStringLiteral("IVA 12%")));
+    form->shippingInput()->setText(QStringLiteral("20"));
+    EXPECT_EQ(form->totalText(), QStringLiteral("Q 292.16"));
+    EXPECT_FALSE(form->registerButton()->isEnabled());
+    form->supplierSelect()->setCurrentIndex(1);
+    ASSERT_TRUE(form->registerButton()->isEnabled());
+    shoot(*screen, QStringLiteral("purchases-form"));
+
+    sim.clearRequests();
+    form->submit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->page() == PurchasesScreen::Page::Done; }));
+    EXPECT_EQ(screen->doneTotal()->text(), QStringLiteral("Q 292.16"));
+    shoot(*screen, QStringLiteral("purchases-done"));
+    const auto sent = posts("/connector/api/purchase");
+    ASSERT_EQ(sent.size(), 1u);
+    const Json body = Json::parse(sent[0].body);
+    EXPECT_EQ(body.at("status"), "received");
+    EXPECT_EQ(body.at("discount_type"), "percentage");
+    EXPECT_EQ(body.at("products").at(0).at("quantity"), 3);
+    EXPECT_EQ(body.at("products").at(0).at("discount_percent"), 10);
+    for (const char *left : {"payments", "pay_term_number", "pay_term_type", "additional_notes", "shipping_details",
+                             "additional_expense_key_1", "additional_expense_value_1"})
+        EXPECT_FALSE(body.contains(left)) << left;
+
+    screen->backToListButton()->click();
+    EXPECT_EQ(screen->page(), PurchasesScreen::Page::List);
+    // The form starts empty next time.
+    screen->newPurchaseButton()->click();
+    EXPECT_TRUE(form->picker()->lines().empty());
+}
+
+TEST_F(PurchasesScreenTest, AFailedRegistrationKeepsTheFormAndIsNeverQueued)
+{
+    open();
+    NewPurchaseForm *form = openForm();
+    form->picker()->addMatch(1);
+    form->supplierSelect()->setCurrentIndex(1);
+    form->notesInput()->setText(QStringLiteral("Entrega parcial"));
+
+    // A refusal answered 200 as a list: the server's words.
+    sim.addFault([] {
+        sim::Fault f = sim::Fault::reply("/connector/api/purchase", 200, R"([{"error":{"message":"Proveedor bloqueado."}}])");
+        f.method = "POST";
+        f.times = 1;
+        return f;
+    }());
+    form->submit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->errorText().isEmpty(); }));
+    EXPECT_EQ(form->errorText(), QStringLiteral("Proveedor bloqueado."));
+    EXPECT_EQ(screen->page(), PurchasesScreen::Page::Form);
+
+    // No connection: the fixed sentence, nothing kept for later.
+    const std::int64_t queuedBefore = blockOn(ctx->outbox->count());
+    sim.addFault([] {
+        sim::Fault f = sim::Fault::drop("/connector/api/purchase");
+        f.method = "POST";
+        return f;
+    }());
+    form->submit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->errorText() == QStringLiteral("No se pudo registrar la compra."); }));
+    EXPECT_EQ(blockOn(ctx->outbox->count()), queuedBefore);
+    EXPECT_EQ(form->picker()->lines().size(), 1u);
+    EXPECT_EQ(form->notesInput()->text(), QStringLiteral("Entrega parcial"));
+
+    // Pressed again once the server is back: the note goes and the purchase is registered.
+    sim.clearFaults();
+    form->submit();
+    EXPECT_TRUE(form->errorText().isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->page() == PurchasesScreen::Page::Done; }));
+}
