@@ -173,11 +173,17 @@ State demoState(int productCount = 0)
 
 }  // namespace
 
-std::vector<std::string> seedNames() { return {"demo", "bench"}; }
+std::vector<std::string> seedNames() { return {"demo", "shop", "bench"}; }
 
 State buildSeed(const std::string &name)
 {
     if (name == "demo") return demoState();
+    // The demo shop after a week of trading: what scripts/run and the guide's pictures show.
+    if (name == "shop") {
+        State s = demoState();
+        seedRecentSales(s);
+        return s;
+    }
     if (name == "bench") return demoState(demo::kBenchProductCount);
     // "demo:3500": the demo shop with its catalog grown to that many products.
     if (name.rfind("demo:", 0) == 0) {

@@ -9,7 +9,8 @@
 namespace tdx::sim {
 
 // Known seeds: "demo" (a Guatemalan shop with two branches and a few hundred products),
-// "bench" (the same shop with 50 000 products).
+// "shop" (the demo shop with a week of sales behind it), "bench" (the demo shop with 50 000
+// products).
 std::vector<std::string> seedNames();
 
 // Throws std::invalid_argument for an unknown name.

@@ -108,4 +108,65 @@ void seedPurchases(State &s)
     }
 }
 
+void seedRecentSales(State &s)
+{
+    std::vector<int> customers;
+    for (const auto &c : s.contacts) {
+        const std::string type = c.record.value("type", std::string());
+        if (type == "customer" || type == "both") customers.push_back(c.id);
+    }
+    std::vector<const SimProduct *> tracked;
+    for (const auto &p : s.products)
+        if (p.enableStock && tracked.size() < 10) tracked.push_back(&p);
+    if (customers.empty() || tracked.size() < 10) return;
+
+    struct SaleSpec {
+        int daysAgo;
+        const char *time;
+        int location;
+        std::vector<std::pair<int, double>> lines;  // tracked product, quantity
+        double paidShare;                            // of the total; 0 = on credit
+        const char *method;
+        int isQuotation = 0;
+        const char *subStatus = "";
+    };
+    const std::vector<SaleSpec> specs = {
+        {0, "08:12:40", demo::kCentralLocationId, {{0, 2}, {3, 1}}, 1.0, "cash"},
+        {0, "10:47:05", demo::kCentralLocationId, {{1, 6}}, 1.0, "card"},
+        {0, "11:30:18", demo::kZona10LocationId, {{2, 3}, {4, 2}, {5, 1}}, 0.0, "cash"},
+        {1, "09:05:51", demo::kCentralLocationId, {{6, 12}}, 0.5, "cash"},
+        {1, "16:22:09", demo::kCentralLocationId, {{7, 1}, {8, 2}}, 1.0, "cash"},
+        {2, "13:40:33", demo::kZona10LocationId, {{9, 24}}, 0.0, "cash"},
+        {3, "10:15:00", demo::kCentralLocationId, {{0, 4}}, 1.0, "bank_transfer"},
+        {4, "17:55:12", demo::kCentralLocationId, {{3, 10}, {1, 2}}, 1.0, "card"},
+        {5, "12:01:44", demo::kCentralLocationId, {{5, 5}}, 0.0, "cash", 1, "quotation"},
+        {6, "09:48:27", demo::kZona10LocationId, {{8, 3}}, 1.0, "cash"},
+        {20, "15:10:00", demo::kCentralLocationId, {{2, 30}}, 0.0, "cash"},
+    };
+    int number = 0;
+    for (const SaleSpec &spec : specs) {
+        SimSale sale;
+        sale.id = kFirstSeedSaleId + number++;
+        char invoice[32];
+        std::snprintf(invoice, sizeof invoice, "FAC-%05d", number);
+        sale.invoiceNo = invoice;
+        sale.locationId = spec.location;
+        sale.contactId = customers[std::size_t(number) % customers.size()];
+        sale.createdBy = demo::kAdminId;
+        sale.transactionDate = daysAgo(spec.daysAgo, spec.time);
+        sale.status = "final";
+        sale.isQuotation = spec.isQuotation;
+        sale.subStatus = spec.subStatus;
+        for (const auto &[index, quantity] : spec.lines) {
+            const SimProduct &product = *tracked[std::size_t(index)];
+            const SimVariation &v = product.variations.front();
+            sale.lines.push_back({product.id, v.id, quantity, v.sellPriceIncTax});
+        }
+        if (spec.paidShare > 0)
+            sale.payments.push_back({s.nextPaymentId++, std::round(sale.finalTotal() * spec.paidShare * 100.0) / 100.0,
+                                     spec.method, std::nullopt, sale.transactionDate, ""});
+        s.sales.push_back(std::move(sale));
+    }
+}
+
 }  // namespace tdx::sim

@@ -14,4 +14,12 @@ inline constexpr int kFirstSeedPurchaseId = 900001;
 // around the day the demo runs. The stock already counts the received ones.
 void seedPurchases(State &state);
 
+// The "shop" seed's week of sales (and one older), numbered from here for the same reason.
+inline constexpr int kFirstSeedSaleId = 800001;
+
+// A week of sales at both branches, paid, partly paid and on credit, with one CRM quotation
+// among them, so the sales screens have something to show. Needs the contacts and the catalog.
+// Not part of the demo seed: the tests and the soak count the sales they make.
+void seedRecentSales(State &state);
+
 }  // namespace tdx::sim
