@@ -101,6 +101,8 @@ struct ErpSim::Impl {
         registerBusinessRoutes(router);
         registerSalesRoutes(router);
         registerPurchaseRoutes(router);
+        registerExpenseRoutes(router);
+        registerStockMoveRoutes(router);
         registerContactRoutes(router);
         registerUserRoutes(router);
         registerCatalogRoutes(router);

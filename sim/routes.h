@@ -13,6 +13,8 @@ void registerSessionRoutes(Router &router);   // login, logout, logged-in user, 
 void registerBusinessRoutes(Router &router);  // business details
 void registerSalesRoutes(Router &router);     // sales, payments, cash registers, card terminals
 void registerPurchaseRoutes(Router &router);  // purchases from suppliers
+void registerExpenseRoutes(Router &router);   // expenses and their categories
+void registerStockMoveRoutes(Router &router); // stock adjustments and transfers
 void registerContactRoutes(Router &router);   // contacts and the contact editor's metadata
 void registerUserRoutes(Router &router);      // the business's users
 void registerCatalogRoutes(Router &router);   // products, stock, taxonomy, branches, payment methods

@@ -3,6 +3,7 @@
 #include "sim/seed_catalog.h"
 #include "sim/seed_fel.h"
 #include "sim/seed_purchases.h"
+#include "sim/seed_stock_expenses.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -24,7 +25,7 @@ const std::vector<std::string> kAdminPermissions = {
     "view_cash_register", "close_cash_register",
     "brand.view", "brand.create", "brand.update", "brand.delete",
     "tax_rate.view", "unit.view", "category.view", "category.create",
-    "expense.access", "stock_adjustment.view", "stock_transfer.view",
+    "expense.access", "stock_adjustment.view", "stock_adjustment.create", "stock_transfer.view", "stock_transfer.create",
     "purchase_n_sell_report.view", "contacts_report.view", "stock_report.view", "tax_report.view",
     "trending_product_report.view", "register_report.view", "sales_representative.view",
     "expense_report.view", "profit_loss_report.view",
@@ -164,6 +165,8 @@ State demoState(int productCount = 0)
     seedCatalog(s, productCount);
     seedTaxpayers(s);
     seedPurchases(s);
+    seedExpenses(s);
+    seedStockMoves(s);
     // The outbox and sync fixtures sell variation 101 by the unit at the central branch, and the
     // sale route refuses sales past the stock: keep that one product well stocked there.
     if (s.stockOf(101, demo::kCentralLocationId))

@@ -110,6 +110,17 @@ double SimPurchase::totalPaid() const { return paidOf(payments); }
 
 std::string SimPurchase::paymentStatus() const { return paymentStatusOf(totalPaid(), finalTotal()); }
 
+double SimExpense::totalPaid() const { return paidOf(payments); }
+
+std::string SimExpense::paymentStatus() const { return paymentStatusOf(totalPaid(), finalTotal); }
+
+double SimStockMove::finalTotal() const
+{
+    double sum = 0;
+    for (const auto &l : lines) sum += l.quantity * l.unitPrice;
+    return std::round(sum * 100.0) / 100.0;
+}
+
 std::string State::issueToken(int userId)
 {
     std::erase_if(tokens, [userId](const auto &entry) { return entry.second == userId; });

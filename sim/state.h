@@ -149,6 +149,62 @@ struct SimPurchase {
     std::string paymentStatus() const;  // "paid", "partial" or "due"
 };
 
+// ---- expenses and stock moves (routes_expenses, routes_stock_moves) ----------------------
+
+struct SimExpenseCategory {
+    int id = 0;
+    std::string name;
+};
+
+// How an expense lists whom it was for: the ERP sends the user, null, or (older records) no
+// member at all; the client must read all three.
+enum class SimExpenseFor { Record, Null, Absent };
+
+// An expense (transaction of type "expense"). New ones take ids from the sales' sequence.
+struct SimExpense {
+    int id = 0;
+    std::string refNo;
+    int locationId = 0;
+    int createdBy = 0;
+    std::string transactionDate;
+    double finalTotal = 0;
+    std::optional<int> categoryId;
+    std::optional<int> expenseFor;  // user id
+    SimExpenseFor expenseForShape = SimExpenseFor::Record;  // Record lists null without a user
+    std::string additionalNotes;
+    std::vector<SimPayment> payments;
+    Json received;  // the body as sent (null for seeded ones)
+
+    double totalPaid() const;
+    std::string paymentStatus() const;  // "paid", "partial" or "due"
+};
+
+// A line of a stock adjustment or transfer.
+struct SimStockLine {
+    int productId = 0;
+    int variationId = 0;
+    double quantity = 0;
+    double unitPrice = 0;
+};
+
+// A stock adjustment (units taken out of a branch) or a stock transfer (units moved from
+// `locationId` to `transferLocationId`).
+struct SimStockMove {
+    int id = 0;
+    std::string refNo;
+    int locationId = 0;
+    int transferLocationId = 0;  // transfers only
+    int createdBy = 0;
+    std::string transactionDate;
+    std::string adjustmentType;  // adjustments: "normal", "abnormal"; empty lists as absent
+    std::string status;          // transfers: "completed", "pending", "in_transit"
+    double totalAmountRecovered = 0;
+    std::vector<SimStockLine> lines;
+    Json received;
+
+    double finalTotal() const;  // quantity × unit price over the lines, to the cent
+};
+
 // ---- contacts, registers, card terminals ------------------------------------------------
 
 // A contact as the ERP returns it in lists: wire members, numbers as numeric text. The contact
@@ -287,6 +343,12 @@ struct State {
     // Sales refused with HTTP 200 and an error body, the way the ERP refuses for stock: a sale
     // holding a line of one of these products is refused with the mapped message. Tests set it.
     std::map<int, std::string> refusedProducts;
+
+    // Expenses and stock moves; seeded ones are numbered apart (seed_stock_expenses.h).
+    std::vector<SimExpenseCategory> expenseCategories;
+    std::vector<SimExpense> expenses;
+    std::vector<SimStockMove> stockAdjustments;
+    std::vector<SimStockMove> stockTransfers;
 
     // Contacts, cash registers and card terminals (routes_contacts, routes_sales).
     std::vector<SimContact> contacts;

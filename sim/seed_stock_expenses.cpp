@@ -1,0 +1,125 @@
+#include "sim/seed_stock_expenses.h"
+
+#include "sim/seed.h"
+
+#include <cstdio>
+#include <ctime>
+
+namespace tdx::sim {
+namespace {
+
+// Today minus `days`, at the given time of day.
+std::string daysBack(int days, const char *time)
+{
+    std::time_t t = std::time(nullptr) - std::time_t(days) * 86400;
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %s", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, time);
+    return buf;
+}
+
+struct ExpenseSpec {
+    int daysAgo;
+    const char *time;
+    int locationId;
+    double amount;
+    std::optional<int> category;
+    const char *refNo;  // "" for none
+    std::optional<int> expenseFor;
+    SimExpenseFor shape;
+    const char *note;
+    bool paid;
+};
+
+struct MoveSpec {
+    int daysAgo;
+    const char *time;
+    int locationId;
+    int transferLocationId;  // 0 for an adjustment
+    const char *kind;        // adjustment type ("" for none) or transfer status
+    bool withRef;
+    std::vector<std::pair<int, double>> lines;  // index among the stock-tracked products, units
+};
+
+}  // namespace
+
+void seedExpenses(State &s)
+{
+    s.expenseCategories = {{1, "Alquiler"}, {2, "Servicios (luz, agua, internet)"}, {3, "Sueldos y adelantos"},
+                           {4, "Transporte"}, {5, "Limpieza y mantenimiento"}};
+    const int central = demo::kCentralLocationId, zona10 = demo::kZona10LocationId;
+    const std::vector<ExpenseSpec> specs = {
+        {27, "09:00:00", central, 4500, 1, "ALQ-2026-11", std::nullopt, SimExpenseFor::Record, "Alquiler del local central", true},
+        {20, "11:30:00", central, 612.35, 2, "EEGSA-884512", std::nullopt, SimExpenseFor::Record, "", true},
+        // Written before whom an expense was for was kept: the member is missing altogether.
+        {14, "16:10:00", zona10, 85, std::nullopt, "", std::nullopt, SimExpenseFor::Absent, "Bolsas y papel para caja", true},
+        {9, "08:45:00", central, 500, 3, "", demo::kCashierId, SimExpenseFor::Record, "Adelanto de sueldo", true},
+        {5, "13:20:00", zona10, 150, 4, "FLETE-0192", 5, SimExpenseFor::Record, "Flete de mercadería a Zona 10", true},
+        {2, "10:05:00", central, 320, std::nullopt, "REC-0456", std::nullopt, SimExpenseFor::Null, "", true},
+        {0, "08:15:00", zona10, 240, 5, "", std::nullopt, SimExpenseFor::Null, "Fumigación mensual", false},
+    };
+    int number = 0;
+    for (const ExpenseSpec &spec : specs) {
+        SimExpense e;
+        e.id = kFirstSeedExpenseId + number++;
+        e.refNo = spec.refNo;
+        e.locationId = spec.locationId;
+        e.createdBy = demo::kAdminId;
+        e.transactionDate = daysBack(spec.daysAgo, spec.time);
+        e.finalTotal = spec.amount;
+        e.categoryId = spec.category;
+        e.expenseFor = spec.expenseFor;
+        e.expenseForShape = spec.shape;
+        e.additionalNotes = spec.note;
+        if (spec.paid) e.payments.push_back({.id = s.nextPaymentId++, .amount = spec.amount, .method = "cash", .paidOn = e.transactionDate});
+        s.expenses.push_back(std::move(e));
+    }
+}
+
+void seedStockMoves(State &s)
+{
+    std::vector<const SimProduct *> tracked;
+    for (const auto &p : s.products)
+        if (p.enableStock && tracked.size() < 12) tracked.push_back(&p);
+    if (tracked.size() < 12) return;
+    const int central = demo::kCentralLocationId, zona10 = demo::kZona10LocationId;
+    const std::vector<MoveSpec> adjustments = {
+        {18, "18:30:00", central, 0, "normal", true, {{8, 3}, {9, 1}}},
+        {11, "19:05:00", zona10, 0, "abnormal", true, {{10, 6}}},
+        // An older record the ERP lists without a type.
+        {6, "17:45:00", central, 0, "", false, {{11, 2}}},
+        {1, "20:00:00", central, 0, "normal", true, {{2, 1}}},
+    };
+    const std::vector<MoveSpec> transfers = {
+        {15, "07:30:00", central, zona10, "completed", true, {{0, 12}, {1, 6}}},
+        {8, "07:40:00", central, zona10, "completed", false, {{3, 10}}},
+        {3, "08:00:00", zona10, central, "completed", true, {{4, 4}, {5, 2}}},
+    };
+    auto build = [&](const MoveSpec &spec, int id, const char *prefix) {
+        SimStockMove m;
+        m.id = id;
+        if (spec.withRef) {
+            char ref[32];
+            std::snprintf(ref, sizeof ref, "%s-%05d", prefix, id % 1000);
+            m.refNo = ref;
+        }
+        m.locationId = spec.locationId;
+        m.transferLocationId = spec.transferLocationId;
+        m.createdBy = demo::kAdminId;
+        m.transactionDate = daysBack(spec.daysAgo, spec.time);
+        (spec.transferLocationId ? m.status : m.adjustmentType) = spec.kind;
+        for (const auto &[index, units] : spec.lines) {
+            const SimProduct &p = *tracked[std::size_t(index)];
+            const SimVariation &v = p.variations.front();
+            m.lines.push_back({p.id, v.id, units, v.sellPriceIncTax});
+        }
+        return m;
+    };
+    int number = 0;
+    for (const MoveSpec &spec : adjustments) s.stockAdjustments.push_back(build(spec, kFirstSeedAdjustmentId + number++, "SA"));
+    number = 0;
+    for (const MoveSpec &spec : transfers) s.stockTransfers.push_back(build(spec, kFirstSeedTransferId + number++, "ST"));
+}
+
+}  // namespace tdx::sim
