@@ -61,7 +61,7 @@ void registerCoreModules(ModuleRegistry &r)
     placeholder(r, {"stock-transfer", "Transferencias", "swap_horiz", "/stock-transfer", G::Operacion});
     placeholder(r, {"stock-adjustment", "Ajuste de stock", "tune", "/stock-adjustment", G::Operacion});
     placeholder(r, {"expenses", "Gastos", "payments", "/expenses", G::Operacion});
-    placeholder(r, {"ageing", "Saldo antigüedad", "hourglass_bottom", "/ageing", G::Analisis, P::GroupMenu, false, "sell.view"});
+    TDX_MODULE(Ageing);
     placeholder(r, {"reports", "Reportes", "bar_chart", "/reports", G::Analisis, P::GroupMenu, true, "profit_loss_report.view"});
     placeholder(r, {"ecommerce", "Ecommerce", "storefront", "/ecommerce", G::Vantaro});
     placeholder(r, {"coupons", "Cupones", "local_offer", "/coupons", G::Vantaro});

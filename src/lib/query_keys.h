@@ -94,6 +94,9 @@ inline Json txPayment(std::int64_t transactionId)
 inline Json sellsRecent() { return Json::array({detail::word(name::sells), "recent"}); }
 // A sale looked up by the number typed in the sales list's search box.
 inline Json sellById(const QString &text) { return Json::array({detail::word(name::sellById), text.toStdString()}); }
+// The ageing screen's two reads: a year of sales, and the purchases.
+inline Json ageingSells() { return Json::array({detail::word(name::ageing), detail::word(name::sells)}); }
+inline Json ageingPurchases() { return Json::array({detail::word(name::ageing), detail::word(name::purchases)}); }
 // The purchases list.
 inline Json purchases() { return Json::array({detail::word(name::purchases)}); }
 

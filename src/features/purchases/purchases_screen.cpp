@@ -4,6 +4,7 @@
 #include "components/records/transaction_detail_modal.h"
 #include "components/ui/button.h"
 #include "components/ui/card.h"
+#include "components/ui/icon.h"
 #include "core/app_context.h"
 #include "features/purchases/purchase_form.h"
 #include "features/purchases/purchase_rows.h"
@@ -66,11 +67,15 @@ PurchasesScreen::PurchasesScreen(AppContext &ctx, QWidget *parent) : QWidget(par
     auto *dl = new QVBoxLayout(m_donePage);
     dl->setContentsMargins(0, 40, 0, 0);
     auto *card = new Card(m_donePage);
-    card->setMaximumWidth(460);
+    card->setFixedWidth(400);
     auto *inner = new QWidget(card);
     auto *il = new QVBoxLayout(inner);
     il->setContentsMargins(28, 28, 28, 28);
     il->setSpacing(10);
+    auto *doneIcon = new IconLabel(QStringLiteral("check_circle"), 40, inner);
+    doneIcon->setObjectName(QStringLiteral("DoneIcon"));
+    doneIcon->setAlignment(Qt::AlignCenter);
+    il->addWidget(doneIcon, 0, Qt::AlignHCenter);
     auto *doneTitle = new QLabel(QStringLiteral("Compra registrada"), inner);
     doneTitle->setObjectName(QStringLiteral("Title"));
     doneTitle->setAlignment(Qt::AlignCenter);

@@ -1,0 +1,104 @@
+#include "lib/ageing.h"
+
+#include "lib/money.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace tdx {
+
+namespace {
+
+bool isPaid(const std::optional<QString> &status) { return status && *status == QLatin1String("paid"); }
+
+std::int64_t contactOf(const std::optional<Contact> &contact, const std::optional<std::int64_t> &contactId)
+{
+    if (contact && contact->id > 0) return contact->id;
+    return contactId.value_or(0);
+}
+
+} // namespace
+
+AgeingItem ageingItem(const Sell &sale)
+{
+    AgeingItem item;
+    item.contactId = contactOf(sale.contact, sale.contact_id);
+    if (sale.contact) item.contactName = sale.contact->name;
+    item.transactionDate = sale.transaction_date;
+    item.finalTotal = sale.final_total;
+    item.settled = isPaid(sale.payment_status);
+    if (sale.payment_lines) {
+        std::vector<double> amounts;
+        for (const SellPaymentRecord &line : *sale.payment_lines)
+            if (!line.is_return) amounts.push_back(line.amount);
+        item.paid = sumMoney(amounts);
+    } else {
+        item.paid = item.settled ? sale.final_total : 0;
+    }
+    return item;
+}
+
+AgeingItem ageingItem(const Purchase &purchase)
+{
+    AgeingItem item;
+    item.contactId = contactOf(purchase.contact, purchase.contact_id);
+    if (purchase.contact) {
+        const Contact &c = *purchase.contact;
+        item.contactName = c.supplier_business_name && !c.supplier_business_name->isEmpty() ? *c.supplier_business_name : c.name;
+    }
+    item.transactionDate = purchase.transaction_date;
+    item.finalTotal = purchase.final_total;
+    item.settled = isPaid(purchase.payment_status);
+    item.paid = item.settled ? purchase.final_total : 0;
+    return item;
+}
+
+std::optional<int> ageInDays(const QString &transactionDate, const QDateTime &now)
+{
+    const QDate date = QDate::fromString(transactionDate.left(10), Qt::ISODate);
+    if (!date.isValid()) return std::nullopt;
+    const QDateTime midnight(date, QTime(0, 0), now.timeZone());
+    const qint64 ms = midnight.msecsTo(now);
+    return int(std::floor(double(ms) / (24.0 * 60 * 60 * 1000)));
+}
+
+int ageingBucket(int days)
+{
+    if (days <= 30) return 0;
+    if (days <= 60) return 1;
+    if (days <= 90) return 2;
+    return 3;
+}
+
+AgeingReport computeAgeing(const std::vector<AgeingItem> &items, const QDateTime &now)
+{
+    std::map<std::int64_t, CustomerAgeing> byContact;
+    std::vector<std::int64_t> order;  // first seen first, for a stable sort of equal totals
+    for (const AgeingItem &item : items) {
+        if (item.settled) continue;
+        const double due = subMoney(item.finalTotal, item.paid);
+        if (due <= 0.0001) continue;
+        const std::optional<int> days = ageInDays(item.transactionDate, now);
+        const int bucket = ageingBucket(days.value_or(0));
+        auto [it, added] = byContact.try_emplace(item.contactId);
+        CustomerAgeing &row = it->second;
+        if (added) {
+            row.contactId = item.contactId;
+            row.name = item.contactName && !item.contactName->isEmpty() ? *item.contactName : QStringLiteral("—");
+            order.push_back(item.contactId);
+        }
+        row.buckets[std::size_t(bucket)] = addMoney(row.buckets[std::size_t(bucket)], due);
+        row.total = addMoney(row.total, due);
+    }
+    AgeingReport report;
+    for (std::int64_t id : order) report.rows.push_back(byContact[id]);
+    std::stable_sort(report.rows.begin(), report.rows.end(),
+                     [](const CustomerAgeing &a, const CustomerAgeing &b) { return a.total > b.total; });
+    for (const CustomerAgeing &row : report.rows)
+        for (int b = 0; b < kAgeingBuckets; ++b) report.buckets[std::size_t(b)] = addMoney(report.buckets[std::size_t(b)], row.buckets[std::size_t(b)]);
+    report.total = sumMoney(report.buckets);
+    return report;
+}
+
+} // namespace tdx
