@@ -43,6 +43,10 @@ inline constexpr std::string_view txPayment = "tx-payment";
 inline constexpr std::string_view ageing = "ageing";
 inline constexpr std::string_view sells = "sells";
 inline constexpr std::string_view purchases = "purchases";
+inline constexpr std::string_view expenses = "expenses";
+inline constexpr std::string_view expenseCategories = "expense-cats";
+inline constexpr std::string_view stockAdjustments = "stock-adjustments";
+inline constexpr std::string_view stockTransfers = "stock-transfers";
 } // namespace name
 
 namespace detail {
@@ -99,6 +103,12 @@ inline Json ageingSells() { return Json::array({detail::word(name::ageing), deta
 inline Json ageingPurchases() { return Json::array({detail::word(name::ageing), detail::word(name::purchases)}); }
 // The purchases list.
 inline Json purchases() { return Json::array({detail::word(name::purchases)}); }
+// The recent expenses, and the expense categories the new-expense dialog offers.
+inline Json expenses() { return Json::array({detail::word(name::expenses)}); }
+inline Json expenseCategories() { return Json::array({detail::word(name::expenseCategories)}); }
+// The recent stock adjustments and stock transfers.
+inline Json stockAdjustments() { return Json::array({detail::word(name::stockAdjustments)}); }
+inline Json stockTransfers() { return Json::array({detail::word(name::stockTransfers)}); }
 
 // Prefixes that invalidate a whole family.
 // Every sale list, and every sale looked up by number (a payment changes their state).
