@@ -23,6 +23,12 @@ public:
     // given. Fails with the reason: a name that is no printer name, a spooler that refused or
     // could not be run.
     virtual QCoro::Task<> printText(QByteArray content, QString printer) = 0;
+    // The same for content encoded in one of the printer's character tables: the printer is
+    // switched to table `codeTable` (ESC t n) before the text.
+    virtual QCoro::Task<> printTextInCodeTable(QByteArray content, QString printer, int codeTable) = 0;
+    // `bytes` as a job of their own, with nothing added: no initialise, feed or cut (the cash
+    // drawer's pulse must not waste paper). Fails as printText does.
+    virtual QCoro::Task<> sendRaw(QByteArray bytes, QString printer) = 0;
     // The installed printers; never fails (a spooler that cannot be asked lists none).
     virtual QCoro::Task<QStringList> listPrinters() = 0;
     // Whether the print submission program is installed.

@@ -39,6 +39,15 @@ QByteArray printJobBytes(const QByteArray &content)
     return job;
 }
 
+QByteArray printJobBytes(const QByteArray &content, int codeTable)
+{
+    QByteArray job = printJobBytes(content);
+    // ESC t n after ESC @: initialising puts the printer back on its default table.
+    const char select[] = {'\x1b', 't', char(codeTable & 0xff)};
+    job.insert(2, select, 3);
+    return job;
+}
+
 QString lpBinary(const PrinterBridgeOptions &options)
 {
     for (const QString &path : options.lpSearchList)
@@ -57,6 +66,12 @@ bool isValidPrinterName(const QString &name)
 std::optional<QString> printTextBlocking(const QByteArray &content, const QString &printer,
                                          const PrinterBridgeOptions &options)
 {
+    return submitJobBlocking(printJobBytes(content), printer, options);
+}
+
+std::optional<QString> submitJobBlocking(const QByteArray &job, const QString &printer,
+                                         const PrinterBridgeOptions &options)
+{
     // The name becomes one argument of its own (never shell text); still refuse what lp could
     // read as an option or what no queue can be called.
     if (!isValidPrinterName(printer)) return kBadPrinter;
@@ -67,7 +82,6 @@ std::optional<QString> printTextBlocking(const QByteArray &content, const QStrin
                                 .filePath(QStringLiteral("tdx-receipt-%1-XXXXXX.bin").arg(QCoreApplication::applicationPid()));
     QTemporaryFile file(pattern);
     if (!file.open()) return QStringLiteral("archivo temporal: ") + file.errorString();
-    const QByteArray job = printJobBytes(content);
     if (file.write(job) != job.size() || !file.flush()) {
         const QString reason = file.errorString();
         file.close();
@@ -132,12 +146,13 @@ struct SpoolerPrinter::State {
 // object after their first suspension, so a job in flight outlives it.
 namespace {
 
-QCoro::Task<> printTextJob(std::shared_ptr<SpoolerPrinter::State> state, QByteArray content, QString printer)
+// `job`: the complete bytes of the job, framed or not by the caller.
+QCoro::Task<> submitJob(std::shared_ptr<SpoolerPrinter::State> state, QByteArray job, QString printer)
 {
     if (!isValidPrinterName(printer)) throw HostError(kBadPrinter);
     // The bytes go to the printer exactly as the caller gave them.
-    std::function<std::optional<QString>()> work = [content, printer, options = state->options] {
-        return printTextBlocking(content, printer, options);
+    std::function<std::optional<QString>()> work = [job, printer, options = state->options] {
+        return submitJobBlocking(job, printer, options);
     };
     std::optional<QString> failure;
     try {
@@ -178,7 +193,17 @@ SpoolerPrinter::~SpoolerPrinter() = default;
 
 QCoro::Task<> SpoolerPrinter::printText(QByteArray content, QString printer)
 {
-    return printTextJob(m_state, std::move(content), std::move(printer));
+    return submitJob(m_state, printJobBytes(content), std::move(printer));
+}
+
+QCoro::Task<> SpoolerPrinter::printTextInCodeTable(QByteArray content, QString printer, int codeTable)
+{
+    return submitJob(m_state, printJobBytes(content, codeTable), std::move(printer));
+}
+
+QCoro::Task<> SpoolerPrinter::sendRaw(QByteArray bytes, QString printer)
+{
+    return submitJob(m_state, std::move(bytes), std::move(printer));
 }
 
 QCoro::Task<QStringList> SpoolerPrinter::listPrinters() { return listPrintersJob(m_state); }

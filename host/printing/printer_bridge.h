@@ -1,7 +1,8 @@
 #pragma once
 // The printer bridge: frames a finished ticket text with ESC/POS initialise and cut, and hands the
 // bytes raw to the system spooler (CUPS `lp`), so the printer renders them with its own font.
-// It also lists the installed printers (`lpstat -e`). Layout and transliteration are not done here.
+// It also sends the odd unframed job (the cash drawer's pulse), selects the character table a ticket
+// was encoded in, and lists the installed printers (`lpstat -e`). Layout and encoding are not done here.
 #include "host/host_facilities.h"
 
 #include <QByteArray>
@@ -26,6 +27,9 @@ struct PrinterBridgeOptions {
 
 // ESC @, the content's UTF-8 bytes unchanged, six line feeds, GS V 0 (full cut).
 QByteArray printJobBytes(const QByteArray &content);
+// The same with ESC t `codeTable` right after ESC @ (which resets the table), for content
+// encoded in that character table.
+QByteArray printJobBytes(const QByteArray &content, int codeTable);
 
 // The first program of the search list that exists, else the bare name "lp" (found on PATH when run).
 QString lpBinary(const PrinterBridgeOptions &options = {});
@@ -39,6 +43,9 @@ bool isValidPrinterName(const QString &name);
 // temporary directory (`tdx-receipt-<pid>-XXXXXX.bin`) and removes it once `lp` has read it, so two
 // jobs in flight never share bytes.
 std::optional<QString> printTextBlocking(const QByteArray &content, const QString &printer,
+                                         const PrinterBridgeOptions &options = {});
+// The same for job bytes already complete: they go to the spooler as they are.
+std::optional<QString> submitJobBlocking(const QByteArray &job, const QString &printer,
                                          const PrinterBridgeOptions &options = {});
 
 // Printer names as `lpstat -e` reports them; empty when the listing fails. Blocks.
@@ -57,6 +64,8 @@ public:
 
     // Refuses an invalid printer name before any work; else the spooler's answer.
     QCoro::Task<> printText(QByteArray content, QString printer) override;
+    QCoro::Task<> printTextInCodeTable(QByteArray content, QString printer, int codeTable) override;
+    QCoro::Task<> sendRaw(QByteArray bytes, QString printer) override;
     QCoro::Task<QStringList> listPrinters() override;
     // True when `lp` is at one of the fixed locations of the search list.
     QCoro::Task<bool> printerAvailable() override;

@@ -29,6 +29,8 @@ struct StoreKeys {
     QString healthTimeout = QStringLiteral("health_timeout_ms");
     QString printerName = QStringLiteral("printer_name");
     QString paperWidth = QStringLiteral("printer_paper_width");
+    QString printerCodePage = QStringLiteral("printer_code_page");
+    QString cashDrawer = QStringLiteral("cash_drawer_enabled");
     QString openRegister = QStringLiteral("pos_open_register");
 };
 inline const StoreKeys STORE_KEYS{};

@@ -115,3 +115,42 @@ TEST(PrintQueue, TheSpoolerListsTheQueueAndNamesItsRefusals)
     ASSERT_EQ(log.size(), 1);
     EXPECT_EQ(log[0].message, QStringLiteral("No se pudo imprimir: ") + failure);
 }
+
+// Each code page setting reaches the printer byte for byte: ASCII as it always was, CP850 and
+// CP858 with ESC t n after ESC @ and the text in the page. The drawer's pulse arrives alone.
+TEST(PrintQueue, CodePagesAndTheDrawerPulseArriveByteForByte)
+{
+    REQUIRE_QUEUE(q);
+    Fixture f;
+    blockOn(f.store.set(QStringLiteral("printer_name"), q->name.toStdString()));
+    ReceiptData d = receipt();
+    // Only this test prints this customer, so its jobs are told apart from the others'.
+    d.customerName = QStringLiteral("Año Niño · €");
+
+    const QByteArray frameEnd = QByteArray(6, '\n') + QByteArray("\x1d\x56\x00", 3);
+    blockOn(f.store.set(QStringLiteral("printer_code_page"), "ascii"));
+    blockOn(f.printer.printReceipt(d));
+    expectJob(*q, framed(layoutReceipt(d, 48)));
+
+    struct Case {
+        const char *setting;
+        CodePage page;
+        char table;
+        QByteArray customer;  // the customer line's text, in the page
+    };
+    const std::vector<Case> cases = {
+        {"cp850", CodePage::Cp850, 2, "Cliente: A\xa4o Ni\xa4o \xfa ?"},
+        {"cp858", CodePage::Cp858, 19, "Cliente: A\xa4o Ni\xa4o \xfa \xd5"},
+    };
+    for (const Case &c : cases) {
+        blockOn(f.store.set(QStringLiteral("printer_code_page"), c.setting));
+        blockOn(f.printer.printReceipt(d));
+        const QByteArray text = encodeForPrinter(layoutReceipt(d, 48, c.page), c.page);
+        ASSERT_TRUE(text.contains(c.customer)) << c.setting;
+        expectJob(*q, QByteArray("\x1b\x40\x1b\x74", 4) + QByteArray(1, c.table) + text + frameEnd);
+    }
+
+    blockOn(f.printer.openDrawer());
+    expectJob(*q, QByteArray("\x1b\x70\x00\x19\xfa", 5));
+    EXPECT_TRUE(f.logger.entries().isEmpty());
+}

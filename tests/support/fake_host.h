@@ -18,8 +18,10 @@ public:
     struct Job {
         QByteArray content;
         QString printer;
+        std::optional<int> codeTable;  // printTextInCodeTable's table
+        bool raw = false;              // sendRaw: the bytes unframed
     };
-    QList<Job> jobs;                         // every printText, failed ones too
+    QList<Job> jobs;                         // every job of the three kinds, failed ones too
     std::optional<QString> printFailure;     // set: printText fails with this text
     QStringList installed;                   // what listPrinters answers
     std::optional<QString> listFailure;      // set: listPrinters fails with this text
@@ -29,6 +31,18 @@ public:
     QCoro::Task<> printText(QByteArray content, QString printer) override
     {
         jobs.append({content, printer});
+        if (printFailure) throw HostError(*printFailure);
+        co_return;
+    }
+    QCoro::Task<> printTextInCodeTable(QByteArray content, QString printer, int codeTable) override
+    {
+        jobs.append({content, printer, codeTable});
+        if (printFailure) throw HostError(*printFailure);
+        co_return;
+    }
+    QCoro::Task<> sendRaw(QByteArray bytes, QString printer) override
+    {
+        jobs.append({bytes, printer, std::nullopt, true});
         if (printFailure) throw HostError(*printFailure);
         co_return;
     }

@@ -197,6 +197,31 @@ TEST_F(SettingsScreenTest, OnlyAStoredFiftyEightSelectsFiftyEightMillimetres)
     }
 }
 
+// The code page and the cash drawer: ASCII and a drawer that opens when nothing is stored (an
+// unknown page reads as ASCII), each choice stored at once and shown again on reopening.
+TEST_F(SettingsScreenTest, CodePageAndCashDrawerPreferences)
+{
+    put(STORE_KEYS.printerCodePage, "cp437");
+    {
+        auto screen = open();
+        EXPECT_EQ(items(screen->codePageSelect()),
+                  (QStringList{"ASCII (sin tildes)", "CP850 (tildes y ñ)", "CP858 (tildes, ñ y €)"}));
+        EXPECT_EQ(screen->codePageSelect()->value().toString(), "ascii");
+        EXPECT_EQ(screen->drawerBox()->text(), "Abrir el cajón de dinero al cobrar en efectivo");
+        EXPECT_TRUE(screen->drawerBox()->isChecked());
+        EXPECT_EQ(stored(STORE_KEYS.printerCodePage), Json("cp437")) << "opening writes nothing back";
+        EXPECT_EQ(stored(STORE_KEYS.cashDrawer), Json()) << "opening writes nothing back";
+
+        screen->codePageSelect()->setCurrentIndex(2);
+        screen->drawerBox()->click();
+        WAIT_EQ(stored(STORE_KEYS.printerCodePage), Json("cp858"));
+        WAIT_EQ(stored(STORE_KEYS.cashDrawer), Json(false));
+    }
+    auto again = open();
+    EXPECT_EQ(again->codePageSelect()->value().toString(), "cp858");
+    EXPECT_FALSE(again->drawerBox()->isChecked());
+}
+
 TEST_F(SettingsScreenTest, WithoutPrintersTheNoteReplacesTheListAndTheStoredPrinterStays)
 {
     put(STORE_KEYS.printerName, "Vieja");

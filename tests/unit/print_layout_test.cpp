@@ -215,3 +215,84 @@ TEST(PrintLayout, PaperWidthSetting)
     EXPECT_EQ(paperWidthName(PaperWidth::Mm58), "58");
     EXPECT_EQ(paperWidthName(PaperWidth::Mm80), "80");
 }
+
+// With a code page the printer carries, accents keep their letters, one byte each; what the page
+// lacks falls back to the ASCII transliteration; ASCII stays exactly what it always printed.
+TEST(PrintLayout, CodePagesKeepTheLettersThePrinterCarries)
+{
+    struct Case {
+        QString in;
+        QByteArray cp850, cp858;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("Año Niño"), "A\xa4o Ni\xa4o", "A\xa4o Ni\xa4o"},
+        {QStringLiteral("ÁÉÍÓÚÜÑ áéíóúüñ"), "\xb5\x90\xd6\xe0\xe9\x9a\xa5 \xa0\x82\xa1\xa2\xa3\x81\xa4",
+         "\xb5\x90\xd6\xe0\xe9\x9a\xa5 \xa0\x82\xa1\xa2\xa3\x81\xa4"},
+        {QStringLiteral("¿Qué? ¡Sí! 25°"), "\xa8Qu\x82? \xadS\xa1! 25\xf8", "\xa8Qu\x82? \xadS\xa1! 25\xf8"},
+        // the euro only on 858, where it takes the dotless i's place
+        {QStringLiteral("Q 10 · € 1"), "Q 10 \xfa ? 1", "Q 10 \xfa \xd5 1"},
+        {QStringLiteral("ı"), "\xd5", "?"},
+        // not in either page: the ASCII look-alikes, "?" for the rest
+        {QStringLiteral("“Dulce” – 1 — 2 😀"), "\"Dulce\" - 1 - 2 ?", "\"Dulce\" - 1 - 2 ?"},
+        {QStringLiteral("An\u0303o"), "A\xa4o", "A\xa4o"},  // decomposed tilde
+        {QStringLiteral("x\x1b" "p\x1dV\x7f\u0085"), "x?p?V??", "x?p?V??"},  // no printer commands smuggled in
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(encodeForPrinter(c.in, CodePage::Cp850).toHex(' '), c.cp850.toHex(' ')) << c.in.toStdString();
+        EXPECT_EQ(encodeForPrinter(c.in, CodePage::Cp858).toHex(' '), c.cp858.toHex(' ')) << c.in.toStdString();
+        EXPECT_EQ(encodeForPrinter(c.in, CodePage::Ascii), asciify(c.in).toUtf8()) << c.in.toStdString();
+        // one character, one byte: the layout's widths are the printed widths
+        EXPECT_EQ(encodeForPrinter(c.in, CodePage::Cp850).size(), printableIn(c.in, CodePage::Cp850).size());
+    }
+}
+
+// A ticket laid out in a code page has its columns where the ASCII ticket has them: transliterated
+// back, it is the ASCII ticket, and every line is as many bytes as characters.
+TEST(PrintLayout, CodePageTicketsKeepTheirColumns)
+{
+    ReceiptData d = sampleReceipt();
+    d.businessName = QStringLiteral("Panadería Señorial €");
+    d.payments = {{QStringLiteral("Crédito · €"), 1000}};
+    const PackingData p{d.businessName, QStringLiteral("Bodega Ñuñoa"), d.dateStr, d.customerName,
+                        {{QStringLiteral("Jalapeños “El Niño” — frasco grande de 500 gramos"), 3, 0}}};
+    for (int width : {32, 48}) {
+        for (CodePage page : {CodePage::Cp850, CodePage::Cp858}) {
+            const QString receipt = layoutReceipt(d, width, page);
+            EXPECT_EQ(asciify(receipt), layoutReceipt(d, width)) << width;
+            EXPECT_EQ(asciify(layoutPacking(p, width, page)), layoutPacking(p, width)) << width;
+            EXPECT_TRUE(receipt.contains(QStringLiteral("Cliente: Año de Señor")));
+            for (const QString &line : linesOf(receipt)) {
+                EXPECT_EQ(encodeForPrinter(line, page).size(), line.size()) << line.toStdString();
+                EXPECT_LE(line.size(), width) << line.toStdString();
+            }
+        }
+    }
+    EXPECT_TRUE(layoutReceipt(d, 48, CodePage::Cp858).contains(QStringLiteral("Panadería Señorial €")));
+    EXPECT_TRUE(layoutReceipt(d, 48, CodePage::Cp850).contains(QStringLiteral("Panadería Señorial ?")));
+
+    // The calibration ticket of a code page shows the accents to check; ASCII's is unchanged.
+    EXPECT_TRUE(layoutCalibration(PaperWidth::Mm80, CodePage::Cp858).contains(QStringLiteral("Año Niño ¿Sí? ¡Ñandú! €")));
+    EXPECT_FALSE(layoutCalibration(PaperWidth::Mm80).contains(QStringLiteral("Ano")));
+}
+
+TEST(PrintLayout, CodePageAndDrawerSettings)
+{
+    struct Case {
+        Json stored;
+        CodePage page;
+    };
+    const std::vector<Case> cases = {
+        {"cp850", CodePage::Cp850}, {"cp858", CodePage::Cp858}, {"ascii", CodePage::Ascii}, {nullptr, CodePage::Ascii},
+        {"CP850", CodePage::Ascii}, {850, CodePage::Ascii},        {"", CodePage::Ascii},
+    };
+    for (const Case &c : cases) EXPECT_EQ(codePageFromSetting(c.stored), c.page) << c.stored.dump();
+    for (CodePage page : {CodePage::Ascii, CodePage::Cp850, CodePage::Cp858})
+        EXPECT_EQ(codePageFromSetting(codePageName(page).toStdString()), page);
+    EXPECT_EQ(escPosCodeTable(CodePage::Cp850), 2);
+    EXPECT_EQ(escPosCodeTable(CodePage::Cp858), 19);
+    EXPECT_EQ(escPosCodeTable(CodePage::Ascii), std::nullopt);
+
+    // The drawer is on unless it was turned off.
+    for (const Json &on : {Json(nullptr), Json(true), Json("true"), Json(1), Json("")}) EXPECT_TRUE(cashDrawerFromSetting(on)) << on.dump();
+    for (const Json &off : {Json(false), Json("false"), Json(0), Json("0")}) EXPECT_FALSE(cashDrawerFromSetting(off)) << off.dump();
+}

@@ -161,3 +161,49 @@ TEST(ReceiptPrinter, ListingPrinters)
     EXPECT_EQ(f.logger.entries()[0].scope, "print");
     EXPECT_EQ(f.logger.entries()[0].message, "No se pudieron listar impresoras: sin impresión");
 }
+
+// The code page setting reaches the printer as ESC t n after ESC @, with the text in the page's
+// bytes; ASCII sends the same job as always.
+TEST(ReceiptPrinter, TheCodePageIsSelectedAndTheTextEncodedInIt)
+{
+    struct Case {
+        const char *setting;
+        QByteArray select;  // what follows ESC @
+        CodePage page;
+    };
+    const std::vector<Case> cases = {
+        {"cp850", QByteArray("\x1b\x74\x02", 3), CodePage::Cp850},
+        {"cp858", QByteArray("\x1b\x74\x13", 3), CodePage::Cp858},
+        {"ascii", QByteArray(), CodePage::Ascii},
+    };
+    for (const Case &c : cases) {
+        Fixture f;
+        blockOn(f.store.set(QStringLiteral("printer_code_page"), c.setting));
+        blockOn(f.printer.printReceipt(receipt()));
+        const QByteArray expected = QByteArray("\x1b\x40", 2) + c.select + encodeForPrinter(layoutReceipt(receipt(), 48, c.page), c.page) +
+                                    QByteArray(6, '\n') + QByteArray("\x1d\x56\x00", 3);
+        EXPECT_EQ(test::readAll(f.dir.file("job")).toHex(' '), expected.toHex(' ')) << c.setting;
+        if (c.page == CodePage::Ascii) EXPECT_EQ(f.printed(), layoutReceipt(receipt(), 48));
+        else EXPECT_TRUE(expected.contains("Cliente: Jos\x82 N\xa3\xa4" "ez")) << c.setting;
+    }
+}
+
+// The drawer's pulse goes to the chosen printer alone, without the ticket's frame; a printer that
+// refuses it is logged as a warning and the caller hears why.
+TEST(ReceiptPrinter, TheDrawerPulseIsAJobOfItsOwn)
+{
+    Fixture f;
+    blockOn(f.store.set(QStringLiteral("printer_name"), "Caja_1"));
+    blockOn(f.printer.openDrawer());
+    EXPECT_EQ(f.args().mid(0, 2), QStringList({"-d", "Caja_1"}));
+    EXPECT_EQ(test::readAll(f.dir.file("job")).toHex(' '), QByteArray("1b 70 00 19 fa"));
+    EXPECT_TRUE(f.logger.entries().isEmpty());
+
+    f.spooler(1, "lp: Unable to send data to printer.");
+    EXPECT_THROW(blockOn(f.printer.openDrawer()), HostError);
+    const QList<LogEntry> log = f.logger.entries();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_EQ(log[0].level, LogLevel::Warn);
+    EXPECT_EQ(log[0].scope, "print");
+    EXPECT_EQ(log[0].message, "No se pudo abrir el cajón: lp: Unable to send data to printer.");
+}

@@ -23,9 +23,11 @@
 #include "lib/erp/users.h"
 #include "lib/error_text.h"
 #include "lib/money.h"
+#include "lib/config.h"
 #include "lib/money_format.h"
 #include "lib/pos/checkout.h"
 #include "lib/query_keys.h"
+#include "lib/secure_store.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -177,6 +179,10 @@ QLayout *PosSale::buildHeader()
     header->addWidget(m_held);
     m_gridToggle = headerButton(QStringLiteral("grid_view"), QStringLiteral("Ocultar productos"), this);
     header->addWidget(m_gridToggle);
+    m_drawerBtn = headerButton(QStringLiteral("point_of_sale"), QStringLiteral("Abrir cajón"), this);
+    m_drawerBtn->setObjectName(QStringLiteral("PosDrawerButton"));
+    m_drawerBtn->hide();  // until the device's setting has been read
+    header->addWidget(m_drawerBtn);
     m_closeBtn = headerButton(QStringLiteral("lock"), QStringLiteral("Cerrar caja"), this);
     header->addWidget(m_closeBtn);
     return header;
@@ -495,6 +501,15 @@ void PosSale::connectTicket()
         focusSearch();
     });
     connect(m_ticket, &SaleTicket::printRequested, this, [this](const ReceiptData &receipt) { spawn(printReceipt(receipt)); });
+    connect(m_ticket, &SaleTicket::cashTaken, this, [this] { spawn(openDrawer(false)); });
+    connect(m_drawerBtn, &QToolButton::clicked, this, [this] {
+        spawn(openDrawer(true));
+        focusSearch();
+    });
+    connect(m_ctx.secureStore.get(), &SecureStore::changed, this, [this](const QString &key) {
+        if (key == STORE_KEYS.cashDrawer) spawn(readDrawerSetting(QPointer<PosSale>(this)));
+    });
+    spawn(readDrawerSetting(QPointer<PosSale>(this)));
 }
 
 void PosSale::focusSearch()

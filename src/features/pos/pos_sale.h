@@ -68,6 +68,10 @@ public:
     // A held sale back in the ticket, its products taken from the catalog shown.
     void retrieveHeldSale(const Sell &sale);
     QCoro::Task<> printLastReceipt();
+    // Sends the pulse that opens the cash drawer, when this device has the drawer on. `byHand`:
+    // the cashier pressed "Abrir cajón", so a failure is shown on the ticket; after a sale it is
+    // only logged (the sale stands whatever the printer says).
+    QCoro::Task<> openDrawer(bool byHand);
 
     // ---- widgets, for tests ----
     Input *searchInput() const { return m_search; }
@@ -82,6 +86,8 @@ public:
     Select *priceGroupSelect() const { return m_priceGroupSelect; }
     Select *agentSelect() const { return m_agentSelect; }
     QToolButton *closeButton() const { return m_closeBtn; }
+    // "Abrir cajón": shown while the device's drawer setting is on.
+    QToolButton *drawerButton() const { return m_drawerBtn; }
     FilterPicker *categoryPicker() const { return m_categoryPicker; }
     FilterPicker *brandPicker() const { return m_brandPicker; }
     Button *printButton() const { return m_printBtn; }
@@ -134,6 +140,8 @@ private:
     std::vector<Terminal> terminals() const;
     QCoro::Task<> createTaxonomyEntry(bool brand, QString name);
     QCoro::Task<> printReceipt(ReceiptData receipt);
+    // Shows "Abrir cajón" as the stored drawer setting says.
+    static QCoro::Task<> readDrawerSetting(QPointer<PosSale> self);
 
     AppContext &m_ctx;
     SaleTicket *m_ticket;
@@ -169,6 +177,9 @@ private:
     HeldSalesButton *m_held;
     QToolButton *m_gridToggle;
     QToolButton *m_closeBtn;
+    QToolButton *m_drawerBtn;
+    // The device's drawer setting as last read; off until it has been.
+    bool m_drawerOn = false;
     QWidget *m_catalogColumn;
     Input *m_search;
     QLabel *m_catalogProgress;

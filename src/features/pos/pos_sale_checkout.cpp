@@ -1,11 +1,14 @@
 // Finishing a sale on the sale screen: retrieving a held sale, the payment dialog with the
-// branch's methods and terminals, and printing the receipt. The ticket records the sale.
+// branch's methods and terminals, printing the receipt and opening the cash drawer.
+// The ticket records the sale.
 #include "features/pos/pos_sale.h"
 
 #include "core/app_context.h"
 #include "features/pos/payment_modal.h"
 #include "lib/erp/catalog.h"
+#include "lib/config.h"
 #include "lib/pos/checkout.h"
+#include "lib/secure_store.h"
 
 namespace tdx {
 
@@ -68,6 +71,40 @@ QCoro::Task<> PosSale::printReceipt(ReceiptData receipt)
         failure = QStringLiteral("revisa que la impresora esté en línea");
     }
     if (self && !failure.isEmpty()) m_ticket->setError(QStringLiteral("No se pudo imprimir: ") + failure);
+}
+
+QCoro::Task<> PosSale::openDrawer(bool byHand)
+{
+    QPointer<PosSale> self(this);
+    ReceiptPrinter printer(m_ctx.secureStore.get(), m_ctx.host.printer.get(), m_ctx.logger.get());
+    // The setting as the screen shows it (the button is there only when it is on), so a sale
+    // made just before it was turned off or on follows what the cashier saw.
+    if (!m_drawerOn) co_return;
+    QString failure;
+    try {
+        // Logged by the printer; a sale that went through is never undone by its drawer.
+        co_await printer.openDrawer();
+    } catch (const std::exception &e) {
+        const QString what = QString::fromUtf8(e.what());
+        failure = what.isEmpty() ? QStringLiteral("revisa que la impresora esté en línea") : what;
+    } catch (...) {
+        failure = QStringLiteral("revisa que la impresora esté en línea");
+    }
+    if (self && byHand && !failure.isEmpty()) m_ticket->setError(QStringLiteral("No se pudo abrir el cajón: ") + failure);
+}
+
+QCoro::Task<> PosSale::readDrawerSetting(QPointer<PosSale> self)
+{
+    SecureStore *store = self->m_ctx.secureStore.get();
+    bool enabled = true;
+    try {
+        enabled = cashDrawerFromSetting(co_await store->get(STORE_KEYS.cashDrawer));
+    } catch (...) {
+        // An unreadable setting is the default: the drawer is on.
+    }
+    if (!self) co_return;
+    self->m_drawerOn = enabled;
+    self->m_drawerBtn->setVisible(enabled);
 }
 
 } // namespace tdx

@@ -9,6 +9,7 @@
 #include "lib/services.h"
 
 #include <QPointer>
+#include <algorithm>
 #include <cmath>
 
 namespace tdx {
@@ -279,6 +280,10 @@ QCoro::Task<> SaleTicket::charge(std::vector<SellPaymentLine> payments, double c
                true);
     emit changed();
     emit charged(held);
+    const bool cash = std::any_of(payments.begin(), payments.end(),
+                                  [](const SellPaymentLine &p) { return p.method == kCashMethod && p.amount > 0; });
+    if (cash) emit cashTaken();
+    if (!self) co_return;
     co_await services.sync->refreshCount();
     if (!self) co_return;
     bool autoPrint = false;

@@ -118,6 +118,8 @@ signals:
     void suspended();
     // A sale was recorded and the ticket emptied; `heldId`: the held sale it finished, if any.
     void charged(std::optional<std::int64_t> heldId);
+    // The sale just recorded was paid, at least in part, in cash: the drawer has money to take.
+    void cashTaken();
     // The business prints every receipt on charging: this one is ready for the printer.
     void printRequested(const ReceiptData &receipt);
 

@@ -175,6 +175,34 @@ SettingsScreen::SettingsScreen(AppContext &ctx, QWidget *parent)
     paperLabel->setBuddy(m_paper);
     pos->addWidget(paperLabel);
     pos->addWidget(m_paper);
+
+    m_codePage = new Select(pos);
+    m_codePage->setMaximumWidth(420);
+    m_codePage->setOptions({{codePageName(CodePage::Ascii), QStringLiteral("ASCII (sin tildes)")},
+                            {codePageName(CodePage::Cp850), QStringLiteral("CP850 (tildes y ñ)")},
+                            {codePageName(CodePage::Cp858), QStringLiteral("CP858 (tildes, ñ y €)")}});
+    auto *codePageLabel = fieldLabel(QStringLiteral("Página de códigos"), pos);
+    codePageLabel->setBuddy(m_codePage);
+    pos->addWidget(codePageLabel);
+    pos->addWidget(m_codePage);
+    auto *codePageNote = new QLabel(QStringLiteral("Elige la que tu impresora trae para imprimir «Año» y «Niño» con sus "
+                                                   "letras; la prueba de impresión muestra si la reconoce."),
+                                    pos);
+    codePageNote->setObjectName(QStringLiteral("Muted"));
+    codePageNote->setWordWrap(true);
+    pos->addWidget(codePageNote);
+    pos->body()->addSpacing(8);
+
+    m_drawer = new QCheckBox(QStringLiteral("Abrir el cajón de dinero al cobrar en efectivo"), pos);
+    m_drawer->setCursor(Qt::PointingHandCursor);
+    pos->addWidget(m_drawer);
+    auto *drawerNote = new QLabel(QStringLiteral("El cajón conectado a la impresora se abre tras cada venta con efectivo "
+                                                 "y con el botón «Abrir cajón» de la caja."),
+                                  pos);
+    drawerNote->setObjectName(QStringLiteral("Muted"));
+    drawerNote->setWordWrap(true);
+    drawerNote->setContentsMargins(26, 0, 0, 0);
+    pos->addWidget(drawerNote);
     pos->body()->addSpacing(10);
 
     auto *testRow = new QHBoxLayout();
@@ -193,6 +221,8 @@ SettingsScreen::SettingsScreen(AppContext &ctx, QWidget *parent)
     // The stored values are applied before these can fire for the user.
     m_autoPrint->setEnabled(false);
     m_paper->setEnabled(false);
+    m_codePage->setEnabled(false);
+    m_drawer->setEnabled(false);
     connect(m_autoPrint, &QCheckBox::toggled, this, [this](bool on) {
         if (!m_applying) store(STORE_KEYS.autoPrint, Json(on));
     });
@@ -203,6 +233,12 @@ SettingsScreen::SettingsScreen(AppContext &ctx, QWidget *parent)
     });
     connect(m_paper, &Select::valueChanged, this, [this](const QVariant &v) {
         if (!m_applying) store(STORE_KEYS.paperWidth, Json(v.toString().toStdString()));
+    });
+    connect(m_codePage, &Select::valueChanged, this, [this](const QVariant &v) {
+        if (!m_applying) store(STORE_KEYS.printerCodePage, Json(v.toString().toStdString()));
+    });
+    connect(m_drawer, &QCheckBox::toggled, this, [this](bool on) {
+        if (!m_applying) store(STORE_KEYS.cashDrawer, Json(on));
     });
     connect(m_test, &QPushButton::clicked, this, &SettingsScreen::printTest);
 
@@ -219,11 +255,13 @@ QLabel *SettingsScreen::businessValue(const QString &label) const
 
 QCoro::Task<> SettingsScreen::loadPreferences(QPointer<SettingsScreen> self, SecureStore *store)
 {
-    Json autoPrint, printer, paper;
+    Json autoPrint, printer, paper, codePage, drawer;
     try {
         autoPrint = co_await store->get(STORE_KEYS.autoPrint);
         printer = co_await store->get(STORE_KEYS.printerName);
         paper = co_await store->get(STORE_KEYS.paperWidth);
+        codePage = co_await store->get(STORE_KEYS.printerCodePage);
+        drawer = co_await store->get(STORE_KEYS.cashDrawer);
     } catch (...) {
         // Unreadable settings show the defaults; nothing is written back until the user chooses.
     }
@@ -232,9 +270,13 @@ QCoro::Task<> SettingsScreen::loadPreferences(QPointer<SettingsScreen> self, Sec
     self->m_autoPrint->setChecked(flagOf(autoPrint));
     self->m_storedPrinter = printer.is_string() ? QString::fromStdString(printer.get<std::string>()) : QString();
     self->m_paper->setValue(paperWidthFromSetting(paper) == PaperWidth::Mm58 ? kPaper58 : kPaper80);
+    self->m_codePage->setValue(codePageName(codePageFromSetting(codePage)));
+    self->m_drawer->setChecked(cashDrawerFromSetting(drawer));
     self->m_applying = false;
     self->m_autoPrint->setEnabled(true);
     self->m_paper->setEnabled(true);
+    self->m_codePage->setEnabled(true);
+    self->m_drawer->setEnabled(true);
     self->m_prefsLoaded = true;
     emit self->preferencesReady();
     co_await loadPrinters(self, self->m_printerService);

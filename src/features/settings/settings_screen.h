@@ -1,7 +1,7 @@
 #pragma once
 // "Configuraciones": the business of the session, its branches (each opens the branch dialog)
 // and this computer's point-of-sale preferences: automatic receipt printing, the printer, the
-// paper width and a test print. The preferences live only in the settings store.
+// paper width, the printer's code page, the cash drawer and a test print. The preferences live only in the settings store.
 #include "features/settings/branch_dialog.h"
 #include "host/json.h"
 
@@ -37,6 +37,8 @@ public:
     Select *printerSelect() const { return m_printer; }
     QLabel *noPrinterNote() const { return m_noPrinter; }
     Select *paperSelect() const { return m_paper; }
+    Select *codePageSelect() const { return m_codePage; }
+    QCheckBox *drawerBox() const { return m_drawer; }
     Button *testButton() const { return m_test; }
     QLabel *testStatus() const { return m_testStatus; }
     // The dialog of the last chip opened, while it exists.
@@ -72,6 +74,8 @@ private:
     Select *m_printer;
     QLabel *m_noPrinter;
     Select *m_paper;
+    Select *m_codePage;
+    QCheckBox *m_drawer;
     Button *m_test;
     QLabel *m_testStatus;
     QPointer<BranchDialog> m_dialog;
