@@ -57,7 +57,7 @@ void seedExpenses(State &s)
         {9, "08:45:00", central, 500, 3, "", demo::kCashierId, SimExpenseFor::Record, "Adelanto de sueldo", true},
         {5, "13:20:00", zona10, 150, 4, "FLETE-0192", 5, SimExpenseFor::Record, "Flete de mercadería a Zona 10", true},
         {2, "10:05:00", central, 320, std::nullopt, "REC-0456", std::nullopt, SimExpenseFor::Null, "", true},
-        {0, "08:15:00", zona10, 240, 5, "", std::nullopt, SimExpenseFor::Null, "Fumigación mensual", false},
+        {1, "08:15:00", zona10, 240, 5, "", std::nullopt, SimExpenseFor::Null, "Fumigación mensual", false},
     };
     int number = 0;
     for (const ExpenseSpec &spec : specs) {

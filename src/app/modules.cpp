@@ -58,9 +58,9 @@ void registerCoreModules(ModuleRegistry &r)
     placeholder(r, {"products", "Productos", "inventory_2", "/products", G::Operacion});
     placeholder(r, {"contacts", "Contactos", "groups", "/contacts", G::Operacion});
     TDX_MODULE(Purchases);
-    placeholder(r, {"stock-transfer", "Transferencias", "swap_horiz", "/stock-transfer", G::Operacion});
-    placeholder(r, {"stock-adjustment", "Ajuste de stock", "tune", "/stock-adjustment", G::Operacion});
-    placeholder(r, {"expenses", "Gastos", "payments", "/expenses", G::Operacion});
+    TDX_MODULE(StockTransfer);
+    TDX_MODULE(StockAdjustment);
+    TDX_MODULE(Expenses);
     TDX_MODULE(Ageing);
     placeholder(r, {"reports", "Reportes", "bar_chart", "/reports", G::Analisis, P::GroupMenu, true, "profit_loss_report.view"});
     placeholder(r, {"ecommerce", "Ecommerce", "storefront", "/ecommerce", G::Vantaro});

@@ -143,7 +143,7 @@ void TransactionRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &opti
         p->drawText(a.chips[i], Qt::AlignCenter, row.chips[i].label);
     }
     p->setFont(totalFont(option.font));
-    p->setPen(theme::kText);
+    p->setPen(row.totalTone ? theme::toneColors(*row.totalTone).text : theme::kText);
     p->drawText(a.total, Qt::AlignRight | Qt::AlignVCenter, row.total);
     if (row.payable) {
         p->setPen(Qt::NoPen);

@@ -10,6 +10,7 @@
 #include <QStyledItemDelegate>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace tdx {
@@ -25,6 +26,8 @@ struct TransactionRow {
     QString title, subtitle;
     std::vector<Chip> chips;
     QString total;  // already formatted
+    // Money going out (an expense) is drawn in the tone's colour; none: the usual text colour.
+    std::optional<theme::Tone> totalTone;
     bool payable = false;
     bool operator==(const TransactionRow &) const = default;
 };

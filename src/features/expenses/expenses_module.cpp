@@ -1,0 +1,19 @@
+// What the business pays out: rent, services, small purchases, money given to staff.
+#include "core/app_context.h"
+#include "features/expenses/expenses_screen.h"
+
+namespace tdx {
+
+void registerExpensesModule(ModuleRegistry &registry)
+{
+    registry.registerModule({
+        .id = QStringLiteral("expenses"),
+        .title = QStringLiteral("Gastos"),
+        .icon = QStringLiteral("payments"),
+        .path = QStringLiteral("/expenses"),
+        .component = &makeExpensesScreen,
+        .group = ModuleGroup::Operacion,
+    });
+}
+
+} // namespace tdx

@@ -1,0 +1,142 @@
+#include "features/stock_moves/stock_moves_screen.h"
+
+#include "components/records/transaction_detail_modal.h"
+#include "components/ui/button.h"
+#include "core/app_context.h"
+#include "features/stock_moves/stock_move_form.h"
+#include "lib/erp/commerce_records.h"
+#include "lib/query_client.h"
+#include "lib/query_keys.h"
+
+#include <QVBoxLayout>
+
+namespace tdx {
+
+namespace {
+
+// Run outside the screen: the cache owns the read, which may outlive it.
+QCoro::Task<Json> fetchAdjustments(ErpClient *api)
+{
+    const std::vector<StockAdjustment> rows = co_await listStockAdjustments(*api, {.per_page = 50});
+    co_return Json(rows);
+}
+
+QCoro::Task<Json> fetchTransfers(ErpClient *api)
+{
+    const std::vector<StockTransfer> rows = co_await listStockTransfers(*api, {.per_page = 50});
+    co_return Json(rows);
+}
+
+struct Texts {
+    QString title, lead, button, empty;
+};
+
+Texts textsOf(StockMoveKind kind)
+{
+    if (kind == StockMoveKind::Adjustment)
+        return {QStringLiteral("Ajuste de stock"), QStringLiteral("Corrige el inventario por mermas, daños o conteo."),
+                QStringLiteral("Nuevo ajuste"), QStringLiteral("Sin ajustes registrados.")};
+    return {QStringLiteral("Transferencias de stock"), QStringLiteral("Mueve inventario entre tus sucursales."),
+            QStringLiteral("Nueva transferencia"), QStringLiteral("Sin transferencias registradas.")};
+}
+
+} // namespace
+
+StockMovesScreen::StockMovesScreen(AppContext &ctx, StockMoveKind kind, QWidget *parent) : QWidget(parent), m_ctx(ctx), m_kind(kind)
+{
+    const bool adjustment = kind == StockMoveKind::Adjustment;
+    setObjectName(adjustment ? QStringLiteral("StockAdjustmentScreen") : QStringLiteral("StockTransferScreen"));
+    const Texts texts = textsOf(kind);
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(32, 28, 32, 28);
+    m_pages = new QStackedWidget(this);
+    lay->addWidget(m_pages);
+
+    m_listPage = new QWidget(m_pages);
+    auto *ll = new QVBoxLayout(m_listPage);
+    ll->setContentsMargins(0, 0, 0, 0);
+    ll->setSpacing(12);
+    m_new = new Button(texts.button, Button::Variant::Primary);
+    m_new->setIconName(QStringLiteral("add"));
+    ll->addWidget(screenHeading(texts.title, texts.lead, m_new, m_listPage));
+    m_panel = new TransactionListPanel(texts.empty, kPlaceholderRows, [this] { m_list->refetch(); }, m_listPage);
+    ll->addWidget(m_panel, 1);
+    m_pages->addWidget(m_listPage);
+
+    m_detail = new TransactionDetailModal(this, ctx);
+
+    QueryOptions options;
+    options.retry = 0;
+    ErpClient *api = ctx.api.get();
+    if (adjustment)
+        m_list = ctx.queryClient->observe(keys::stockAdjustments(), [api] { return fetchAdjustments(api); }, this, options);
+    else
+        m_list = ctx.queryClient->observe(keys::stockTransfers(), [api] { return fetchTransfers(api); }, this, options);
+    connect(m_list, &QueryObserver::changed, this, &StockMovesScreen::refresh);
+    connect(m_new, &QPushButton::clicked, this, [this] { showPage(Page::Form); });
+    connect(m_panel->list(), &TransactionList::openRequested, this, &StockMovesScreen::openRecord);
+    showPage(Page::List);
+}
+
+StockMovesScreen::Page StockMovesScreen::page() const
+{
+    return m_form && m_pages->currentWidget() == m_form ? Page::Form : Page::List;
+}
+
+void StockMovesScreen::showPage(Page page)
+{
+    // The list is read only while it shows.
+    m_list->setEnabled(page == Page::List);
+    if (page == Page::Form) {
+        if (!m_form) {
+            // Built on first use: it reads the branch's catalogue.
+            m_form = new StockMoveForm(m_ctx, m_kind, m_pages);
+            m_pages->addWidget(m_form);
+            connect(m_form, &StockMoveForm::back, this, [this] { showPage(Page::List); });
+            connect(m_form, &StockMoveForm::registered, this, [this] {
+                m_form->reset();
+                showPage(Page::List);
+            });
+        }
+        m_pages->setCurrentWidget(m_form);
+    } else {
+        m_pages->setCurrentWidget(m_listPage);
+    }
+    refresh();
+}
+
+void StockMovesScreen::refresh()
+{
+    if (m_list->isError() && !m_list->hasData()) {
+        m_panel->showError(m_list->error());
+        return;
+    }
+    if (!m_list->hasData()) {
+        m_panel->showLoading();
+        return;
+    }
+    const QString currency = m_ctx.business().currencySymbol();
+    std::vector<TransactionRow> rows;
+    if (m_kind == StockMoveKind::Adjustment) {
+        m_adjustments = recordsOf<StockAdjustment>(m_list->data());
+        for (const StockAdjustment &a : m_adjustments) rows.push_back(adjustmentRow(a, currency));
+    } else {
+        m_transfers = recordsOf<StockTransfer>(m_list->data());
+        for (const StockTransfer &t : m_transfers) rows.push_back(transferRow(t, currency));
+    }
+    m_panel->showRows(std::move(rows));
+}
+
+void StockMovesScreen::openRecord(int row)
+{
+    if (row < 0 || row >= recordCount()) return;
+    const QString currency = m_ctx.business().currencySymbol();
+    m_detail->openWith(m_kind == StockMoveKind::Adjustment ? adjustmentDetail(m_adjustments[std::size_t(row)], currency)
+                                                           : transferDetail(m_transfers[std::size_t(row)], currency));
+}
+
+QWidget *makeStockAdjustmentScreen(AppContext &ctx, QWidget *parent) { return new StockMovesScreen(ctx, StockMoveKind::Adjustment, parent); }
+
+QWidget *makeStockTransferScreen(AppContext &ctx, QWidget *parent) { return new StockMovesScreen(ctx, StockMoveKind::Transfer, parent); }
+
+} // namespace tdx
