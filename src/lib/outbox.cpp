@@ -538,26 +538,38 @@ QCoro::Task<> Outbox::remove(std::int64_t id)
     co_return;
 }
 
-QCoro::Task<std::int64_t> Outbox::count()
+std::int64_t Outbox::countRows(const QString &where, const std::function<bool(const OutboxItem &)> &keep)
 {
     std::int64_t n = 0;
     try {
         if (open()) {
             n = onDatabase(
                 [&] {
-                    const Json rows = m_sql->select(m_address, QStringLiteral("SELECT COUNT(*) AS n FROM outbox"));
+                    const Json rows = m_sql->select(m_address, QStringLiteral("SELECT COUNT(*) AS n FROM outbox") + where);
                     return rows.empty() ? std::int64_t(0) : intOf(rows.front().value("n", Json()));
                 },
                 true);
         } else {
-            n = std::int64_t(readFallback().size());
+            const auto items = readFallback();
+            n = std::int64_t(std::count_if(items.begin(), items.end(), keep));
         }
     } catch (const std::exception &e) {
         setReadFailure(causeOf(e));
         throw;
     }
     setReadFailure(std::nullopt);
-    co_return n;
+    return n;
+}
+
+QCoro::Task<std::int64_t> Outbox::count()
+{
+    co_return countRows(QString(), [](const OutboxItem &) { return true; });
+}
+
+QCoro::Task<std::int64_t> Outbox::countRefused()
+{
+    co_return countRows(QStringLiteral(" WHERE status = 'failed'"),
+                        [](const OutboxItem &i) { return i.status == OutboxStatus::Failed; });
 }
 
 QCoro::Task<> Outbox::setStatus(OutboxItem item, OutboxStatus status, std::optional<QString> error)

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -92,6 +93,8 @@ public:
     QCoro::Task<> setStatus(std::int64_t id, OutboxStatus status, std::optional<QString> error = std::nullopt);
     QCoro::Task<> remove(std::int64_t id);
     QCoro::Task<std::int64_t> count();
+    // Rows the server refused in their last attempt (status failed), of every tenant.
+    QCoro::Task<std::int64_t> countRefused();
 
     // The same for a row returned by all(): also right when that row was read from the fallback
     // list and has since been moved into the database (it then has a new id there).
@@ -137,6 +140,9 @@ private:
     [[noreturn]] void failWrite(const OutboxKind &kind, const QString &cause);
     // Whether a row read as `item` can still be reached in the database, and under which id.
     std::optional<std::int64_t> tableIdOf(const OutboxItem &item) const;
+    // COUNT(*) of the table under `where` (fixed SQL, no outside input), or of the fallback rows
+    // that `keep` accepts while the database cannot be opened.
+    std::int64_t countRows(const QString &where, const std::function<bool(const OutboxItem &)> &keep);
 
     std::int64_t insertRow(const OutboxItem &item);
     void applyStatus(const OutboxItem &item, OutboxStatus status, const std::optional<QString> &error, int attemptDelta);

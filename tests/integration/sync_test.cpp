@@ -385,3 +385,69 @@ TEST_F(SyncTest, StartSyncCountsRunsNowAndAgainWhenTheNetworkReturns)
 
 } // namespace
 } // namespace tdx
+
+namespace tdx {
+namespace {
+
+// Queue repair by hand: a refused sale is sent again alone with the key it was queued with (a
+// second send of a sale the server already has records nothing new); a discarded row is gone for
+// good, never sent by a later run; neither repair runs while a run is on its way.
+TEST_F(SyncTest, RepairRetriesWithTheSameKeyAndDiscardsForGood)
+{
+    env.sim.withState([](sim::State &s) { s.refusedProducts[kRefusedProduct] = kRefusal; });
+    const auto a = queue("k-a", kRefusedProduct);
+    const auto b = queue("k-b", kRefusedProduct);
+    queue("k-c", kRefusedProduct);
+    sync();
+    ASSERT_EQ(items().size(), 3u);
+    EXPECT_EQ(env.sync->pending(), 3);
+    EXPECT_EQ(env.sync->refused(), 3);
+
+    // Still refused: the row stays failed, with the server's reason as the answer.
+    const auto rowOf = [&](std::int64_t id) {
+        for (const OutboxItem &i : items())
+            if (i.id == id) return i;
+        return OutboxItem{};
+    };
+    EXPECT_EQ(blockOn(env.sync->retry(rowOf(a))), QString::fromUtf8(kRefusal));
+    EXPECT_EQ(rowOf(a).status, OutboxStatus::Failed);
+
+    env.sim.withState([](sim::State &s) { s.refusedProducts.clear(); });
+    env.sim.clearRequests();
+    EXPECT_EQ(blockOn(env.sync->retry(rowOf(a))), std::nullopt);
+    EXPECT_EQ(sentKeys(), std::vector<std::string>{"k-a"}) << "only that row, with its own key";
+    EXPECT_EQ(storedKeys(), std::vector<std::string>{"k-a"});
+    EXPECT_EQ(env.sync->pending(), 2);
+    EXPECT_EQ(env.sync->refused(), 2);
+    // Gone from the queue: a second retry of the same row sends nothing.
+    OutboxItem sent;
+    sent.id = a;
+    EXPECT_EQ(blockOn(env.sync->retry(sent)), QStringLiteral("Ese elemento ya no está en la cola."));
+    EXPECT_EQ(sentKeys().size(), 1u);
+
+    // Discarded: logged with who and what, and no run ever sends it.
+    EXPECT_EQ(blockOn(env.sync->discard(rowOf(b), "Admin (admin)", "la venta #2 por Q 12.50")), std::nullopt);
+    EXPECT_EQ(env.sync->pending(), 1);
+    const QStringList log = syncLog();
+    EXPECT_EQ(log.last(), QStringLiteral("warn: Descartado sell #%1 por Admin (admin): la venta #2 por Q 12.50").arg(b));
+    sync();
+    sync();
+    EXPECT_EQ(sentKeys(), (std::vector<std::string>{"k-a", "k-c"}));
+    EXPECT_EQ(storedKeys(), (std::vector<std::string>{"k-a", "k-c"}));
+    EXPECT_TRUE(items().empty());
+    EXPECT_EQ(env.sync->refused(), 0);
+
+    // While a run is on its way, neither repair touches the queue.
+    const auto d = queue("k-d");
+    env.sim.addFault(sim::Fault::delay("/connector/api/sell", 300, 1));
+    QCoro::Task<> run = env.sync->sync();
+    ASSERT_TRUE(env.sync->syncing());
+    const OutboxItem queued = rowOf(d);
+    EXPECT_EQ(blockOn(env.sync->discard(queued, "Admin", "la venta")), QStringLiteral("Hay una sincronización en curso; inténtalo cuando termine."));
+    EXPECT_EQ(blockOn(env.sync->retry(queued)), QStringLiteral("Hay una sincronización en curso; inténtalo cuando termine."));
+    blockOn(std::move(run));
+    EXPECT_EQ(storedKeys().back(), "k-d");
+}
+
+} // namespace
+} // namespace tdx

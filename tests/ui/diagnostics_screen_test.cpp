@@ -5,13 +5,17 @@
 #include "components/ui/card_header.h"
 #include "components/ui/data_table.h"
 #include "components/ui/icon.h"
+#include "components/shell/sync_badge.h"
 #include "components/ui/input.h"
+#include "components/ui/modal.h"
 #include "core/app_context.h"
 #include "features/diagnostics/diagnostics_screen.h"
 #include "features/diagnostics/log_list_model.h"
 #include "features/diagnostics/outbox_queue_model.h"
 #include "host/host_error.h"
 #include "lib/config.h"
+#include "lib/session.h"
+#include "lib/sync.h"
 #include "sim/erp_sim.h"
 #include "sim/seed.h"
 #include "support/fake_host.h"
@@ -278,6 +282,106 @@ TEST_F(DiagnosticsScreenTest, TheLogFollowsNewestFirstUpToThreeHundredAndClears)
     screen.reset();
     log.error("sync", "después de cerrar");
     EXPECT_EQ(log.entries().size(), 1);
+}
+
+// Queue repair: "Reintentar" sends the refused sale picked in the list again, "Descartar" asks
+// first, naming the sale and its total, then drops it and logs who did it. Only an
+// administrator is offered "Descartar".
+TEST_F(DiagnosticsScreenTest, ARefusedSaleIsRetriedOrDiscardedFromTheList)
+{
+    sim.withState([](sim::State &s) { s.refusedProducts[kRefusedProduct] = kRefusal; });
+    const std::int64_t first = queueSale("k-a", kRefusedProduct);
+    const std::int64_t second = queueSale("k-b", kRefusedProduct);
+    blockOn(ctx->sync->sync());
+    auto screen = open();
+    WAIT_EQ(screen->queueModel()->rowCount(), 2);
+    EXPECT_TRUE(screen->discardButton()->isVisibleTo(screen.get())) << "the admin may discard";
+    EXPECT_FALSE(screen->retryButton()->isEnabled()) << "nothing picked";
+    EXPECT_FALSE(screen->discardButton()->isEnabled());
+
+    // Retried while the server still refuses: the reason is shown and the row stays.
+    screen->selectQueueRow(0);
+    ASSERT_TRUE(screen->selectedItem() && screen->selectedItem()->id == first);
+    ASSERT_TRUE(screen->retryButton()->isEnabled());
+    screen->retryButton()->click();
+    WAIT_EQ(screen->repairsDone(), 1);
+    EXPECT_EQ(screen->repairStatus()->text(), QString::fromUtf8(kRefusal));
+    WAIT_EQ(screen->queueModel()->rowCount(), 2);
+
+    // Accepted once the cause is gone: sent with the key it was queued with.
+    sim.withState([](sim::State &s) { s.refusedProducts.clear(); });
+    screen->selectQueueRow(0);
+    screen->retryButton()->click();
+    WAIT_EQ(screen->repairsDone(), 2);
+    EXPECT_EQ(screen->repairStatus()->text(), "Enviado al servidor.");
+    EXPECT_EQ(sim.withState([](sim::State &s) { return s.sales.back().idempotencyKey; }), "k-a");
+    WAIT_EQ(screen->queueModel()->rowCount(), 1);
+
+    // Discard: the question names the sale and its total; cancelling keeps it.
+    screen->selectQueueRow(0);
+    ASSERT_TRUE(screen->selectedItem() && screen->selectedItem()->id == second);
+    screen->discardButton()->click();
+    ASSERT_TRUE(screen->discardDialog()->isOpen());
+    const QString what = QStringLiteral("la venta #%1 del 01/05/2024 10:15 por Q 6.25").arg(second);
+    EXPECT_EQ(screen->discardQuestion()->text(),
+              QStringLiteral("¿Descartar %1? No se enviará al servidor y no se puede deshacer.").arg(what));
+    emit screen->discardDialog()->closeRequested();
+    EXPECT_FALSE(screen->discardDialog()->isOpen());
+    EXPECT_EQ(blockOn(ctx->outbox->count()), 1);
+
+    screen->discardButton()->click();
+    screen->confirmDiscardButton()->click();
+    WAIT_EQ(screen->repairsDone(), 3);
+    EXPECT_EQ(screen->repairStatus()->text(), QStringLiteral("Descartado: %1.").arg(what));
+    WAIT_EQ(screen->queueModel()->rowCount(), 0);
+    EXPECT_FALSE(screen->selectedItem().has_value());
+    const QStringList log = lines(*screen->logModel());
+    EXPECT_TRUE(log.first().endsWith(QStringLiteral("WARN [sync] Descartado sell #%1 por %2 (admin): %3")
+                                         .arg(second)
+                                         .arg(displayName(ctx->session->user()), what)))
+        << log.first().toStdString();
+    // Never sent, not even by the next run.
+    blockOn(ctx->sync->sync());
+    EXPECT_EQ(sim.withState([](sim::State &s) { return s.sales.size(); }), 1u);
+    EXPECT_EQ(blockOn(ctx->outbox->count()), 0);
+}
+
+TEST_F(DiagnosticsScreenTest, OnlyAnAdministratorMayDiscard)
+{
+    blockOn(ctx->auth->login(QString::fromLatin1(sim::demo::kCashierUser), QString::fromLatin1(sim::demo::kPassword)));
+    sim.withState([](sim::State &s) { s.refusedProducts[kRefusedProduct] = kRefusal; });
+    queueSale("k-a", kRefusedProduct);
+    blockOn(ctx->sync->sync());
+    auto screen = open();
+    WAIT_EQ(screen->queueModel()->rowCount(), 1);
+    screen->selectQueueRow(0);
+    EXPECT_FALSE(screen->canDiscard());
+    EXPECT_FALSE(screen->discardButton()->isVisibleTo(screen.get()));
+    EXPECT_TRUE(screen->retryButton()->isEnabled()) << "anyone may send it again";
+}
+
+// The badge counts refused items apart, in red, from those still waiting.
+TEST(SyncBadgeRefused, RefusedItemsAreShownApartFromWaitingOnes)
+{
+    struct Case {
+        ServerStatus server;
+        int pending, refused;
+        QString text, refusedText;
+    };
+    const std::vector<Case> cases = {
+        {ServerStatus::Online, 3, 1, "2 por sincronizar", QStringLiteral("· 1 rechazado")},
+        {ServerStatus::Online, 2, 2, "En línea", QStringLiteral("· 2 rechazados")},
+        {ServerStatus::Offline, 4, 1, "Sin servidor · 3 en cola", QStringLiteral("· 1 rechazado")},
+        {ServerStatus::Online, 2, 0, "2 por sincronizar", QString()},
+    };
+    SyncBadge badge;
+    for (const Case &c : cases) {
+        badge.setState(c.server, c.pending, false, c.refused);
+        EXPECT_EQ(badge.text(), c.text) << c.pending << "/" << c.refused;
+        EXPECT_EQ(badge.refusedText(), c.refusedText);
+        EXPECT_EQ(badge.refusedShown(), c.refused > 0);
+        EXPECT_TRUE(badge.isPressable()) << "a press runs the queue again";
+    }
 }
 
 TEST(OutboxQueueModel, KeepsTheNewestThreeHundredNewestLast)

@@ -143,6 +143,7 @@ AppShell::AppShell(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ct
     connect(ctx.connectivity.get(), &Connectivity::serverChanged, this, &AppShell::refreshBadges);
     connect(ctx.sync.get(), &SyncEngine::pendingChanged, this, &AppShell::refreshBadges);
     connect(ctx.sync.get(), &SyncEngine::syncingChanged, this, &AppShell::refreshBadges);
+    connect(ctx.sync.get(), &SyncEngine::refusedChanged, this, &AppShell::refreshBadges);
     connect(ctx.device.get(), &DeviceNetwork::changed, this, &AppShell::setDeviceOnline);
     refreshBadges();
 
@@ -265,7 +266,7 @@ void AppShell::refreshHighlights()
 void AppShell::refreshBadges()
 {
     for (SyncBadge *b : {m_badge, m_fullBadge})
-        b->setState(m_ctx.connectivity->server(), m_ctx.sync->pending(), m_ctx.sync->syncing());
+        b->setState(m_ctx.connectivity->server(), m_ctx.sync->pending(), m_ctx.sync->syncing(), m_ctx.sync->refused());
 }
 
 void AppShell::setDeviceOnline(bool online)

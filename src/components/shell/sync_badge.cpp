@@ -8,6 +8,8 @@
 #include <QStyle>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace tdx {
 
 SyncBadge::SyncBadge(QWidget *parent) : QWidget(parent)
@@ -21,8 +23,12 @@ SyncBadge::SyncBadge(QWidget *parent) : QWidget(parent)
     m_icon = new IconLabel(QStringLiteral("wifi"), 15, this);
     m_text = new QLabel(this);
     m_text->setObjectName(QStringLiteral("SyncBadgeText"));
+    m_refused = new QLabel(this);
+    m_refused->setObjectName(QStringLiteral("SyncBadgeRefused"));
+    m_refused->hide();
     lay->addWidget(m_icon);
     lay->addWidget(m_text);
+    lay->addWidget(m_refused);
     m_spin = new QTimer(this);
     m_spin->setInterval(350);
     // The icon font has no rotation, so a turning refresh is shown by cycling arrows.
@@ -43,12 +49,19 @@ QString SyncBadge::textFor(ServerStatus server, int pending, bool syncing)
     return QStringLiteral("%1 por sincronizar").arg(pending);
 }
 
-void SyncBadge::setState(ServerStatus server, int pending, bool syncing)
+void SyncBadge::setState(ServerStatus server, int pending, bool syncing, int refused)
 {
     const bool offline = server == ServerStatus::Offline;
+    refused = std::clamp(refused, 0, std::max(pending, 0));
+    const int waiting = pending - refused;
     m_pressable = offline || pending > 0 || syncing;
-    m_text->setText(textFor(server, pending, syncing));
-    const char *state = !m_pressable ? "online" : offline ? "offline" : "pending";
+    m_text->setText(textFor(server, waiting, syncing));
+    m_refused->setText(refused == 0   ? QString()
+                       : refused == 1 ? QStringLiteral("· 1 rechazado")
+                                      : QStringLiteral("· %1 rechazados").arg(refused));
+    m_refused->setVisible(refused > 0);
+    const bool waitingWork = offline || waiting > 0 || syncing;
+    const char *state = !waitingWork ? "online" : offline ? "offline" : "pending";
     setProperty("state", QString::fromLatin1(state));
     setToolTip(m_pressable ? QStringLiteral("Estado del servidor y operaciones pendientes") : QString());
     setCursor(m_pressable ? Qt::PointingHandCursor : Qt::ArrowCursor);
@@ -57,13 +70,17 @@ void SyncBadge::setState(ServerStatus server, int pending, bool syncing)
         m_icon->setText(QStringLiteral("sync"));
     } else {
         m_spin->stop();
-        m_icon->setText(!m_pressable ? QStringLiteral("wifi") : offline ? QStringLiteral("dns") : QStringLiteral("cloud_off"));
+        m_icon->setText(!waitingWork ? QStringLiteral("wifi") : offline ? QStringLiteral("dns") : QStringLiteral("cloud_off"));
     }
     style()->unpolish(this);
     style()->polish(this);
 }
 
 QString SyncBadge::text() const { return m_text->text(); }
+
+QString SyncBadge::refusedText() const { return m_refused->text(); }
+
+bool SyncBadge::refusedShown() const { return !m_refused->isHidden(); }
 
 void SyncBadge::mousePressEvent(QMouseEvent *e)
 {

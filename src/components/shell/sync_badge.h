@@ -1,5 +1,6 @@
 #pragma once
-// Server state and queued work in one badge of the shell's top bar.
+// Server state and queued work in one badge of the shell's top bar. Items the server refused are
+// counted apart, in red: unlike the waiting ones they need someone to look at them.
 #include "lib/connectivity.h"
 
 #include <QWidget>
@@ -14,8 +15,13 @@ class SyncBadge : public QWidget {
 public:
     explicit SyncBadge(QWidget *parent = nullptr);
 
-    void setState(ServerStatus server, int pending, bool syncing);
+    // `pending`: every queued item; `refused`: those of them the server refused.
+    void setState(ServerStatus server, int pending, bool syncing, int refused = 0);
+    // The text of the state, without the refused items' part.
     QString text() const;
+    // "1 rechazado", "3 rechazados"; empty (and hidden) when none.
+    QString refusedText() const;
+    bool refusedShown() const;
     bool isPressable() const { return m_pressable; }
 
     // The badge's text for a state (shared with the diagnostics screen).
@@ -30,6 +36,7 @@ protected:
 private:
     QLabel *m_icon;
     QLabel *m_text;
+    QLabel *m_refused;
     QTimer *m_spin;
     bool m_pressable = false;
     int m_spinStep = 0;

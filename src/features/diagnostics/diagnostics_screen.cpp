@@ -7,16 +7,20 @@
 #include "components/ui/data_table.h"
 #include "components/ui/icon.h"
 #include "components/ui/input.h"
+#include "components/ui/modal.h"
 #include "core/app_context.h"
 #include "features/diagnostics/log_line_delegate.h"
 #include "features/diagnostics/log_list_model.h"
 #include "features/diagnostics/outbox_queue_model.h"
 #include "lib/config.h"
+#include "lib/session.h"
+#include "lib/sync.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
+#include <QTableView>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyle>
@@ -61,6 +65,13 @@ StatusCard statusCard(const QString &title, const QString &action, QWidget *pare
     body->body()->addWidget(c.button, 0, Qt::AlignLeft);
     body->body()->addStretch(1);
     return c;
+}
+
+void restyleLabel(QLabel *label, const char *objectName)
+{
+    label->setObjectName(QString::fromLatin1(objectName));
+    label->style()->unpolish(label);
+    label->style()->polish(label);
 }
 
 // The icon at the head of an error box: a 13 px glyph in a 22 px box, the size these boxes have
@@ -165,7 +176,34 @@ DiagnosticsScreen::DiagnosticsScreen(AppContext &ctx, QWidget *parent) : QWidget
     m_queueTable->setMinimumHeight(150);
     m_queueTable->setMaximumHeight(260);
     queueCard->addPart(m_queueTable, 1);
+    // Repair of the row picked in the list.
+    auto *repair = new QWidget(queueCard);
+    auto *repairLay = new QHBoxLayout(repair);
+    repairLay->setContentsMargins(16, 8, 16, 12);
+    repairLay->setSpacing(10);
+    m_retry = new Button(QStringLiteral("Reintentar"), Button::Variant::Outline, Button::Size::Sm);
+    m_retry->setIconName(QStringLiteral("replay"));
+    m_retry->setToolTip(QStringLiteral("Envía de nuevo el elemento rechazado, con la misma clave"));
+    m_discard = new Button(QStringLiteral("Descartar"), Button::Variant::Danger, Button::Size::Sm);
+    m_discard->setIconName(QStringLiteral("delete"));
+    m_discard->setToolTip(QStringLiteral("Quita el elemento de la cola sin enviarlo (solo administradores)"));
+    m_repairStatus = new QLabel(QStringLiteral("Elige un elemento de la lista."), repair);
+    m_repairStatus->setObjectName(QStringLiteral("Muted"));
+    m_repairStatus->setWordWrap(true);
+    repairLay->addWidget(m_retry);
+    repairLay->addWidget(m_discard);
+    repairLay->addWidget(m_repairStatus, 1);
+    queueCard->addPart(repair);
     lay->addWidget(queueCard);
+
+    m_confirm = new Modal(this, QStringLiteral("Descartar de la cola"));
+    m_confirmText = new QLabel(m_confirm);
+    m_confirmText->setWordWrap(true);
+    m_confirm->setContent(m_confirmText);
+    auto *cancel = new Button(QStringLiteral("Cancelar"), Button::Variant::Outline);
+    m_confirmDiscard = new Button(QStringLiteral("Descartar"), Button::Variant::Danger);
+    m_confirm->addFooterWidget(cancel);
+    m_confirm->addFooterWidget(m_confirmDiscard);
     lay->addSpacing(12);
 
     // ---- health-check time-out ----
@@ -237,6 +275,7 @@ DiagnosticsScreen::DiagnosticsScreen(AppContext &ctx, QWidget *parent) : QWidget
     });
     connect(sync, &SyncEngine::syncingChanged, this, [this] {
         refreshQueue();
+        refreshRepairButtons();
         reloadQueueList();
     });
     connect(sync, &SyncEngine::lastErrorChanged, this, &DiagnosticsScreen::refreshSyncError);
@@ -245,6 +284,19 @@ DiagnosticsScreen::DiagnosticsScreen(AppContext &ctx, QWidget *parent) : QWidget
         refreshStorageError();
     });
     connect(m_sync, &QPushButton::clicked, this, [sync] { sync->syncInBackground(); });
+    connect(m_queueTable, &DataTable::rowClicked, this, &DiagnosticsScreen::selectQueueRow);
+    connect(m_retry, &QPushButton::clicked, this, [this] {
+        if (m_selected && !m_repairing) spawn(runRetry(QPointer<DiagnosticsScreen>(this), *m_selected));
+    });
+    connect(m_discard, &QPushButton::clicked, this, &DiagnosticsScreen::askDiscard);
+    connect(m_confirm, &Modal::closeRequested, this, [this] { m_confirm->setOpen(false); });
+    connect(cancel, &QPushButton::clicked, this, [this] { m_confirm->setOpen(false); });
+    connect(m_confirmDiscard, &QPushButton::clicked, this, [this] {
+        m_confirm->setOpen(false);
+        // Checked again: the session may have changed while the question was open.
+        if (m_selected && canDiscard() && !m_repairing)
+            spawn(runDiscard(QPointer<DiagnosticsScreen>(this), *m_selected, m_pendingDiscard));
+    });
 
     connect(m_probe, &QPushButton::clicked, this, [this] { spawn(runProbe(QPointer<DiagnosticsScreen>(this))); });
     connect(m_saveTimeout, &QPushButton::clicked, this, &DiagnosticsScreen::saveTimeout);
@@ -259,6 +311,7 @@ DiagnosticsScreen::DiagnosticsScreen(AppContext &ctx, QWidget *parent) : QWidget
     showLog(logger->entries());
     m_unsubscribe = logger->subscribe([this](const QList<LogEntry> &entries) { showLog(entries); });
 
+    refreshRepairButtons();
     spawn(sync->refreshCount());
     reloadQueueList();
     spawn(loadTimeout(QPointer<DiagnosticsScreen>(this)));
@@ -341,9 +394,97 @@ QCoro::Task<> DiagnosticsScreen::loadQueue(QPointer<DiagnosticsScreen> self, int
     if (!self || generation != self->m_queueGeneration) co_return;
     const std::size_t total = items.size();
     self->m_queueModel->setItems(std::move(items));
+    // The picked row stays picked by its id, with its fresh status; gone, nothing is picked.
+    if (self->m_selected) {
+        const std::int64_t id = self->m_selected->id;
+        const bool fallback = self->m_selected->inFallback;
+        self->m_selected.reset();
+        for (int r = 0; r < self->m_queueModel->rowCount(); ++r) {
+            const OutboxItem &row = self->m_queueModel->row(r);
+            if (row.id == id && row.inFallback == fallback) {
+                self->m_selected = row;
+                self->m_queueTable->view()->selectRow(r);
+            }
+        }
+        if (!self->m_selected) self->m_queueTable->view()->clearSelection();
+    }
+    self->refreshRepairButtons();
     self->m_queueHeader->setTitle(QStringLiteral("Elementos en cola (%1)").arg(total));
     self->m_queueTable->setLoading(false);
     ++self->m_queueLoads;
+}
+
+bool DiagnosticsScreen::canDiscard() const
+{
+    const std::optional<AuthUser> &user = m_ctx.session->user();
+    return user && user->role && user->role->toLower().startsWith(QLatin1String("admin"));
+}
+
+void DiagnosticsScreen::selectQueueRow(int row)
+{
+    if (row < 0 || row >= m_queueModel->rowCount()) return;
+    m_selected = m_queueModel->row(row);
+    m_queueTable->view()->selectRow(row);
+    m_repairStatus->setText(QStringLiteral("Elegido: %1.").arg(OutboxQueueModel::describe(*m_selected, m_ctx.business().currencySymbol())));
+    restyleLabel(m_repairStatus, "Muted");
+    refreshRepairButtons();
+}
+
+void DiagnosticsScreen::refreshRepairButtons()
+{
+    const bool busy = m_repairing || m_ctx.sync->syncing();
+    // Only a refused item is retried by hand; a waiting one goes with the next run.
+    m_retry->setEnabled(!busy && m_selected && m_selected->status == OutboxStatus::Failed);
+    m_discard->setVisible(canDiscard());
+    m_discard->setEnabled(!busy && m_selected.has_value());
+}
+
+void DiagnosticsScreen::askDiscard()
+{
+    if (!m_selected || !canDiscard() || m_repairing) return;
+    m_pendingDiscard = OutboxQueueModel::describe(*m_selected, m_ctx.business().currencySymbol());
+    m_confirmText->setText(QStringLiteral("¿Descartar %1? No se enviará al servidor y no se puede deshacer.").arg(m_pendingDiscard));
+    m_confirm->setOpen(true);
+}
+
+void DiagnosticsScreen::showRepairOutcome(const std::optional<QString> &failure, const QString &done)
+{
+    m_repairStatus->setText(failure ? *failure : done);
+    restyleLabel(m_repairStatus, failure ? "ErrorText" : "SuccessText");
+}
+
+QCoro::Task<> DiagnosticsScreen::runRetry(QPointer<DiagnosticsScreen> self, OutboxItem item)
+{
+    SyncEngine *sync = self->m_ctx.sync.get();
+    self->m_repairing = true;
+    self->m_retry->setLoading(true);
+    self->refreshRepairButtons();
+    const std::optional<QString> failure = co_await sync->retry(std::move(item));
+    if (!self) co_return;
+    self->m_repairing = false;
+    self->m_retry->setLoading(false);
+    self->showRepairOutcome(failure, QStringLiteral("Enviado al servidor."));
+    self->refreshRepairButtons();
+    self->reloadQueueList();
+    ++self->m_repairsDone;
+}
+
+QCoro::Task<> DiagnosticsScreen::runDiscard(QPointer<DiagnosticsScreen> self, OutboxItem item, QString what)
+{
+    SyncEngine *sync = self->m_ctx.sync.get();
+    const std::optional<AuthUser> &user = self->m_ctx.session->user();
+    QString who = displayName(user);
+    if (user && user->username && !user->username->isEmpty()) who += QStringLiteral(" (%1)").arg(*user->username);
+    self->m_repairing = true;
+    self->refreshRepairButtons();
+    const std::optional<QString> failure = co_await sync->discard(std::move(item), who, what);
+    if (!self) co_return;
+    self->m_repairing = false;
+    self->showRepairOutcome(failure, QStringLiteral("Descartado: %1.").arg(what));
+    if (!failure) self->m_selected.reset();
+    self->refreshRepairButtons();
+    self->reloadQueueList();
+    ++self->m_repairsDone;
 }
 
 void DiagnosticsScreen::refreshSyncError()

@@ -1,9 +1,12 @@
 #pragma once
 // "Diagnóstico": is the ERP reachable, is anything stuck in the offline queue (and what), what
 // were the last events, can this computer reach a printer; and the health-check time-out for
-// slow links. It makes no ERP request of its own except the health probe.
+// slow links. A queued item can be sent again ("Reintentar") or, by an administrator and after a
+// confirmation, dropped ("Descartar"). It makes no ERP request of its own except the health
+// probe and those repairs.
 #include "host/json.h"
 #include "lib/logger.h"
+#include "lib/outbox.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -24,6 +27,7 @@ class DataTable;
 class IconLabel;
 class Input;
 class LogListModel;
+class Modal;
 class OutboxQueueModel;
 
 class DiagnosticsScreen : public QWidget {
@@ -65,6 +69,22 @@ public:
     OutboxQueueModel *queueModel() const { return m_queueModel; }
     // Reloads of the queue list that have landed (tests wait on it).
     int queueLoads() const { return m_queueLoads; }
+
+    // ---- queue repair ----
+    // Picks a row of the queue list (as a click on it does).
+    void selectQueueRow(int row);
+    const std::optional<OutboxItem> &selectedItem() const { return m_selected; }
+    Button *retryButton() const { return m_retry; }
+    // Shown only to a user whose role starts with "admin".
+    Button *discardButton() const { return m_discard; }
+    QLabel *repairStatus() const { return m_repairStatus; }
+    Modal *discardDialog() const { return m_confirm; }
+    QLabel *discardQuestion() const { return m_confirmText; }
+    Button *confirmDiscardButton() const { return m_confirmDiscard; }
+    // Repairs that have finished (tests wait on it).
+    int repairsDone() const { return m_repairsDone; }
+    // The signed-in user may drop queued items.
+    bool canDiscard() const;
     bool timeoutLoaded() const { return m_timeoutLoaded; }
 
 private:
@@ -72,6 +92,11 @@ private:
     static QCoro::Task<> runCheck(QPointer<DiagnosticsScreen> self);
     static QCoro::Task<> runProbe(QPointer<DiagnosticsScreen> self);
     static QCoro::Task<> loadQueue(QPointer<DiagnosticsScreen> self, int generation);
+    static QCoro::Task<> runRetry(QPointer<DiagnosticsScreen> self, OutboxItem item);
+    static QCoro::Task<> runDiscard(QPointer<DiagnosticsScreen> self, OutboxItem item, QString what);
+    void askDiscard();
+    void refreshRepairButtons();
+    void showRepairOutcome(const std::optional<QString> &failure, const QString &done);
     void refreshServer();
     void refreshQueue();
     void reloadQueueList();
@@ -99,6 +124,16 @@ private:
     CardHeader *m_queueHeader;
     DataTable *m_queueTable;
     OutboxQueueModel *m_queueModel;
+    Button *m_retry;
+    Button *m_discard;
+    QLabel *m_repairStatus;
+    Modal *m_confirm;
+    QLabel *m_confirmText;
+    Button *m_confirmDiscard;
+    std::optional<OutboxItem> m_selected;
+    QString m_pendingDiscard;  // what the open confirmation names
+    bool m_repairing = false;
+    int m_repairsDone = 0;
     Input *m_timeout;
     Button *m_saveTimeout;
     CardHeader *m_logHeader;

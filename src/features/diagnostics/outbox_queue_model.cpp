@@ -1,5 +1,8 @@
 #include "features/diagnostics/outbox_queue_model.h"
 
+#include "lib/money.h"
+#include "lib/money_format.h"
+
 #include <QColor>
 #include <QDateTime>
 
@@ -53,6 +56,32 @@ QString OutboxQueueModel::kindLabel(const OutboxKind &kind)
     if (kind == kOutboxSell) return QStringLiteral("Venta");
     if (kind == kOutboxPayment) return QStringLiteral("Pago");
     return kind;
+}
+
+QString OutboxQueueModel::describe(const OutboxItem &item, const QString &currency)
+{
+    const auto number = [](const Json &v) { return v.is_number() ? v.get<double>() : 0.0; };
+    if (item.kind == kOutboxSell && item.payload.is_object()) {
+        const Json sells = item.payload.value("sells", Json::array());
+        const Json sale = sells.is_array() && !sells.empty() ? sells.front() : Json::object();
+        double total = 0;
+        if (sale.is_object())
+            for (const Json &line : sale.value("products", Json::array()))
+                if (line.is_object())
+                    total = addMoney(total, mulMoney(number(line.value("unit_price", Json())), number(line.value("quantity", Json()))));
+        const QDateTime when = QDateTime::fromString(
+            sale.is_object() ? jsonText(sale.value("transaction_date", Json())) : QString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        const QString date = when.isValid() ? QStringLiteral(" del %1").arg(when.toString(QStringLiteral("dd/MM/yyyy HH:mm"))) : QString();
+        return QStringLiteral("la venta #%1%2 por %3").arg(item.id).arg(date, fmtMoney(total, currency));
+    }
+    if (item.kind == kOutboxPayment && item.payload.is_object()) {
+        const Json sale = item.meta.value("transactionId", Json());
+        return QStringLiteral("el pago #%1 de %2 a la venta %3")
+            .arg(item.id)
+            .arg(fmtMoney(number(item.payload.value("amount", Json())), currency),
+                 sale.is_number_integer() ? QString::number(sale.get<std::int64_t>()) : jsonText(sale));
+    }
+    return QStringLiteral("el elemento #%1 (%2)").arg(item.id).arg(item.kind);
 }
 
 QString OutboxQueueModel::statusLabel(OutboxStatus status)

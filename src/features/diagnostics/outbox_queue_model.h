@@ -1,6 +1,7 @@
 #pragma once
 // The queued outbox items as a read-only table for support: kind, when it was queued, status,
-// attempts and the last error; oldest first, newest last.
+// attempts and the last error; oldest first, newest last. The screen's repair actions name an
+// item with describe().
 #include "components/ui/record_table_model.h"
 #include "lib/outbox.h"
 
@@ -20,6 +21,9 @@ public:
     static QString kindLabel(const OutboxKind &kind);
     // "Pendiente", "Enviando", "Falló".
     static QString statusLabel(OutboxStatus status);
+    // The item as a person recognises it, from what was queued: "la venta #12 del 01/05/2024
+    // 10:15 por Q 6.25", "el pago #13 de Q 50.00 a la venta 800123", else "el elemento #14 (kind)".
+    static QString describe(const OutboxItem &item, const QString &currency);
 };
 
 } // namespace tdx
