@@ -3,6 +3,7 @@
 // when the registration fails or is cancelled.
 #include "ui/sim_context.h"
 #include "components/ui/button.h"
+#include "components/ui/error_state.h"
 #include "components/ui/input.h"
 #include "components/ui/select.h"
 #include "core/app_context.h"
@@ -251,4 +252,14 @@ TEST_F(ExpensesScreenTest, AFailureKeepsWhatWasTypedAndIsNeverQueued)
     EXPECT_TRUE(dialog->errorText().isEmpty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isOpen(); }));
     EXPECT_EQ(sim.withState([](sim::State &s) { return s.expenses.size(); }), before + 1);
+}
+
+TEST_F(ExpensesScreenTest, AFailedListShowsTheErrorPanelAndRetries)
+{
+    sim.addFault(sim::Fault::reply("/connector/api/expense", 500, R"({"message":"boom"})"));
+    open();
+    ASSERT_EQ(screen->panel()->state(), TransactionListPanel::State::Error);
+    sim.clearFaults();
+    screen->panel()->errorState()->retryButton()->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->panel()->state() == TransactionListPanel::State::List; }));
 }

@@ -4,6 +4,7 @@
 #include "ui/pos_fixture.h"
 #include "components/records/catalog_line_picker.h"
 #include "components/records/product_lookup.h"
+#include "components/ui/error_state.h"
 #include "components/records/transaction_detail_modal.h"
 #include "features/stock_moves/stock_move_form.h"
 #include "features/stock_moves/stock_moves_screen.h"
@@ -269,4 +270,15 @@ TEST_F(StockMovesTest, AnAdjustmentChangesTheStockTheSaleScreenShowsAfterItsNext
 
     blockOn(ctx->catalogs->of(1, ctx->session->tenant())->refresh());
     WAIT_EQ(badgeOf(*sale, productOf(*sale, pid)), QStringLiteral("7 disp."));
+}
+
+TEST_F(StockMovesTest, AFailedListShowsTheErrorPanelAndRetriesAndAnEmptyOneSaysSo)
+{
+    sim.addFault(sim::Fault::reply("/connector/api/stock-transfer", 500, R"({"message":"boom"})"));
+    StockMovesScreen *screen = openMoves(StockMoveKind::Transfer);
+    ASSERT_EQ(screen->panel()->state(), TransactionListPanel::State::Error);
+    sim.clearFaults();
+    sim.withState([](sim::State &s) { s.stockTransfers.clear(); });
+    screen->panel()->errorState()->retryButton()->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->panel()->state() == TransactionListPanel::State::Empty; }));
 }

@@ -53,14 +53,7 @@ ExpensesScreen::ExpensesScreen(AppContext &ctx, QWidget *parent) : QWidget(paren
 
 void ExpensesScreen::refresh()
 {
-    if (m_list->isError() && !m_list->hasData()) {
-        m_panel->showError(m_list->error());
-        return;
-    }
-    if (!m_list->hasData()) {
-        m_panel->showLoading();
-        return;
-    }
+    if (m_panel->showWaiting(*m_list)) return;
     m_expenses = recordsOf<Expense>(m_list->data());
     const QString currency = m_ctx.business().currencySymbol();
     std::vector<TransactionRow> rows;

@@ -17,13 +17,17 @@ namespace {
 // Run outside the screen: the cache owns the read, which may outlive it.
 QCoro::Task<Json> fetchAdjustments(ErpClient *api)
 {
-    const std::vector<StockAdjustment> rows = co_await listStockAdjustments(*api, {.per_page = 50});
+    StockMoveQuery query;
+    query.per_page = 50;
+    const std::vector<StockAdjustment> rows = co_await listStockAdjustments(*api, std::move(query));
     co_return Json(rows);
 }
 
 QCoro::Task<Json> fetchTransfers(ErpClient *api)
 {
-    const std::vector<StockTransfer> rows = co_await listStockTransfers(*api, {.per_page = 50});
+    StockMoveQuery query;
+    query.per_page = 50;
+    const std::vector<StockTransfer> rows = co_await listStockTransfers(*api, std::move(query));
     co_return Json(rows);
 }
 
@@ -107,14 +111,7 @@ void StockMovesScreen::showPage(Page page)
 
 void StockMovesScreen::refresh()
 {
-    if (m_list->isError() && !m_list->hasData()) {
-        m_panel->showError(m_list->error());
-        return;
-    }
-    if (!m_list->hasData()) {
-        m_panel->showLoading();
-        return;
-    }
+    if (m_panel->showWaiting(*m_list)) return;
     const QString currency = m_ctx.business().currencySymbol();
     std::vector<TransactionRow> rows;
     if (m_kind == StockMoveKind::Adjustment) {
