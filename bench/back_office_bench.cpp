@@ -3,6 +3,7 @@
 //   BackOffice/salesList        a sales screen built on 50 cached sales and painted (< 16 ms)
 //   BackOffice/detailOpen       a sale's detail dialog opened on 20 lines whose products are
 //                               cached, and painted (< 50 ms)
+//   BackOffice/ageing           2 000 cached sales read and aged into buckets per customer (< 10 ms)
 //   BackOffice/purchaseKeystroke one keystroke in the purchase form's product search over a
 //                               50 000-product catalogue: filter and grid repaint (< 2 ms)
 #include "components/records/catalog_line_picker.h"
@@ -11,6 +12,7 @@
 #include "components/ui/input.h"
 #include "core/app_context.h"
 #include "features/sales/sales_list.h"
+#include "lib/ageing.h"
 #include "features/sales/sales_screen.h"
 #include "lib/query_client.h"
 #include "lib/query_keys.h"
@@ -130,8 +132,37 @@ void BM_PurchaseKeystroke(benchmark::State &state)
     }
 }
 
+void BM_Ageing(benchmark::State &state)
+{
+    Json sales = Json::array();
+    for (int i = 0; i < 2000; ++i) {
+        Json sale = saleJson(i + 1, 2);
+        sale["contact"]["id"] = 1 + i % 300;  // 300 customers
+        sale["transaction_date"] = QDate(2026, 12, 16).addDays(-(i % 365)).toString(Qt::ISODate).toStdString() + " 10:00:00";
+        sale["payment_status"] = "partial";
+        sale["payment_lines"] = Json::array({{{"amount", "50.00"}, {"is_return", 0}}});
+        sales.push_back(sale);
+    }
+    const QDateTime now(QDate(2026, 12, 16), QTime(12, 0));
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        // What the screen does with a fresh answer: read every sale, then age them.
+        std::vector<AgeingItem> items;
+        items.reserve(sales.size());
+        for (const Json &row : sales) items.push_back(ageingItem(row.get<Sell>()));
+        const qint64 read = t.nsecsElapsed();
+        const AgeingReport report = computeAgeing(items, now);
+        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+        state.counters["read_ms"] = benchmark::Counter(double(read) / 1e6, benchmark::Counter::kAvgIterations);
+        state.counters["age_ms"] = benchmark::Counter(double(t.nsecsElapsed() - read) / 1e6, benchmark::Counter::kAvgIterations);
+        if (report.rows.size() != 300) state.SkipWithError("not every customer owes");
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_Ageing)->Name("BackOffice/ageing")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_SalesList)->Name("BackOffice/salesList")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_DetailOpen)->Name("BackOffice/detailOpen")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_PurchaseKeystroke)->Name("BackOffice/purchaseKeystroke")->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(140);

@@ -2,6 +2,8 @@
 
 #include "lib/money.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -58,7 +60,10 @@ std::optional<int> ageInDays(const QString &transactionDate, const QDateTime &no
 {
     const QDate date = QDate::fromString(transactionDate.left(10), Qt::ISODate);
     if (!date.isValid()) return std::nullopt;
-    const QDateTime midnight(date, QTime(0, 0), now.timeZone());
+    // In the clock's own zone; copying `now` keeps it without building a time zone per call.
+    QDateTime midnight = now;
+    midnight.setDate(date);
+    midnight.setTime(QTime(0, 0));
     const qint64 ms = midnight.msecsTo(now);
     return int(std::floor(double(ms) / (24.0 * 60 * 60 * 1000)));
 }
@@ -75,12 +80,25 @@ AgeingReport computeAgeing(const std::vector<AgeingItem> &items, const QDateTime
 {
     std::map<std::int64_t, CustomerAgeing> byContact;
     std::vector<std::int64_t> order;  // first seen first, for a stable sort of equal totals
+    // A year holds at most 366 dates: each local midnight is worked out once.
+    QHash<QStringView, int> daysByDate;
+    const bool plainDays = !now.timeZone().hasDaylightTime();
     for (const AgeingItem &item : items) {
         if (item.settled) continue;
         const double due = subMoney(item.finalTotal, item.paid);
         if (due <= 0.0001) continue;
-        const std::optional<int> days = ageInDays(item.transactionDate, now);
-        const int bucket = ageingBucket(days.value_or(0));
+        const QStringView date = QStringView(item.transactionDate).left(10);
+        auto known = daysByDate.constFind(date);
+        if (known == daysByDate.cend()) {
+            // Where clocks never change (Guatemala), whole days since local midnight are calendar
+            // days: no local-time conversion, which costs microseconds each.
+            const QDate day = QDate::fromString(date.toString(), Qt::ISODate);
+            const int days = !day.isValid()      ? 0
+                             : plainDays ? int(day.daysTo(now.date()))
+                                         : ageInDays(date.toString(), now).value_or(0);
+            known = daysByDate.insert(date, days);
+        }
+        const int bucket = ageingBucket(*known);
         auto [it, added] = byContact.try_emplace(item.contactId);
         CustomerAgeing &row = it->second;
         if (added) {

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <optional>
 
@@ -14,7 +15,13 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-double scaleOf(int precision) { return std::pow(10.0, precision); }
+// Every amount passes here; the usual precisions come from a table rather than from pow().
+double scaleOf(int precision)
+{
+    static constexpr double kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+    if (precision >= 0 && precision < int(std::size(kPowers))) return kPowers[precision];
+    return std::pow(10.0, precision);
+}
 
 } // namespace
 
