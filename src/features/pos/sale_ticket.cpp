@@ -282,6 +282,7 @@ QCoro::Task<> SaleTicket::charge(std::vector<SellPaymentLine> payments, double c
     emit charged(held);
     const bool cash = std::any_of(payments.begin(), payments.end(),
                                   [](const SellPaymentLine &p) { return p.method == kCashMethod && p.amount > 0; });
+    if (!self) co_return;
     if (cash) emit cashTaken();
     if (!self) co_return;
     co_await services.sync->refreshCount();
