@@ -15,6 +15,7 @@
 #include "ui/themed.h"
 
 #include <QLabel>
+#include <QToolButton>
 
 using namespace tdx;
 
@@ -137,6 +138,13 @@ TEST_F(StockMovesTest, AnAdjustmentFromTheListToTheStockItTakesOut)
     form->picker()->setQty(1, 0);
     EXPECT_EQ(form->picker()->lines()[1].qty, 1);
     form->picker()->removeLine(1);
+    // The symbol buttons of a line say what they do to assistive technology.
+    QCoreApplication::processEvents();  // the rebuilt line's widgets
+    QStringList names;
+    for (auto *b : form->picker()->linesPanel()->findChildren<QToolButton *>())
+        if (b->isVisibleTo(form)) names << b->accessibleName();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Una unidad menos de ") + product->name, QStringLiteral("Una unidad más de ") + product->name,
+                                  QStringLiteral("Quitar ") + product->name}));
     EXPECT_TRUE(form->picker()->linesPanel()->findChildren<QWidget *>(QStringLiteral("LineCost")).empty()) << "the price is not editable";
     form->typeSelect()->setValue(QStringLiteral("abnormal"));
     ASSERT_TRUE(form->registerButton()->isEnabled());

@@ -283,11 +283,14 @@ void CatalogLinePicker::rebuildLines()
         name->setMinimumWidth(80);
         top->addWidget(name, 1);
         auto *minus = smallButton(QStringLiteral("−"), QStringLiteral("LineMinus"), row);
+        // Symbols only: assistive technology reads these names instead.
+        minus->setAccessibleName(QStringLiteral("Una unidad menos de ") + l.product->name);
         auto *qty = new QLabel(QString::number(l.qty, 'f', 0), row);
         qty->setObjectName(QStringLiteral("LineQty"));
         qty->setMinimumWidth(28);
         qty->setAlignment(Qt::AlignCenter);
         auto *plus = smallButton(QStringLiteral("+"), QStringLiteral("LinePlus"), row);
+        plus->setAccessibleName(QStringLiteral("Una unidad más de ") + l.product->name);
         top->addWidget(minus);
         top->addWidget(qty);
         top->addWidget(plus);
@@ -325,6 +328,7 @@ void CatalogLinePicker::rebuildLines()
             discountInput = discount;
         }
         auto *remove = smallButton(QStringLiteral("✕"), QStringLiteral("LineRemove"), row);
+        remove->setAccessibleName(QStringLiteral("Quitar ") + l.product->name);
         remove->setToolTip(QStringLiteral("Quitar"));
         top->addWidget(remove);
         rl->addLayout(top);
