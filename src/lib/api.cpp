@@ -213,6 +213,7 @@ QCoro::Task<Json> ErpClient::apiFetch(QString path, RequestOptions options)
 QCoro::Task<QByteArray> ErpClient::getBytes(QString path)
 {
     constexpr int kRetries = 2;
+    const QPointer<ErpClient> self(this);  // see getWithRetry
     for (int attempt = 0;; ++attempt) {
         std::exception_ptr failure;
         try {
@@ -228,11 +229,14 @@ QCoro::Task<QByteArray> ErpClient::getBytes(QString path)
         }
         if (attempt >= kRetries || !isTransient(failure)) std::rethrow_exception(failure);
         co_await sleepMs(m_retryBaseMs * (1 << attempt));
+        if (!self) std::rethrow_exception(failure);
     }
 }
 
 QCoro::Task<Json> ErpClient::getWithRetry(QString path, QPointer<AbortSignal> signal, int retries)
 {
+    // A read may still be waiting to retry when the program (or a test's context) closes.
+    const QPointer<ErpClient> self(this);
     for (int attempt = 0;; ++attempt) {
         std::exception_ptr failure;
         try {
@@ -245,6 +249,7 @@ QCoro::Task<Json> ErpClient::getWithRetry(QString path, QPointer<AbortSignal> si
         }
         if (attempt >= retries || !isTransient(failure)) std::rethrow_exception(failure);
         co_await sleepMs(m_retryBaseMs * (1 << attempt));
+        if (!self) std::rethrow_exception(failure);
     }
 }
 

@@ -214,7 +214,8 @@ TEST_F(SalesScreenTest, ListsTheWeekAndFindsAnOlderSaleByItsNumber)
     // A quotation read by its number is not a sale.
     screen->search()->setText(QString::number(quote));
     EXPECT_TRUE(QTest::qWaitFor([&] {
-        return std::any_of(sim.requests().begin(), sim.requests().end(), [&](const sim::LoggedRequest &r) {
+        const auto requests = sim.requests();  // a copy: both ends of the search must come from one
+        return std::any_of(requests.begin(), requests.end(), [&](const sim::LoggedRequest &r) {
             return r.path.find("/connector/api/sell/" + std::to_string(quote)) != std::string::npos;
         });
     }));
