@@ -38,6 +38,9 @@ inline constexpr std::string_view paymentAccounts = "payment-accounts";
 inline constexpr std::string_view taxes = "taxes";
 inline constexpr std::string_view product = "product";
 inline constexpr std::string_view sellById = "sell-by-id";
+inline constexpr std::string_view contactFull = "contact-full";
+inline constexpr std::string_view contactFields = "contact-fields";
+inline constexpr std::string_view contactTx = "contact-tx";
 // Families whose reads change with every payment or sale.
 inline constexpr std::string_view txPayment = "tx-payment";
 inline constexpr std::string_view ageing = "ageing";
@@ -101,6 +104,15 @@ inline Json sellById(const QString &text) { return Json::array({detail::word(nam
 // The ageing screen's two reads: a year of sales, and the purchases.
 inline Json ageingSells() { return Json::array({detail::word(name::ageing), detail::word(name::sells)}); }
 inline Json ageingPurchases() { return Json::array({detail::word(name::ageing), detail::word(name::purchases)}); }
+// A contact's account: the full record, the business's custom-field labels, and its history as
+// a customer or as a supplier.
+inline Json contactFull(std::int64_t contactId) { return Json::array({detail::word(name::contactFull), contactId}); }
+inline Json contactFields() { return Json::array({detail::word(name::contactFields)}); }
+inline Json contactTx(bool supplier, std::int64_t contactId)
+{
+    return Json::array({detail::word(name::contactTx), supplier ? "supplier" : "customer", contactId});
+}
+inline Json contactTxAll() { return Json::array({detail::word(name::contactTx)}); }
 // The purchases list.
 inline Json purchases() { return Json::array({detail::word(name::purchases)}); }
 // The recent expenses, and the expense categories the new-expense dialog offers.

@@ -1,6 +1,9 @@
 // The ageing screen against erp-sim: a year of sales on one tab, the purchases on the other, each
 // read only while its tab shows, and the error panel.
 #include "ui/sim_context.h"
+#include "components/records/add_payment_modal.h"
+#include "components/records/contact_detail_modal.h"
+#include "components/ui/button.h"
 #include "components/ui/data_table.h"
 #include "components/ui/error_state.h"
 #include "core/app_context.h"
@@ -99,4 +102,33 @@ TEST_F(AgeingScreenTest, AFailedReadShowsTheErrorPanelAndNothingOwedShowsItsLine
     screen.errorState()->retryButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.table()->state() == DataTable::State::Empty; }));
     EXPECT_EQ(screen.table()->emptyLabel(), QStringLiteral("Sin saldos por cobrar. ¡Todo cobrado!"));
+}
+
+TEST_F(AgeingScreenTest, ARowOpensTheContactsAccountWhereADebtIsPaid)
+{
+    int contactId = 0;
+    sim.withState([&](sim::State &s) { contactId = s.contacts.back().id; });
+    addSale(5, 60, 0, contactId);
+    AgeingScreen screen(*ctx);
+    screen.resize(1100, 760);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.table()->state() == DataTable::State::Rows; }));
+    emit screen.table()->rowClicked(0);
+    ContactDetailModal *account = screen.account();
+    ASSERT_TRUE(account->isOpen());
+    EXPECT_FALSE(account->editButton()->isVisible());  // no editing from the ageing
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !account->isLoadingHistory() && !account->summary().movements.empty(); }));
+    EXPECT_EQ(account->dueText(), QStringLiteral("Q 60.00"));
+    // The full record fills the profile in.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !account->profile().empty(); }));
+    shoot(screen, QStringLiteral("ageing-account"));
+
+    account->pay(account->summary().movements.front().id);
+    AddPaymentModal *pay = account->payment();
+    ASSERT_TRUE(pay->isOpen());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pay->isReadingBalance(); }));
+    pay->allButton()->click();
+    pay->submit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pay->isOpen(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return account->dueText() == QStringLiteral("Q 0.00"); }));
 }

@@ -177,6 +177,14 @@ void Modal::attachToWindow()
     setGeometry(host->rect());
 }
 
+void Modal::refit()
+{
+    if (m_content && m_content->layout()) m_content->layout()->activate();
+    m_bodyLayout->invalidate();
+    m_bodyLayout->activate();
+    relayout();
+}
+
 void Modal::relayout()
 {
     if (!m_open) return;

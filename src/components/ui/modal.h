@@ -41,6 +41,9 @@ public:
     void clearFooter();
     QWidget *footer() const { return m_footer; }
 
+    // Fits the panel to content that changed after opening (rows that arrived later).
+    void refit();
+
     void setOpen(bool open);
     bool isOpen() const { return m_open; }
 

@@ -1,5 +1,6 @@
 #include "features/ageing/ageing_screen.h"
 
+#include "components/records/contact_detail_modal.h"
 #include "components/ui/card.h"
 #include "components/ui/data_table.h"
 #include "components/ui/error_state.h"
@@ -148,6 +149,14 @@ AgeingScreen::AgeingScreen(AppContext &ctx, QWidget *parent) : QWidget(parent), 
         if (row < 0 || row >= int(m_report.rows.size())) return;
         const CustomerAgeing &r = m_report.rows[std::size_t(row)];
         emit contactChosen(r.contactId, r.name, m_tab == Tab::Payable);
+    });
+    m_account = new ContactDetailModal(this, ctx);
+    connect(this, &AgeingScreen::contactChosen, this, [this](std::int64_t id, const QString &name, bool supplier) {
+        if (id <= 0) return;  // debts that name no contact have no account to open
+        Contact contact;
+        contact.id = id;
+        contact.name = name;
+        m_account->openFor(std::move(contact), supplier, false);
     });
     setTab(Tab::Receivable);
 }

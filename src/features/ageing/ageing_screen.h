@@ -15,6 +15,7 @@ class QStackedWidget;
 namespace tdx {
 
 struct AppContext;
+class ContactDetailModal;
 class DataTable;
 class ErrorState;
 class QueryObserver;
@@ -29,6 +30,7 @@ public:
     void setTab(Tab tab);
     const AgeingReport &report() const { return m_report; }
     DataTable *table() const { return m_table; }
+    ContactDetailModal *account() const { return m_account; }
     ErrorState *errorState() const { return m_error; }
     bool showsError() const;
     QString bucketText(int bucket) const;
@@ -56,6 +58,7 @@ private:
     RecordTableModel<CustomerAgeing> *m_customers, *m_suppliers;
     QueryObserver *m_sells, *m_purchases;
     AgeingReport m_report;
+    ContactDetailModal *m_account;
 };
 
 QWidget *makeAgeingScreen(AppContext &ctx, QWidget *parent);
