@@ -148,7 +148,8 @@ void seedRecentSales(State &s)
         SimSale sale;
         sale.id = kFirstSeedSaleId + number++;
         char invoice[32];
-        std::snprintf(invoice, sizeof invoice, "FAC-%05d", number);
+        // An earlier invoice series: the sim numbers new sales FAC- and their id, from 1.
+        std::snprintf(invoice, sizeof invoice, "FA-%05d", number);
         sale.invoiceNo = invoice;
         sale.locationId = spec.location;
         sale.contactId = customers[std::size_t(number) % customers.size()];
