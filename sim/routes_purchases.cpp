@@ -3,6 +3,7 @@
 // received purchase raises the branch's stock; the list is newest first. Their payments are the
 // transaction payment routes of routes_sales.
 #include "sim/routes.h"
+#include "sim/write_refusal.h"
 #include "sim/transaction_wire.h"
 
 #include <algorithm>
@@ -211,22 +212,7 @@ void registerPurchaseRoutes(Router &router)
             if (contact && !contact->empty() && std::to_string(p.contactId) != *contact) continue;
             rows.push_back(&p);
         }
-        std::stable_sort(rows.begin(), rows.end(), [](const SimPurchase *a, const SimPurchase *b) {
-            if (a->transactionDate != b->transactionDate) return a->transactionDate > b->transactionDate;
-            return a->id > b->id;
-        });
-        int perPage = 25;
-        if (auto n = call.query("per_page")) perPage = std::atoi(n->c_str());
-        if (perPage == 0) perPage = 25;
-        if (perPage < 0) perPage = std::max<int>(1, int(rows.size()));
-        const int total = int(rows.size());
-        const int page = std::max(1, std::atoi(call.query("page").value_or("1").c_str()));
-        Json data = Json::array();
-        for (long i = long(page - 1) * perPage; i < std::min<long>(total, long(page) * perPage); ++i)
-            data.push_back(purchaseJson(call.state, *rows[std::size_t(i)]));
-        call.ok({{"data", data},
-                 {"meta", {{"current_page", page}, {"last_page", std::max(1, (total + perPage - 1) / perPage)},
-                           {"per_page", perPage}, {"total", total}}}});
+        call.ok(newestFirstPage(call, std::move(rows), [&call](const SimPurchase &p) { return purchaseJson(call.state, p); }));
     });
 
     // Body: NewPurchase. Answer {"data": purchase}; a refusal is HTTP 200 with

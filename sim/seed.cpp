@@ -6,6 +6,8 @@
 #include "sim/seed_stock_expenses.h"
 
 #include <algorithm>
+#include <ctime>
+#include <cstdio>
 #include <stdexcept>
 
 namespace tdx::sim {
@@ -175,6 +177,16 @@ State demoState(int productCount = 0)
 }
 
 }  // namespace
+
+std::string daysAgoAt(int days, const char *time)
+{
+    std::time_t t = std::time(nullptr) - std::time_t(days) * 86400;
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %s", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, time);
+    return buf;
+}
 
 std::vector<std::string> seedNames() { return {"demo", "shop", "bench"}; }
 

@@ -16,6 +16,10 @@ std::vector<std::string> seedNames();
 // Throws std::invalid_argument for an unknown name.
 State buildSeed(const std::string &name);
 
+// "YYYY-MM-DD <time>" for today minus `days`, local time: seeded records dated from the day the
+// sim starts, so terms and ages fall around the day of the demo.
+std::string daysAgoAt(int days, const char *time);
+
 // The demo shop's fixed facts, for fixtures and for the sim's start-up banner. These are
 // public demo values, not secrets.
 namespace demo {

@@ -10,17 +10,6 @@
 namespace tdx::sim {
 namespace {
 
-// Today minus `days`, at a fixed morning time.
-std::string daysAgo(int days, const char *time)
-{
-    std::time_t t = std::time(nullptr) - std::time_t(days) * 86400;
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %s", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, time);
-    return buf;
-}
-
 struct LineSpec {
     int productIndex;  // among the stock-tracked products, in catalog order
     double quantity;
@@ -80,7 +69,7 @@ void seedPurchases(State &s)
         p.locationId = spec.locationId;
         p.contactId = spec.firstSupplier ? molinos : lacteos;
         p.createdBy = demo::kAdminId;
-        p.transactionDate = daysAgo(spec.daysAgo, "09:30:00");
+        p.transactionDate = daysAgoAt(spec.daysAgo, "09:30:00");
         p.status = spec.status;
         if (spec.discountPercent > 0) {
             p.discountType = "percentage";
@@ -154,7 +143,7 @@ void seedRecentSales(State &s)
         sale.locationId = spec.location;
         sale.contactId = customers[std::size_t(number) % customers.size()];
         sale.createdBy = demo::kAdminId;
-        sale.transactionDate = daysAgo(spec.daysAgo, spec.time);
+        sale.transactionDate = daysAgoAt(spec.daysAgo, spec.time);
         sale.status = "final";
         sale.isQuotation = spec.isQuotation;
         sale.subStatus = spec.subStatus;

@@ -8,17 +8,6 @@
 namespace tdx::sim {
 namespace {
 
-// Today minus `days`, at the given time of day.
-std::string daysBack(int days, const char *time)
-{
-    std::time_t t = std::time(nullptr) - std::time_t(days) * 86400;
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %s", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, time);
-    return buf;
-}
-
 struct ExpenseSpec {
     int daysAgo;
     const char *time;
@@ -66,7 +55,7 @@ void seedExpenses(State &s)
         e.refNo = spec.refNo;
         e.locationId = spec.locationId;
         e.createdBy = demo::kAdminId;
-        e.transactionDate = daysBack(spec.daysAgo, spec.time);
+        e.transactionDate = daysAgoAt(spec.daysAgo, spec.time);
         e.finalTotal = spec.amount;
         e.categoryId = spec.category;
         e.expenseFor = spec.expenseFor;
@@ -107,7 +96,7 @@ void seedStockMoves(State &s)
         m.locationId = spec.locationId;
         m.transferLocationId = spec.transferLocationId;
         m.createdBy = demo::kAdminId;
-        m.transactionDate = daysBack(spec.daysAgo, spec.time);
+        m.transactionDate = daysAgoAt(spec.daysAgo, spec.time);
         (spec.transferLocationId ? m.status : m.adjustmentType) = spec.kind;
         for (const auto &[index, units] : spec.lines) {
             const SimProduct &p = *tracked[std::size_t(index)];

@@ -6,6 +6,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/wait.h"
 
 using namespace tdx;
@@ -277,7 +279,12 @@ TEST_F(ApiClient, MultipartUploadSendsTheFormWithItsBoundary)
     const Json res = blockOn(env.api->apiUpload("connector/api/upload",
                                                 {FormPart{"name", "Café", {}, {}}, FormPart{"image", "\xff\xd8jpeg", "foto.jpg", "image/jpeg"}}));
     EXPECT_EQ(res["ok"], true);
-    const auto r = env.sim.requests().back();
+    // The upload by its path: the login's permission refresh may land after it.
+    const auto requests = env.sim.requests();
+    const auto upload = std::find_if(requests.begin(), requests.end(),
+                                     [](const sim::LoggedRequest &q) { return q.path.rfind("/connector/api/upload", 0) == 0; });
+    ASSERT_NE(upload, requests.end());
+    const sim::LoggedRequest &r = *upload;
     EXPECT_EQ(r.header("Content-Type").rfind("multipart/form-data; boundary=", 0), 0u);
     EXPECT_NE(r.body.find("filename=\"foto.jpg\""), std::string::npos);
     EXPECT_NE(r.body.find("Café"), std::string::npos);

@@ -54,20 +54,6 @@ QCoro::Task<Json> fetchHistory(ErpClient *api, const Clock *clock, bool supplier
     co_return out;
 }
 
-template <class T>
-std::vector<T> listOf(const Json &data)
-{
-    std::vector<T> out;
-    if (!data.is_array()) return out;
-    for (const Json &row : data) {
-        try {
-            out.push_back(row.get<T>());
-        } catch (const std::exception &) {
-        }
-    }
-    return out;
-}
-
 QString typeLabel(const std::optional<QString> &type)
 {
     if (!type) return {};
@@ -282,7 +268,7 @@ void ContactDetailModal::refreshHistory()
     m_summary = {};
     const bool loading = isLoadingHistory();
     if (m_history && m_history->hasData())
-        m_summary = m_supplier ? supplierAccount(listOf<Purchase>(m_history->data())) : customerAccount(listOf<Sell>(m_history->data()));
+        m_summary = m_supplier ? supplierAccount(readableRecordsOf<Purchase>(m_history->data())) : customerAccount(readableRecordsOf<Sell>(m_history->data()));
     m_dueLabel->setText(m_supplier ? QStringLiteral("Le debes") : QStringLiteral("Te debe"));
     m_due->setText(fmtMoney(m_summary.due, currency));
     m_dueBox->setProperty("owed", m_summary.due > 0);

@@ -47,14 +47,7 @@ template <class T>
 std::vector<AgeingItem> itemsOf(const Json &data)
 {
     std::vector<AgeingItem> out;
-    if (!data.is_array()) return out;
-    for (const Json &row : data) {
-        if (!row.is_object()) continue;
-        try {
-            out.push_back(ageingItem(row.get<T>()));
-        } catch (const std::exception &) {
-        }
-    }
+    for (const T &record : readableRecordsOf<T>(data)) out.push_back(ageingItem(record));
     return out;
 }
 

@@ -49,20 +49,6 @@ QCoro::Task<Json> registerPurchase(ErpClient *api, NewPurchase purchase)
     co_return Json(created);
 }
 
-template <class T>
-std::vector<T> listOf(const QueryObserver *query)
-{
-    std::vector<T> out;
-    if (!query->hasData() || !query->data().is_array()) return out;
-    for (const Json &row : query->data()) {
-        try {
-            out.push_back(row.get<T>());
-        } catch (const std::exception &) {
-        }
-    }
-    return out;
-}
-
 QLabel *fieldLabel(const QString &text, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
@@ -273,7 +259,7 @@ void NewPurchaseForm::followBranch()
 void NewPurchaseForm::refreshSuppliers()
 {
     std::vector<SelectOption> options;
-    for (const Contact &c : listOf<Contact>(m_suppliers)) {
+    for (const Contact &c : readableRecordsOf<Contact>(m_suppliers->data())) {
         const QString name = c.supplier_business_name && !c.supplier_business_name->isEmpty() ? *c.supplier_business_name : c.name;
         options.push_back({QVariant::fromValue<qlonglong>(c.id), name});
     }
@@ -286,7 +272,7 @@ void NewPurchaseForm::refreshTaxes()
 {
     std::vector<SelectOption> options;
     m_taxRates.clear();
-    for (const Tax &t : listOf<Tax>(m_taxes)) {
+    for (const Tax &t : readableRecordsOf<Tax>(m_taxes->data())) {
         options.push_back({QVariant::fromValue<qlonglong>(t.id), t.name});
         m_taxRates.emplace_back(t.id, t.amount);
     }

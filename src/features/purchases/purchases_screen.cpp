@@ -28,20 +28,6 @@ QCoro::Task<Json> fetchPurchases(ErpClient *api)
     co_return Json(purchases);
 }
 
-std::vector<Purchase> purchasesOf(const Json &data)
-{
-    std::vector<Purchase> out;
-    if (!data.is_array()) return out;
-    for (const Json &row : data) {
-        if (!row.is_object()) continue;
-        try {
-            out.push_back(row.get<Purchase>());
-        } catch (const std::exception &) {
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 PurchasesScreen::PurchasesScreen(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
@@ -153,7 +139,7 @@ void PurchasesScreen::refresh()
         m_panel->showLoading();
         return;
     }
-    m_purchases = purchasesOf(m_list->data());
+    m_purchases = readableRecordsOf<Purchase>(m_list->data());
     const QString currency = m_ctx.business().currencySymbol();
     std::vector<TransactionRow> rows;
     rows.reserve(m_purchases.size());

@@ -16,20 +16,6 @@ namespace tdx {
 
 namespace {
 
-std::vector<Sell> salesOf(const Json &data)
-{
-    std::vector<Sell> out;
-    if (!data.is_array()) return out;
-    for (const Json &row : data) {
-        if (!row.is_object()) continue;
-        try {
-            out.push_back(row.get<Sell>());
-        } catch (const std::exception &) {
-        }
-    }
-    return out;
-}
-
 // Runs outside the screen: the cache owns the read, which may outlive it.
 QCoro::Task<Json> fetchRecentSales(ErpClient *api, const Clock *clock)
 {
@@ -94,10 +80,10 @@ SalesScreen::SalesScreen(AppContext &ctx, QWidget *parent) : QWidget(parent), m_
     const Clock *clock = ctx.clock.get();
     m_list = ctx.queryClient->observe(keys::sellsRecent(), [api, clock] { return fetchRecentSales(api, clock); }, this, options);
     connect(m_list, &QueryObserver::changed, this, [this] {
-        if (m_list->hasData()) m_listed = salesOf(m_list->data());
+        if (m_list->hasData()) m_listed = readableRecordsOf<Sell>(m_list->data());
         followSearch();
     });
-    if (m_list->hasData()) m_listed = salesOf(m_list->data());
+    if (m_list->hasData()) m_listed = readableRecordsOf<Sell>(m_list->data());
     followSearch();
 }
 
@@ -137,7 +123,7 @@ void SalesScreen::refresh()
     }
     std::optional<Sell> byId;
     if (m_byId && m_byId->hasData() && !m_byId->isError()) {
-        const std::vector<Sell> found = salesOf(m_byId->data());
+        const std::vector<Sell> found = readableRecordsOf<Sell>(m_byId->data());
         if (!found.empty()) byId = found.front();
     }
     m_shown = searchSales(m_listed, m_search->text(), byId);

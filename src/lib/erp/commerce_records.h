@@ -304,4 +304,22 @@ std::vector<T> recordsOf(const Json &list)
     return out;
 }
 
+// The same for a list a screen shows: a record that cannot be read is left out rather than
+// failing the whole list (one odd row must not hide the others).
+template <typename T>
+std::vector<T> readableRecordsOf(const Json &list)
+{
+    std::vector<T> out;
+    if (!list.is_array()) return out;
+    out.reserve(list.size());
+    for (const Json &e : list) {
+        if (!e.is_object()) continue;
+        try {
+            out.push_back(e.template get<T>());
+        } catch (const std::exception &) {
+        }
+    }
+    return out;
+}
+
 } // namespace tdx
