@@ -55,8 +55,8 @@ void registerCoreModules(ModuleRegistry &r)
     placeholder(r, {"crm", "CRM", "forum", "/crm", G::Principal, P::BarEnd});
     placeholder(r, {"delivery", "Delivery", "local_shipping", "/delivery", G::Vantaro});
     TDX_MODULE(Sales);
-    placeholder(r, {"products", "Productos", "inventory_2", "/products", G::Operacion});
-    placeholder(r, {"contacts", "Contactos", "groups", "/contacts", G::Operacion});
+    TDX_MODULE(Products);
+    TDX_MODULE(Contacts);
     TDX_MODULE(Purchases);
     TDX_MODULE(StockTransfer);
     TDX_MODULE(StockAdjustment);
