@@ -110,29 +110,13 @@ CustomerDialog::CustomerDialog(QWidget *anchor, AppContext &ctx)
     lay->setSpacing(8);
 
     // The NIT field is the first focusable child, so the modal focuses it on opening.
-    m_nit = new Input(QStringLiteral("assignment_ind"), QStringLiteral("Ingresa el NIT"), body);
-    m_nit->setObjectName(QStringLiteral("nitInput"));
-    m_nit->setInputMethodHints(Qt::ImhPreferNumbers | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
-    lay->addWidget(fieldLabel(QStringLiteral("Factura con NIT"), m_nit, body));
-    auto *nitRow = new QHBoxLayout();
-    nitRow->setSpacing(6);
-    nitRow->addWidget(m_nit, 1);
-    // A numeric keypad cannot type the check letter or the hyphen; these keep the focus in the field.
-    m_kButton = new Button(QStringLiteral("K"), Button::Variant::Outline, Button::Size::Md, body);
-    m_kButton->setObjectName(QStringLiteral("nitK"));
-    m_kButton->setFocusPolicy(Qt::NoFocus);
-    m_kButton->setToolTip(QStringLiteral("Agregar K"));
-    m_dashButton = new Button(QStringLiteral("–"), Button::Variant::Outline, Button::Size::Md, body);
-    m_dashButton->setObjectName(QStringLiteral("nitDash"));
-    m_dashButton->setFocusPolicy(Qt::NoFocus);
-    m_dashButton->setToolTip(QStringLiteral("Agregar guion"));
-    m_search = new Button(QStringLiteral("Buscar"), Button::Variant::Primary, Button::Size::Md, body);
+    m_nit = new NitEntry(QStringLiteral("Ingresa el NIT"), body);
+    lay->addWidget(fieldLabel(QStringLiteral("Factura con NIT"), m_nit->field(), body));
+    m_search = new Button(QStringLiteral("Buscar"), Button::Variant::Primary, Button::Size::Md, m_nit);
     m_search->setObjectName(QStringLiteral("nitSearch"));
     m_search->setIconName(QStringLiteral("search"));
-    nitRow->addWidget(m_kButton);
-    nitRow->addWidget(m_dashButton);
-    nitRow->addWidget(m_search);
-    lay->addLayout(nitRow);
+    m_nit->addAction(m_search);
+    lay->addWidget(m_nit);
 
     // An existing customer with exactly this NIT.
     m_existingBox = new QFrame(body);
@@ -213,23 +197,9 @@ CustomerDialog::CustomerDialog(QWidget *anchor, AppContext &ctx)
     names->addLayout(lastCol, 1);
     crLay->addLayout(names);
 
-    m_prefix = new Input(m_createBox);
-    m_prefix->setObjectName(QStringLiteral("dialPrefix"));
-    m_prefix->setText(APP.defaultDialPrefix);
-    m_prefix->setFixedWidth(72);
-    m_prefix->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    m_phone = new Input(QStringLiteral("phone"), QString(), m_createBox);
-    m_phone->setObjectName(QStringLiteral("phone"));
-    m_phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    crLay->addWidget(fieldLabel(QStringLiteral("Teléfono"), m_phone, m_createBox));
-    auto *phoneRow = new QHBoxLayout();
-    phoneRow->setSpacing(6);
-    phoneRow->addWidget(m_prefix);
-    phoneRow->addWidget(m_phone, 1);
-    crLay->addLayout(phoneRow);
-    m_noPhone = new QCheckBox(m_createBox);
-    m_noPhone->setObjectName(QStringLiteral("noPhone"));
-    crLay->addWidget(m_noPhone);
+    m_phone = new PhoneEntry(m_createBox);
+    crLay->addWidget(fieldLabel(QStringLiteral("Teléfono"), m_phone->phoneField(), m_createBox));
+    crLay->addWidget(m_phone);
 
     m_email = new Input(QStringLiteral("email"), QString(), m_createBox);
     m_email->setObjectName(QStringLiteral("email"));
@@ -278,10 +248,8 @@ CustomerDialog::CustomerDialog(QWidget *anchor, AppContext &ctx)
     m_mutation = new Mutation([api](Json input) { return createQuickCustomer(api, std::move(input)); }, this);
     connect(m_mutation, &Mutation::pendingChanged, m_create, &Button::setLoading);
 
-    connect(m_nit, &QLineEdit::textChanged, this, &CustomerDialog::onNitChanged);
-    connect(m_nit, &QLineEdit::returnPressed, this, &CustomerDialog::startNitSearch);
-    connect(m_kButton, &QPushButton::clicked, this, [this] { appendToNit(QStringLiteral("K")); });
-    connect(m_dashButton, &QPushButton::clicked, this, [this] { appendToNit(QStringLiteral("-")); });
+    connect(m_nit, &NitEntry::nitChanged, this, &CustomerDialog::onNitChanged);
+    connect(m_nit, &NitEntry::returnPressed, this, &CustomerDialog::startNitSearch);
     connect(m_search, &QPushButton::clicked, this, &CustomerDialog::startNitSearch);
     connect(m_use, &QPushButton::clicked, this, [this] {
         if (m_outcome && m_outcome->existing) pick(*m_outcome->existing);
@@ -304,12 +272,6 @@ CustomerDialog::CustomerDialog(QWidget *anchor, AppContext &ctx)
     connect(m_nameList, &QListView::activated, this, pickFrom(m_nameModel));
 
     connect(m_firstName, &QLineEdit::textChanged, this, &CustomerDialog::updateCreateEnabled);
-    connect(m_noPhone, &QCheckBox::toggled, m_phone, [this](bool on) { m_phone->setEnabled(!on); });
-    auto prefixText = [this] {
-        m_noPhone->setText(QStringLiteral("Sin teléfono — generar uno con %1").arg(dialPrefix()));
-    };
-    connect(m_prefix, &QLineEdit::textChanged, this, prefixText);
-    prefixText();
     connect(m_create, &QPushButton::clicked, this, &CustomerDialog::createCustomer);
 
     connect(m_nameSearch, &QLineEdit::textChanged, this, [this](const QString &text) {
@@ -331,40 +293,20 @@ void CustomerDialog::open()
 {
     resetState();
     setOpen(true);
-    m_nit->setFocus(Qt::PopupFocusReason);
+    m_nit->field()->setFocus(Qt::PopupFocusReason);
 }
 
-QString CustomerDialog::dialPrefix() const { return m_prefix->text().trimmed(); }
+QString CustomerDialog::dialPrefix() const { return m_phone->dialPrefix(); }
 
-QString CustomerDialog::phoneForCreation() const
-{
-    const QString typed = m_phone->text().trimmed();
-    if (m_noPhone->isChecked() || typed.isEmpty()) return randomPhone(dialPrefix());
-    // A typed phone is sent as typed: the prefix field is not prepended.
-    return typed;
-}
+QString CustomerDialog::phoneForCreation() const { return m_phone->mobileToSend(); }
 
-void CustomerDialog::onNitChanged(const QString &text)
+void CustomerDialog::onNitChanged()
 {
-    const QString clean = sanitizeNit(text);
-    if (clean != text) {
-        // Re-entering with the clean text does the rest.
-        const int cursor = int(sanitizeNit(text.left(m_nit->cursorPosition())).size());
-        m_nit->setText(clean);
-        m_nit->setCursorPosition(cursor);
-        return;
-    }
     ++m_generation;
     setSearching(false);
     m_outcome.reset();
     setError({});
     updateView();
-}
-
-void CustomerDialog::appendToNit(const QString &text)
-{
-    m_nit->setText(m_nit->text() + text);
-    m_nit->setFocus(Qt::OtherFocusReason);
 }
 
 void CustomerDialog::startNitSearch()
@@ -373,7 +315,7 @@ void CustomerDialog::startNitSearch()
     if (nit.trimmed().isEmpty() || m_searching) return;
     setError({});
     // The button is disabled while the search runs; its focus goes back to the NIT, not down the form.
-    if (m_search->hasFocus()) m_nit->setFocus(Qt::OtherFocusReason);
+    if (m_search->hasFocus()) m_nit->field()->setFocus(Qt::OtherFocusReason);
     setSearching(true);
     const bool lookup = nitLookupEnabled(m_ctx.session->fel());
     spawn(runNitSearch(QPointer<CustomerDialog>(this), m_ctx.api.get(), nit, lookup, m_generation));
@@ -469,7 +411,7 @@ void CustomerDialog::clearForm()
 {
     m_firstName->clear();
     m_lastName->clear();
-    m_phone->clear();
+    m_phone->phoneField()->clear();
     m_email->clear();
 }
 
@@ -482,7 +424,7 @@ void CustomerDialog::resetState()
     setSearching(false);
     m_outcome.reset();
     clearForm();
-    m_noPhone->setChecked(false);
+    m_phone->noPhoneBox()->setChecked(false);
     setError({});
     m_nameSearch->clear();
     runNameSearch();
@@ -527,7 +469,6 @@ void CustomerDialog::updateView()
             m_satWarningBox->hide();
         }
     }
-    m_phone->setEnabled(!m_noPhone->isChecked());
     updateCreateEnabled();
 }
 

@@ -2,6 +2,8 @@
 // "Cliente": the invoice counter's customer dialog. The cashier types a NIT: an existing customer
 // with that NIT is offered at once; otherwise partial matches are listed and the tax authority's
 // data prefills a quick creation form. A name search covers customers without a NIT.
+#include "components/records/nit_entry.h"
+#include "components/records/phone_entry.h"
 #include "components/ui/modal.h"
 #include "lib/erp/contacts.h"
 #include "lib/pos/nit.h"
@@ -47,9 +49,9 @@ public:
     // The mobile a creation now would send: the typed phone, or one synthesised with the prefix.
     QString phoneForCreation() const;
 
-    Input *nitField() const { return m_nit; }
-    Button *kButton() const { return m_kButton; }
-    Button *dashButton() const { return m_dashButton; }
+    Input *nitField() const { return m_nit->field(); }
+    Button *kButton() const { return m_nit->kButton(); }
+    Button *dashButton() const { return m_nit->dashButton(); }
     Button *searchButton() const { return m_search; }
     QWidget *existingBox() const { return m_existingBox; }
     QLabel *existingName() const { return m_existingName; }
@@ -65,9 +67,9 @@ public:
     QLabel *satWarning() const { return m_satWarning; }
     Input *firstNameField() const { return m_firstName; }
     Input *lastNameField() const { return m_lastName; }
-    Input *prefixField() const { return m_prefix; }
-    Input *phoneField() const { return m_phone; }
-    QCheckBox *noPhoneBox() const { return m_noPhone; }
+    Input *prefixField() const { return m_phone->prefixField(); }
+    Input *phoneField() const { return m_phone->phoneField(); }
+    QCheckBox *noPhoneBox() const { return m_phone->noPhoneBox(); }
     Input *emailField() const { return m_email; }
     Button *createButton() const { return m_create; }
     QLabel *errorLabel() const { return m_error; }
@@ -83,8 +85,7 @@ private:
     static QCoro::Task<> runNitSearch(QPointer<CustomerDialog> self, ErpClient *api, QString nit, bool lookup,
                                       std::uint64_t generation);
     void finishNitSearch(std::optional<NitOutcome> outcome);
-    void onNitChanged(const QString &text);
-    void appendToNit(const QString &text);
+    void onNitChanged();
     void setSearching(bool searching);
     void setError(const QString &text);
     void resetState();
@@ -102,9 +103,7 @@ private:
     // before lands nowhere.
     std::uint64_t m_generation = 0;
 
-    Input *m_nit;
-    Button *m_kButton;
-    Button *m_dashButton;
+    NitEntry *m_nit;
     Button *m_search;
     QFrame *m_existingBox;
     QLabel *m_existingName;
@@ -120,9 +119,7 @@ private:
     QLabel *m_satWarning;
     Input *m_firstName;
     Input *m_lastName;
-    Input *m_prefix;
-    Input *m_phone;
-    QCheckBox *m_noPhone;
+    PhoneEntry *m_phone;
     Input *m_email;
     Button *m_create;
     QLabel *m_error;
