@@ -424,6 +424,8 @@ void registerSalesRoutes(Router &router)
         if (it->status == "open") {
             it->status = "close";
             it->closingAmount = std::round(*closing * 100.0) / 100.0;
+            if (const Json note = body.is_object() ? body.value("closing_note", Json()) : Json(); note.is_string())
+                it->closingNote = note.get<std::string>();
             it->closedAt = nowText();
         }
         call.ok({{"success", true}, {"msg", "Caja cerrada."}});

@@ -227,6 +227,7 @@ struct SimCashRegister {
     std::string status;  // "open", "close"
     double initialAmount = 0;
     double closingAmount = 0;
+    std::string closingNote;  // why the count differs, when the cashier said
     std::string openedAt, closedAt;
 };
 

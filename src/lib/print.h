@@ -142,8 +142,10 @@ public:
     // (scope "print", warning: the sale it follows stands) and rethrown for the caller to show.
     QCoro::Task<> openDrawer();
 
-private:
+    // Any other ticket (a register report): `layout` gets the device's paper and code page.
     QCoro::Task<> print(std::function<QString(PaperWidth, CodePage)> layout);
+
+private:
     QCoro::Task<QString> printerName();
 
     SecureStore *m_store;

@@ -2,6 +2,7 @@
 
 #include "host/async.h"
 #include "lib/config.h"
+#include "lib/pos/register_ledger.h"
 
 #include <QDir>
 

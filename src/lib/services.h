@@ -32,6 +32,8 @@
 
 namespace tdx {
 
+class RegisterLedger;
+
 struct ServiceOptions {
     // The data folder (settings file, offline database, interface storage) and the cookie jar's.
     HostPaths paths = HostPaths::standard();
@@ -80,6 +82,8 @@ struct Services {
     std::unique_ptr<OfflineDb> offlineDb;
     // The open cash register of the point of sale, created by that module's setup.
     std::unique_ptr<PosState> pos;
+    // The open register's own book (sales, cancelled and held tickets, the close), same setup.
+    std::unique_ptr<RegisterLedger> ledger;
     // The whole catalog of each branch the counter sells from, created by the same setup.
     std::unique_ptr<BranchCatalogs> catalogs;
     // Created by startUp, after the restore, so restoring is not saved straight back.

@@ -9,6 +9,7 @@
 #include "lib/secure_store.h"
 #include "lib/session.h"
 #include "lib/erp/payment_operation.h"
+#include "lib/erp/register_close_operation.h"
 #include "lib/erp/sell_operation.h"
 
 #include <algorithm>
@@ -29,6 +30,7 @@ SyncEngine::SyncEngine(Outbox *outbox, ErpClient *api, SecureStore *store, Devic
     // The counter's own writes; modules add theirs through operations().
     m_operations.add(std::make_unique<SellOperation>());
     m_operations.add(std::make_unique<PaymentOperation>());
+    m_operations.add(std::make_unique<RegisterCloseOperation>());
     m_timer.setInterval(kIntervalMs);
     // The safety net runs whatever the device's own network flag says: an ERP on the shop's
     // local network answers while the machine reports no internet. A run against a server

@@ -499,7 +499,7 @@ TEST_F(SalesTest, HeldSaleChargedThroughTheRegister)
     EXPECT_TRUE(blockOn(listHeldSales(*env.api, kCentralLocationId)).empty());
 
     blockOn(attachSaleToRegister(*env.api, charged.id));
-    blockOn(closeCashRegister(*env.api, *registerId, 0));
+    EXPECT_EQ(blockOn(closeCashRegister(services, *registerId, 0)), CloseDelivery::Sent);
     const auto [attached, status] = env.sim.withState([id = held.id](sim::State &s) {
         return std::pair(s.saleById(int(id))->registerId, s.registers.at(0).status);
     });

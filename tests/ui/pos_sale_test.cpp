@@ -7,10 +7,12 @@
 #include "core/app_context.h"
 #include "features/pos/cart_line_delegate.h"
 #include "features/pos/cash_register_gate.h"
+#include "features/pos/close_register_modal.h"
 #include "features/pos/pos_sale.h"
 #include "features/pos/pos_screen.h"
 #include "features/pos/product_grid_model.h"
 #include "lib/config.h"
+#include "lib/erp/register_close_operation.h"
 #include "lib/erp/catalog.h"
 #include "lib/erp/sales.h"
 #include "lib/money.h"
@@ -124,10 +126,22 @@ TEST_F(PosSaleTest, CloseButtonWaitsForAnEmptyCartAndClosesEvenOffline)
     sale->ticket()->reset();
     EXPECT_EQ(sale->closeButton()->toolTip(), "Cerrar caja");
     fault(sim::Fault::drop("/", {}));
+    // The button opens the count; a drawer that matches what the book expects closes at once.
     QTest::mouseClick(sale->closeButton(), Qt::LeftButton);
+    CloseRegisterModal *count = sale->closeModal();
+    ASSERT_TRUE(count->isOpen());
+    EXPECT_EQ(count->countedCents(), 0);
+    ASSERT_EQ(count->expectedCents(), 0) << "nothing sold on a register opened with nothing";
+    EXPECT_TRUE(count->confirmButton()->isEnabled());
+    QTest::mouseClick(count->confirmButton(), Qt::LeftButton);
     WAIT_TRUE(screen->gate()->isVisible());
     EXPECT_TRUE(screen->gate()->errorLabel()->isHidden());
     EXPECT_FALSE(ctx->pos->openRegister());
+    // Sent without an answer: the close waits in the outbox with its count, never lost.
+    const std::vector<OutboxItem> queued = blockOn(ctx->outbox->all());
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].kind, kOutboxRegisterClose);
+    EXPECT_EQ(queued[0].payload.value("closing_amount", Json()), Json(0));
 }
 
 TEST_F(PosSaleTest, StrictModeCountsSalesQueuedOffline)

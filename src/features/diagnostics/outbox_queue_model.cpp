@@ -1,5 +1,6 @@
 #include "features/diagnostics/outbox_queue_model.h"
 
+#include "lib/erp/register_close_operation.h"
 #include "lib/money.h"
 #include "lib/money_format.h"
 
@@ -55,6 +56,7 @@ QString OutboxQueueModel::kindLabel(const OutboxKind &kind)
 {
     if (kind == kOutboxSell) return QStringLiteral("Venta");
     if (kind == kOutboxPayment) return QStringLiteral("Pago");
+    if (kind == kOutboxRegisterClose) return QStringLiteral("Cierre de caja");
     return kind;
 }
 
@@ -80,6 +82,13 @@ QString OutboxQueueModel::describe(const OutboxItem &item, const QString &curren
             .arg(item.id)
             .arg(fmtMoney(number(item.payload.value("amount", Json())), currency),
                  sale.is_number_integer() ? QString::number(sale.get<std::int64_t>()) : jsonText(sale));
+    }
+    if (item.kind == kOutboxRegisterClose && item.payload.is_object()) {
+        const Json reg = item.meta.value("registerId", Json());
+        return QStringLiteral("el cierre #%1 de la caja %2 con %3 contados")
+            .arg(item.id)
+            .arg(reg.is_number_integer() ? QString::number(reg.get<std::int64_t>()) : jsonText(reg),
+                 fmtMoney(number(item.payload.value("closing_amount", Json())), currency));
     }
     return QStringLiteral("el elemento #%1 (%2)").arg(item.id).arg(item.kind);
 }

@@ -1,6 +1,7 @@
 // The point of sale: the register gate and the sale screen, full screen, behind the bar's "POS".
 #include "core/app_context.h"
 #include "features/pos/pos_screen.h"
+#include "lib/pos/register_ledger.h"
 
 namespace tdx {
 
@@ -20,6 +21,7 @@ void registerPosModule(ModuleRegistry &registry)
         .setup =
             [](Services &s) {
                 s.pos = std::make_unique<PosState>(s.secureStore.get());
+                s.ledger = std::make_unique<RegisterLedger>(s.sql.get(), s.logger.get());
                 // A register opened by one user is never inherited by the next: closed locally,
                 // no ERP call.
                 s.session->addCacheClearer([reg = s.pos.get()] { return reg->close(); });

@@ -12,6 +12,7 @@
 #include "features/pos/customer_bar.h"
 #include "features/pos/customer_dialog.h"
 #include "features/pos/held_sales_button.h"
+#include "features/pos/close_register_modal.h"
 #include "features/pos/payment_modal.h"
 #include "components/ui/photo_cache.h"
 #include "features/pos/product_grid_model.h"
@@ -148,6 +149,8 @@ void PosSale::buildUi()
     root->addLayout(body, 1);
 
     m_payment = new PaymentModal(this);
+    m_closeModal = new CloseRegisterModal(this);
+    m_reportModal = new RegisterReportModal(this);
     m_payment->setCurrencySymbol(m_ctx.business().currencySymbol());
 
     connectCatalog();
@@ -456,13 +459,26 @@ void PosSale::connectTicket()
     connect(m_agentSelect, &Select::valueChanged, this, [this](const QVariant &v) {
         m_ticket->setCommissionAgent(v.toString().isEmpty() ? std::nullopt : std::optional<long long>(v.toLongLong()));
     });
-    connect(m_closeBtn, &QToolButton::clicked, this, [this] { spawn(m_ticket->closeRegister()); });
+    connect(m_closeBtn, &QToolButton::clicked, this, &PosSale::openClose);
+    connect(m_closeModal, &CloseRegisterModal::confirmed, this, [this](std::int64_t counted, const QString &reason) {
+        m_closeModal->setClosing(true);
+        spawn(m_ticket->closeRegister(counted, reason));
+    });
+    connect(m_closeModal, &CloseRegisterModal::xReportRequested, this, [this] {
+        m_reportModal->openFor(m_ticket->report(), m_ctx.business().businessName(), m_ctx.business().currencySymbol());
+    });
+    connect(m_reportModal, &RegisterReportModal::printRequested, this,
+            [this](const RegisterReport &report) { spawn(printRegisterReport(m_ctx, report)); });
+    // The Z report prints as the register closes; the printing outlives this screen.
+    connect(m_ticket, &SaleTicket::closing, this, [this](const RegisterReport &report) {
+        spawn(printRegisterReport(m_ctx, report));
+    });
     connect(m_customerBar, &CustomerBar::customerPicked, this, [this](const Contact &c) {
         m_ticket->chooseCustomer(c);
         focusSearch();
     });
     connect(m_cancelBtn, &QPushButton::clicked, this, [this] {
-        m_ticket->reset();
+        m_ticket->voidTicket();
         focusSearch();
     });
     connect(m_suspendBtn, &QPushButton::clicked, this, [this] { spawn(m_ticket->suspend()); });

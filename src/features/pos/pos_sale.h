@@ -35,6 +35,8 @@ class FilterPicker;
 class HeldSalesButton;
 class Input;
 class PaymentModal;
+class CloseRegisterModal;
+class RegisterReportModal;
 class PhotoCache;
 class ProductGridModel;
 class QueryObserver;
@@ -83,6 +85,10 @@ public:
     ProductGridModel *dropdownModel() const { return m_dropdownModel; }
     CustomerBar *customerBar() const { return m_customerBar; }
     PaymentModal *paymentModal() const { return m_payment; }
+    CloseRegisterModal *closeModal() const { return m_closeModal; }
+    RegisterReportModal *reportModal() const { return m_reportModal; }
+    // "Cerrar caja": the count against the register's book (with an empty ticket).
+    void openClose();
     Select *priceGroupSelect() const { return m_priceGroupSelect; }
     Select *agentSelect() const { return m_agentSelect; }
     QToolButton *closeButton() const { return m_closeBtn; }
@@ -209,6 +215,8 @@ private:
     Button *m_chargeBtn;
     Button *m_cancelBtn;
     PaymentModal *m_payment;
+    CloseRegisterModal *m_closeModal;
+    RegisterReportModal *m_reportModal;
 };
 
 } // namespace tdx

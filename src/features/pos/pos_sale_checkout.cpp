@@ -4,6 +4,7 @@
 #include "features/pos/pos_sale.h"
 
 #include "core/app_context.h"
+#include "features/pos/close_register_modal.h"
 #include "features/pos/payment_modal.h"
 #include "lib/erp/catalog.h"
 #include "lib/config.h"
@@ -33,6 +34,12 @@ std::vector<Terminal> PosSale::terminals() const
     } catch (const std::exception &) {
         return {};
     }
+}
+
+void PosSale::openClose()
+{
+    if (!m_ticket->cart().empty() || m_ticket->isClosing()) return;
+    m_closeModal->openFor(m_ticket->report(), m_ctx.business().currencySymbol());
 }
 
 void PosSale::retrieveHeldSale(const Sell &sale)

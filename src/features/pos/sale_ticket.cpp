@@ -213,6 +213,7 @@ QCoro::Task<> SaleTicket::suspend()
         emit changed();
         co_return;
     }
+    record(LedgerKind::Hold);
     reset();
     setSuccess(QStringLiteral("Venta suspendida. Otro cajero puede cobrarla."));  // nothing to print
     emit suspended();
@@ -240,6 +241,12 @@ QCoro::Task<> SaleTicket::charge(std::vector<SellPaymentLine> payments, double c
     if (!m_customer->name.trimmed().isEmpty()) rc.customerName = m_customer->name;
     rc.options = m_methods;
     ReceiptData receipt = receiptFor(m_cart, rc, payments, change);
+    // Taken now: the book gets the sale even if the screen goes away while it is sent.
+    const OpenRegister reg = m_reg;
+    LedgerEntry entry = entryOf(LedgerKind::Sale);
+    for (const SellPaymentLine &p : payments)
+        if (p.amount != 0) entry.tenders.push_back({p.method, static_cast<std::int64_t>(toCents(p.amount))});
+    entry.changeCents = static_cast<std::int64_t>(toCents(change));
 
     Sell result;
     QString failure;
@@ -252,6 +259,10 @@ QCoro::Task<> SaleTicket::charge(std::vector<SellPaymentLine> payments, double c
     } catch (...) {
         // The server's refusal, or why this computer could not keep the sale.
         failure = writeFailureText(std::current_exception(), QStringLiteral("No se pudo cobrar."));
+    }
+    if (failure.isEmpty() && services.ledger) {
+        entry.offline = result.offline;
+        services.ledger->record(reg, entry);
     }
     if (self && failure.isEmpty() && !result.offline) {
         // The server's stock of what was just sold has changed: the next read fetches it
@@ -328,18 +339,73 @@ QCoro::Task<> SaleTicket::chargeWithTerminal(Terminal terminal, double amount)
     co_await charge(std::move(payments), 0);
 }
 
-QCoro::Task<> SaleTicket::closeRegister()
+QCoro::Task<> printRegisterReport(Services &services, RegisterReport report)
+{
+    const QString business = services.business().businessName();
+    const QString currency = services.business().currencySymbol();
+    ReceiptPrinter printer(services.secureStore.get(), services.host.printer.get(), services.logger.get());
+    std::function<QString(PaperWidth, CodePage)> layout = [report = std::move(report), business, currency](PaperWidth paper,
+                                                                                                          CodePage page) {
+        return layoutRegisterReport(report, business, currency, charsPerLine(paper), page);
+    };
+    try {
+        co_await printer.print(std::move(layout));
+    } catch (...) {
+        // Logged by the printer; the report stays in the register's book.
+    }
+}
+
+void SaleTicket::voidTicket()
+{
+    if (!m_cart.empty()) record(LedgerKind::Void);
+    reset();
+}
+
+RegisterReport SaleTicket::report() const
+{
+    const std::vector<LedgerEntry> entries = m_services.ledger ? m_services.ledger->entries(m_reg) : std::vector<LedgerEntry>{};
+    return registerReport(m_reg, entries, m_services.clock->nowMs(), m_methods);
+}
+
+LedgerEntry SaleTicket::entryOf(LedgerKind kind) const
+{
+    LedgerEntry entry;
+    entry.kind = kind;
+    entry.at = m_services.clock->nowMs();
+    entry.cashier = displayName(m_services.session->user());
+    entry.totalCents = static_cast<std::int64_t>(toCents(m_cart.total()));
+    return entry;
+}
+
+void SaleTicket::record(LedgerKind kind)
+{
+    if (m_services.ledger) m_services.ledger->record(m_reg, entryOf(kind));
+}
+
+QCoro::Task<> SaleTicket::closeRegister(std::int64_t countedCents, QString reason)
 {
     if (!m_cart.empty() || m_closing) co_return;
     m_closing = true;
     emit changed();
     Services &services = m_services;
-    const std::optional<std::int64_t> id = m_reg.id;
-    if (id) {
+    const OpenRegister reg = m_reg;
+    // The count goes into the book first: the Z report and the gate's "last close" read it from
+    // there, whatever happens to the server's copy.
+    LedgerEntry close = entryOf(LedgerKind::Close);
+    close.totalCents = 0;
+    close.countedCents = countedCents;
+    close.reason = reason.trimmed();
+    if (services.ledger) services.ledger->record(reg, close);
+    const RegisterReport z = report();
+    emit closing(z);
+    if (reg.id) {
         try {
-            co_await closeCashRegister(*services.api, *id, 0);
+            // Queued behind the register's sales still waiting, so the server has them first.
+            co_await closeCashRegister(saleServices(), *reg.id, fromCents(static_cast<double>(countedCents)), close.reason);
         } catch (...) {
             // The drawer is closed here whatever the server says; the ERP keeps its own books.
+            services.logger->warn(QStringLiteral("pos"), QStringLiteral("El servidor no aceptó el cierre de caja"),
+                                  Json{{"register", *reg.id}, {"error", writeFailureText(std::current_exception(), QString()).toStdString()}});
         }
     }
     // The screen showing this ticket is replaced once the store changes, and the ticket with it:

@@ -8,6 +8,7 @@
 #include "lib/erp/contacts.h"
 #include "lib/erp/sales.h"
 #include "lib/pos/pos_store.h"
+#include "lib/pos/register_report.h"
 #include "lib/pos/sale_catalog.h"
 #include "lib/pos/tender.h"
 #include "lib/print.h"
@@ -24,6 +25,10 @@ struct Services;
 
 // "Sin stock suficiente de "<name>": <n> disponible(s)." with the whole units left, never below 0.
 QString stockShortageText(const QString &name, double available);
+
+// Prints a register's X or Z report on the device's receipt printer. A printer that fails is
+// logged and the report stays on screen and in the book; nothing else depends on it.
+QCoro::Task<> printRegisterReport(Services &services, RegisterReport report);
 
 class SaleTicket : public QObject {
     Q_OBJECT
@@ -103,8 +108,14 @@ public:
     // Charges `amount` on the card terminal, then records the sale with that card line and cash
     // for the rest.
     QCoro::Task<> chargeWithTerminal(Terminal terminal, double amount);
-    // Closes the register (the server is told when it can be) once the ticket is empty.
-    QCoro::Task<> closeRegister();
+    // Cancels the ticket: a ticket with lines is counted as cancelled in the register's book.
+    void voidTicket();
+    // Closes the register once the ticket is empty: the count (and the reason for a difference)
+    // goes into the register's book, then to the server (queued behind the register's sales when
+    // they wait), and the register closes here whatever the server says.
+    QCoro::Task<> closeRegister(std::int64_t countedCents = 0, QString reason = {});
+    // The register's X report now (a Z report once closed), from its book on this machine.
+    RegisterReport report() const;
 
 signals:
     // The lines, the customer, the price group or agent, the held sale, the last receipt, or
@@ -122,9 +133,15 @@ signals:
     void cashTaken();
     // The business prints every receipt on charging: this one is ready for the printer.
     void printRequested(const ReceiptData &receipt);
+    // The register is closing with this Z report (its count in the book), just before the
+    // ticket goes away.
+    void closing(const tdx::RegisterReport &report);
 
 private:
     StockServices stockServices() const;
+    // An entry of the register's book for the ticket as it stands, by the signed-in cashier.
+    LedgerEntry entryOf(LedgerKind kind) const;
+    void record(LedgerKind kind);
     SaleServices saleServices() const;
     void refreshStockInBackground(const Product &product);
 

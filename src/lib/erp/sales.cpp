@@ -8,11 +8,13 @@
 #include "lib/outbox.h"
 #include "lib/secure_store.h"
 #include "lib/erp/payment_operation.h"
+#include "lib/erp/register_close_operation.h"
 #include "lib/erp/sell_operation.h"
 #include "lib/sell_result.h"
 #include "lib/wire.h"
 
 #include <QUuid>
+#include <algorithm>
 #include <cmath>
 
 namespace tdx {
@@ -457,14 +459,30 @@ QCoro::Task<Json> openCashRegister(ErpClient &api, OpenRegisterInput input)
     co_return answer;
 }
 
-QCoro::Task<> closeCashRegister(ErpClient &api, std::int64_t registerId, double closingAmount)
+QCoro::Task<CloseDelivery> closeCashRegister(SaleServices s, std::int64_t registerId, double closingAmount, QString note)
 {
     Json body = Json::object();
     body["closing_amount"] = cents(closingAmount);
-    const QString path = QStringLiteral("api/pos/cash-register/%1/close").arg(registerId);
-    std::optional<Json> payload = std::move(body);
-    const Json answer = co_await api.post(path, std::move(payload));
-    wire::throwIfRefused(answer);
+    if (!note.trimmed().isEmpty()) body["closing_note"] = toStd(note.trimmed());
+    body["idempotency_key"] = toStd(newIdempotencyKey());
+    const Json meta = RegisterCloseOperation::meta(registerId);
+
+    const std::optional<QString> tenant = co_await sessionTenant(s.store);
+    const std::vector<OutboxItem> waiting = co_await s.outbox->all();
+    const bool behindOthers =
+        std::any_of(waiting.begin(), waiting.end(), [&tenant](const OutboxItem &item) { return item.tenant == tenant; });
+    if (!behindOthers && !serverKnownDown(s)) {
+        static const RegisterCloseOperation operation;
+        const WriteResult sent = co_await sendWrite(*s.api, operation, body, meta, *s.logger);
+        if (sent.verdict == WriteVerdict::Settled) co_return CloseDelivery::Sent;
+        if (sent.verdict != WriteVerdict::InDoubt) throwWriteFailure(sent);
+    }
+    const OutboxKind kind = kOutboxRegisterClose;
+    const std::int64_t row = co_await s.outbox->enqueue(kind, body, meta, tenant);
+    if (s.logger)
+        s.logger->info(kScope, QStringLiteral("Cierre de caja en cola #%1, se enviará tras las ventas").arg(row),
+                       Json{{"row", row}, {"registerId", registerId}});
+    co_return CloseDelivery::Queued;
 }
 
 } // namespace tdx

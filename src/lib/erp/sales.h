@@ -223,7 +223,13 @@ QCoro::Task<ChargeResult> chargeTerminal(ErpClient &api, TerminalCharge charge);
 QCoro::Task<Json> openCashRegister(ErpClient &api, OpenRegisterInput input);
 // The register id of openCashRegister's answer: `data.id`, else the top-level `id`.
 std::optional<std::int64_t> openedRegisterId(const Json &answer);
-// POST api/pos/cash-register/{id}/close with the counted closing amount.
-QCoro::Task<> closeCashRegister(ErpClient &api, std::int64_t registerId, double closingAmount);
+// The counted close of a register: POST api/pos/cash-register/{id}/close with
+// `closing_amount`, `closing_note` (when given) and an idempotency key of its own. While any
+// write of the tenant waits in the outbox, or the server is known to be away, the close is
+// queued behind them, so the server has the register's sales before its close; an answer in
+// doubt queues it too. A refusal throws, as the HTTP client would have thrown it.
+enum class CloseDelivery { Sent, Queued };
+QCoro::Task<CloseDelivery> closeCashRegister(SaleServices services, std::int64_t registerId, double closingAmount,
+                                            QString note = {});
 
 } // namespace tdx

@@ -1,0 +1,24 @@
+#pragma once
+// The queued close of a cash register: POST api/pos/cash-register/{registerId}/close with the
+// counted amount, the reason for a difference and the close's own idempotency_key. It waits in
+// the outbox behind the register's sales, so the server has every sale before the close.
+#include "lib/write_operation.h"
+
+#include <cstdint>
+
+namespace tdx {
+
+inline const OutboxKind kOutboxRegisterClose = QStringLiteral("register-close");
+
+class RegisterCloseOperation : public WriteOperation {
+public:
+    OutboxKind kind() const override { return kOutboxRegisterClose; }
+    static Json meta(std::int64_t registerId);
+    // From meta's `registerId`: a whole number above 0; anything else is refused rather than
+    // spliced into the path.
+    QString path(const Json &meta) const override;
+    // A refusal shape throws; an answer that is not JSON is in doubt; any other answer settles.
+    Json read(const Json &answer, Logger &logger) const override;
+};
+
+} // namespace tdx
