@@ -1,6 +1,6 @@
-// Contactos: registered here; the screen stands as a placeholder until it is built.
-#include "components/ui/placeholder_screen.h"
+// Contactos: the business's customers and suppliers, their accounts and the contact editor.
 #include "core/app_context.h"
+#include "features/contacts/contacts_screen.h"
 
 namespace tdx {
 
@@ -11,9 +11,7 @@ void registerContactsModule(ModuleRegistry &registry)
         .title = QStringLiteral("Contactos"),
         .icon = QStringLiteral("groups"),
         .path = QStringLiteral("/contacts"),
-        .component = [](AppContext &, QWidget *parent) -> QWidget * {
-            return new PlaceholderScreen(QStringLiteral("Contactos"), parent);
-        },
+        .component = &makeContactsScreen,
         .group = ModuleGroup::Operacion,
     });
 }
