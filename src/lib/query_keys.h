@@ -36,6 +36,8 @@ inline constexpr std::string_view customer = "customer";
 inline constexpr std::string_view paymentMethods = "payment-methods";
 inline constexpr std::string_view paymentAccounts = "payment-accounts";
 inline constexpr std::string_view taxes = "taxes";
+inline constexpr std::string_view units = "units";
+inline constexpr std::string_view stockAll = "stock-all";
 inline constexpr std::string_view product = "product";
 inline constexpr std::string_view sellById = "sell-by-id";
 inline constexpr std::string_view contactFull = "contact-full";
@@ -87,6 +89,9 @@ inline Json customerSearch(const QString &text)
 inline Json paymentMethods() { return Json::array({detail::word(name::paymentMethods)}); }
 inline Json paymentAccounts() { return Json::array({detail::word(name::paymentAccounts)}); }
 inline Json taxes() { return Json::array({detail::word(name::taxes)}); }
+inline Json units() { return Json::array({detail::word(name::units)}); }
+// The stock report of every product at every branch (the products screen sums it).
+inline Json stockAll() { return Json::array({detail::word(name::stockAll)}); }
 // The suppliers of the purchase form: one entry of the contact lists, so saving a contact
 // (which invalidates contactsAll) refreshes it too.
 inline Json suppliers() { return Json::array({detail::word(name::contacts), "supplier"}); }

@@ -48,6 +48,7 @@ TEST_F(ImageToDataUrlTest, ShrinksToTheLongestEdgeAndNeverEnlarges)
     };
     const std::vector<Case> cases = {
         {4000, 3000, 1024, 1024, 768},
+        {3000, 2000, 1024, 1024, 683},  // 682.67 rounds up
         {300, 400, 100, 75, 100},
         {800, 600, 1024, 800, 600},
         {300, 200, 100, 100, 67},

@@ -1,6 +1,6 @@
-// Productos: registered here; the screen stands as a placeholder until it is built.
-#include "components/ui/placeholder_screen.h"
+// Productos: the catalog with its stock per branch, and the product dialog.
 #include "core/app_context.h"
+#include "features/products/products_screen.h"
 
 namespace tdx {
 
@@ -11,9 +11,7 @@ void registerProductsModule(ModuleRegistry &registry)
         .title = QStringLiteral("Productos"),
         .icon = QStringLiteral("inventory_2"),
         .path = QStringLiteral("/products"),
-        .component = [](AppContext &, QWidget *parent) -> QWidget * {
-            return new PlaceholderScreen(QStringLiteral("Productos"), parent);
-        },
+        .component = [](AppContext &ctx, QWidget *parent) -> QWidget * { return makeProductsScreen(ctx, parent); },
         .group = ModuleGroup::Operacion,
     });
 }

@@ -44,7 +44,8 @@ void ensureTable(SqlService &sql)
 QString pagePath(std::int64_t locationId, int page)
 {
     ProductQuery query;
-    query.location_id = locationId;
+    // Location 0 is the catalog of every branch: the list is asked for without a branch.
+    if (locationId != kAllLocations) query.location_id = locationId;
     query.per_page = BranchCatalog::kPageSize;
     query.page = page;
     return QStringLiteral("connector/api/product") + qs(Json(query));
@@ -307,6 +308,7 @@ QCoro::Task<> BranchCatalog::runRefresh()
     std::optional<int> lastPage;
     bool complete = false, stopped = false;
     QString failure;
+    std::exception_ptr failureError;
     int skipped = 0, pages = 0;
 
     while (!inFlight.empty()) {
@@ -319,7 +321,10 @@ QCoro::Task<> BranchCatalog::runRefresh()
             page = co_await std::move(pending);
         } catch (...) {
             answered = false;
-            if (!stopped) failure = QStringLiteral("página %1: %2").arg(number).arg(failureText(std::current_exception()));
+            if (!stopped) {
+                failure = QStringLiteral("página %1: %2").arg(number).arg(failureText(std::current_exception()));
+                failureError = std::current_exception();
+            }
         }
         // Once stopped (or the catalog gone), the pages still out are awaited and dropped:
         // their requests must end before this coroutine does.
@@ -347,6 +352,7 @@ QCoro::Task<> BranchCatalog::runRefresh()
             merged = co_await std::move(job);
         } catch (...) {
             failure = QStringLiteral("página %1: %2").arg(number).arg(failureText(std::current_exception()));
+            failureError = std::current_exception();
             stopped = true;
         }
         if (!self || stopped) {
@@ -425,10 +431,12 @@ QCoro::Task<> BranchCatalog::runRefresh()
                          Json{{"location_id", location}, {"error", done.snapshotError.toStdString()}});
         m_refreshedAt = now;
         m_failedAt.reset();
+        m_lastFailure = nullptr;
         logger->info(kScope, QStringLiteral("Catálogo cargado"),
                      Json{{"location_id", location}, {"products", m_index->size()}, {"pages", pages}});
     } else {
         m_failedAt = m_deps.clock->nowMs();
+        m_lastFailure = failureError ? failureError : std::make_exception_ptr(std::runtime_error(failure.toStdString()));
         logger->warn(kScope, QStringLiteral("La carga del catálogo se interrumpió; se reintenta en la próxima actualización"),
                      Json{{"location_id", location}, {"received", m_received}, {"error", failure.toStdString()}});
     }

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QThreadPool>
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <memory>
 #include <optional>
@@ -22,6 +23,10 @@ namespace tdx {
 class Clock;
 class ErpClient;
 class Logger;
+
+// The catalog of every branch at once (the back office's product list): pages asked for without
+// a branch, kept in a snapshot of its own.
+inline constexpr std::int64_t kAllLocations = 0;
 
 inline const QString CATALOG_DB_ADDRESS = QStringLiteral("sqlite:tdx.catalog.db");
 
@@ -57,6 +62,8 @@ public:
     std::optional<int> total() const { return m_total; }
     // When the last complete refresh ended (ms since the epoch).
     std::optional<std::int64_t> refreshedAt() const { return m_refreshedAt; }
+    // Why the last refresh did not finish; null once one has.
+    std::exception_ptr lastFailure() const { return m_lastFailure; }
 
     // Reads the snapshot (once), then refreshes from the server when the catalog is older than
     // kCatalogStaleMs or the last refresh did not finish. Returns at once.
@@ -98,6 +105,7 @@ private:
     int m_received = 0;
     std::optional<int> m_total;
     std::optional<std::int64_t> m_refreshedAt, m_failedAt;
+    std::exception_ptr m_lastFailure;
 };
 
 // One catalog per branch and tenant, shared by every sale screen of the program; a sign-in or
