@@ -10,6 +10,7 @@
 #include "lib/sync.h"
 #include "support/print_queue.h"
 #include "ui/pos_fixture.h"
+#include "ui/themed.h"
 
 #include <QDir>
 #include <QLabel>
@@ -20,6 +21,7 @@ using namespace tdx;
 namespace {
 
 struct RegisterCloseTest : test::PosFixture {
+    ThemedApp themed;
     // Every job the print queue holds so far.
     std::vector<QByteArray> jobs(const test::Queue &q) const
     {
@@ -89,6 +91,7 @@ TEST_F(RegisterCloseTest, AnOfflineDayClosesCountedAndTheServerGetsTheSalesBefor
     EXPECT_EQ(count->countedCents(), 20675);
     EXPECT_EQ(count->differenceLabel()->text(), "Faltan Q 5.00");
     EXPECT_FALSE(count->confirmButton()->isEnabled()) << "a difference needs its reason";
+    shoot(*window, "cierre-de-caja");
     // Letters in a field are refused with a clear text, and nothing can close meanwhile.
     QTest::keyClicks(count->countField(all.size() - 1), "x");
     EXPECT_FALSE(count->countedCents());
@@ -120,6 +123,13 @@ TEST_F(RegisterCloseTest, AnOfflineDayClosesCountedAndTheServerGetsTheSalesBefor
     EXPECT_EQ(z.countedCents, 20675);
     EXPECT_EQ(z.differenceCents(), -500);
     EXPECT_EQ(z.reason, "Vuelto mal dado");
+    // The gate shows it again on screen, as printed.
+    ASSERT_TRUE(screen->gate()->lastReportButton()->isVisible());
+    QTest::mouseClick(screen->gate()->lastReportButton(), Qt::LeftButton);
+    ASSERT_TRUE(screen->gate()->reportModal()->isOpen());
+    EXPECT_EQ(screen->gate()->reportModal()->title(), "Corte Z");
+    EXPECT_TRUE(screen->gate()->reportModal()->text().contains("Motivo: Vuelto mal dado"));
+    shoot(*window, "corte-z");
 
     // Queued behind the sales, with its count and reason.
     const std::vector<OutboxItem> queued = blockOn(ctx->outbox->all());

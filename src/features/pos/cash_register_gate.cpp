@@ -6,6 +6,8 @@
 #include "components/ui/input.h"
 #include "components/ui/select.h"
 #include "core/app_context.h"
+#include "features/pos/close_register_modal.h"
+#include "features/pos/sale_ticket.h"
 #include "host/async.h"
 #include "lib/erp/sales.h"
 #include "lib/error_text.h"
@@ -57,7 +59,16 @@ CashRegisterGate::CashRegisterGate(AppContext &ctx, QWidget *parent) : QWidget(p
     m_open = new Button(QStringLiteral("Abrir caja y vender"), Button::Variant::Primary, Button::Size::Lg, this);
     m_open->setIconName(QStringLiteral("point_of_sale"));
     lay->addWidget(m_open);
+    m_lastReport = new Button(QStringLiteral("Ver último corte Z"), Button::Variant::Ghost, Button::Size::Sm, this);
+    m_lastReport->setObjectName(QStringLiteral("lastZReport"));
+    m_lastReport->setIconName(QStringLiteral("receipt_long"));
+    m_lastReport->hide();
+    lay->addWidget(m_lastReport, 0, Qt::AlignHCenter);
     body->body()->addLayout(lay);
+    m_reportModal = new RegisterReportModal(this);
+    connect(m_lastReport, &QPushButton::clicked, this, &CashRegisterGate::openLastReport);
+    connect(m_reportModal, &RegisterReportModal::printRequested, this,
+            [this](const RegisterReport &report) { spawn(printRegisterReport(m_ctx, report)); });
 
     outer->addWidget(card, 0, Qt::AlignHCenter);
     outer->addStretch(2);
@@ -69,6 +80,21 @@ CashRegisterGate::CashRegisterGate(AppContext &ctx, QWidget *parent) : QWidget(p
     connect(m_location, &Select::valueChanged, this, [this] { m_open->setEnabled(m_location->value().isValid() && !m_location->value().toString().isEmpty()); });
     connect(m_ctx.session.get(), &Session::changed, this, &CashRegisterGate::refreshLocations);
     refreshLocations();
+}
+
+void CashRegisterGate::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_lastReport->setVisible(m_ctx.ledger && m_ctx.ledger->lastClosed().has_value());
+}
+
+void CashRegisterGate::openLastReport()
+{
+    if (!m_ctx.ledger) return;
+    const std::optional<OpenRegister> reg = m_ctx.ledger->lastClosed();
+    if (!reg) return;
+    m_reportModal->openFor(registerReport(*reg, m_ctx.ledger->entries(*reg), m_ctx.clock->nowMs()),
+                           m_ctx.business().businessName(), m_ctx.business().currencySymbol());
 }
 
 double CashRegisterGate::readAmount(const QString &text)

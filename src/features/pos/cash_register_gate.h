@@ -11,6 +11,7 @@ namespace tdx {
 struct AppContext;
 class Button;
 class Input;
+class RegisterReportModal;
 class Select;
 
 class CashRegisterGate : public QWidget {
@@ -22,12 +23,19 @@ public:
     Input *amountInput() const { return m_amount; }
     Button *openButton() const { return m_open; }
     QLabel *errorLabel() const { return m_error; }
+    // "Ver último corte Z": shown once a register has closed on this machine.
+    Button *lastReportButton() const { return m_lastReport; }
+    RegisterReportModal *reportModal() const { return m_reportModal; }
 
     // The typed float read from its leading number; empty or unreadable text is 0.
     static double readAmount(const QString &text);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void refreshLocations();
+    void openLastReport();
     void setError(const QString &text);
     QCoro::Task<> openRegister();
 
@@ -36,6 +44,8 @@ private:
     Input *m_amount;
     QLabel *m_error;
     Button *m_open;
+    Button *m_lastReport;
+    RegisterReportModal *m_reportModal;
     bool m_running = false;
 };
 

@@ -237,13 +237,22 @@ void CloseRegisterModal::refresh()
 RegisterReportModal::RegisterReportModal(QWidget *anchor) : Modal(anchor, QStringLiteral("Corte X"), ModalSize::Lg)
 {
     setObjectName(QStringLiteral("RegisterReportModal"));
-    m_text = new QLabel();
+    // The ticket as printed: a fixed-width block, centred in the dialog. The theme's font rule
+    // would override a font set in code, so the family goes in the label's own style.
+    auto *holder = new QWidget();
+    auto *hl = new QHBoxLayout(holder);
+    hl->setContentsMargins(0, 0, 0, 0);
+    m_text = new QLabel(holder);
     m_text->setObjectName(QStringLiteral("RegisterReportText"));
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    m_text->setFont(mono);
+    m_text->setStyleSheet(QStringLiteral("font-family: \"%1\", monospace; font-size: 13px;")
+                              .arg(QFontDatabase::systemFont(QFontDatabase::FixedFont).family()));
+    m_text->setTextFormat(Qt::PlainText);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    setContent(m_text);
+    m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    hl->addStretch();
+    hl->addWidget(m_text);
+    hl->addStretch();
+    setContent(holder);
     auto *close = new Button(QStringLiteral("Cerrar"), Button::Variant::Ghost);
     m_print = new Button(QStringLiteral("Imprimir"), Button::Variant::Primary);
     m_print->setObjectName(QStringLiteral("printReport"));

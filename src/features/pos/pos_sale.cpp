@@ -471,6 +471,7 @@ void PosSale::connectTicket()
             [this](const RegisterReport &report) { spawn(printRegisterReport(m_ctx, report)); });
     // The Z report prints as the register closes; the printing outlives this screen.
     connect(m_ticket, &SaleTicket::closing, this, [this](const RegisterReport &report) {
+        m_closeModal->setOpen(false);  // the count is in the book: nothing to change any more
         spawn(printRegisterReport(m_ctx, report));
     });
     connect(m_customerBar, &CustomerBar::customerPicked, this, [this](const Contact &c) {
