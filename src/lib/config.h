@@ -31,6 +31,8 @@ struct StoreKeys {
     QString paperWidth = QStringLiteral("printer_paper_width");
     QString printerCodePage = QStringLiteral("printer_code_page");
     QString cashDrawer = QStringLiteral("cash_drawer_enabled");
+    QString customerDisplay = QStringLiteral("customer_display_enabled");
+    QString customerDisplayScreen = QStringLiteral("customer_display_screen");
     QString openRegister = QStringLiteral("pos_open_register");
 };
 inline const StoreKeys STORE_KEYS{};

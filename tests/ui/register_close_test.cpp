@@ -4,6 +4,7 @@
 // reason. The Z report is read from the register's book; once the server is back it receives the
 // five sales first and the close after them, with the counted amount.
 #include "features/pos/close_register_modal.h"
+#include "features/pos/customer_display.h"
 #include "lib/erp/register_close_operation.h"
 #include "lib/pos/register_ledger.h"
 #include "lib/pos/register_report.h"
@@ -173,4 +174,48 @@ TEST_F(RegisterCloseTest, AnOfflineDayClosesCountedAndTheServerGetsTheSalesBefor
         },
         30000))
         << "jobs in the queue: " << jobs(*q).size();
+}
+
+// The customer's screen is off until the device's setting turns it on; then it follows the ticket
+// line by line, shows the change of the sale just charged, and goes when the setting is undone.
+TEST_F(RegisterCloseTest, TheCustomerDisplayShowsTheTicketAndTheChange)
+{
+    const auto [pid, vid] = demoProduct([](const sim::SimProduct &p) { return !p.enableStock; });
+    sim.withState([pid = pid](sim::State &s) {
+        for (auto &p : s.products)
+            if (p.id == pid) {
+                p.name = "Piñata Año Nuevo";
+                p.taxId = 0;
+                for (auto &v : p.variations) v.sellPrice = v.sellPriceIncTax = 37.25;
+            }
+    });
+    PosSale *sale = openRegister(1);
+    ASSERT_TRUE(sale);
+    WAIT_TRUE(sale->ticket()->customer().has_value());
+    EXPECT_FALSE(sale->customerDisplay()) << "off by default";
+
+    blockOn(ctx->secureStore->set(STORE_KEYS.customerDisplay, Json(true)));
+    WAIT_TRUE(sale->customerDisplay() && sale->customerDisplay()->isVisible());
+    CustomerDisplay *display = sale->customerDisplay();
+    EXPECT_EQ(display->windowTitle(), "Pantalla del cliente");
+    EXPECT_TRUE(display->isWindow());
+
+    const Product pinata = productOf(*sale, pid);
+    blockOn(sale->ticket()->addProduct(pinata));
+    blockOn(sale->ticket()->addProduct(pinata));
+    EXPECT_EQ(display->lineTexts(), QStringList{"2 × Piñata Año Nuevo · Q 74.50"});
+    EXPECT_EQ(display->totalText(), "Q 74.50");
+    shoot(*display, "pantalla-del-cliente");
+
+    blockOn(sale->ticket()->charge({{100, "cash", std::nullopt}}, 25.5));
+    EXPECT_TRUE(display->thanking());
+    EXPECT_EQ(display->totalText(), "Q 74.50");
+    EXPECT_EQ(display->changeText(), "Su cambio: Q 25.50");
+    shoot(*display, "pantalla-del-cliente-cambio");
+    blockOn(sale->ticket()->addProduct(pinata));
+    EXPECT_FALSE(display->thanking()) << "the next sale replaces the thanks";
+    EXPECT_EQ(display->totalText(), "Q 37.25");
+
+    blockOn(ctx->secureStore->set(STORE_KEYS.customerDisplay, Json(false)));
+    WAIT_TRUE(!sale->customerDisplay());
 }

@@ -525,8 +525,11 @@ void PosSale::connectTicket()
     });
     connect(m_ctx.secureStore.get(), &SecureStore::changed, this, [this](const QString &key) {
         if (key == STORE_KEYS.cashDrawer) spawn(readDrawerSetting(QPointer<PosSale>(this)));
+        if (key == STORE_KEYS.customerDisplay || key == STORE_KEYS.customerDisplayScreen)
+            spawn(readDisplaySetting(QPointer<PosSale>(this)));
     });
     spawn(readDrawerSetting(QPointer<PosSale>(this)));
+    spawn(readDisplaySetting(QPointer<PosSale>(this)));
 }
 
 void PosSale::focusSearch()

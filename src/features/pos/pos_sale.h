@@ -36,6 +36,7 @@ class HeldSalesButton;
 class Input;
 class PaymentModal;
 class CloseRegisterModal;
+class CustomerDisplay;
 class RegisterReportModal;
 class PhotoCache;
 class ProductGridModel;
@@ -94,6 +95,8 @@ public:
     QToolButton *closeButton() const { return m_closeBtn; }
     // "Abrir cajón": shown while the device's drawer setting is on.
     QToolButton *drawerButton() const { return m_drawerBtn; }
+    // "Pantalla del cliente", while the device setting turns it on.
+    CustomerDisplay *customerDisplay() const;
     FilterPicker *categoryPicker() const { return m_categoryPicker; }
     FilterPicker *brandPicker() const { return m_brandPicker; }
     Button *printButton() const { return m_printBtn; }
@@ -148,6 +151,7 @@ private:
     QCoro::Task<> printReceipt(ReceiptData receipt);
     // Shows "Abrir cajón" as the stored drawer setting says.
     static QCoro::Task<> readDrawerSetting(QPointer<PosSale> self);
+    static QCoro::Task<> readDisplaySetting(QPointer<PosSale> self);
 
     AppContext &m_ctx;
     SaleTicket *m_ticket;
@@ -216,6 +220,7 @@ private:
     Button *m_cancelBtn;
     PaymentModal *m_payment;
     CloseRegisterModal *m_closeModal;
+    QPointer<CustomerDisplay> m_display;
     RegisterReportModal *m_reportModal;
 };
 

@@ -5,6 +5,7 @@
 
 #include "core/app_context.h"
 #include "features/pos/close_register_modal.h"
+#include "features/pos/customer_display.h"
 #include "features/pos/payment_modal.h"
 #include "lib/erp/catalog.h"
 #include "lib/config.h"
@@ -112,6 +113,27 @@ QCoro::Task<> PosSale::readDrawerSetting(QPointer<PosSale> self)
     if (!self) co_return;
     self->m_drawerOn = enabled;
     self->m_drawerBtn->setVisible(enabled);
+}
+
+CustomerDisplay *PosSale::customerDisplay() const { return m_display; }
+
+QCoro::Task<> PosSale::readDisplaySetting(QPointer<PosSale> self)
+{
+    SecureStore *store = self->m_ctx.secureStore.get();
+    Json enabled, screen;
+    try {
+        enabled = co_await store->get(STORE_KEYS.customerDisplay);
+        screen = co_await store->get(STORE_KEYS.customerDisplayScreen);
+    } catch (...) {
+        // An unreadable setting is the default: no customer display.
+    }
+    if (!self) co_return;
+    const bool on = enabled == Json(true) || enabled == Json("true");
+    delete self->m_display;  // placed again from scratch when the screen changes
+    if (!on) co_return;
+    self->m_display = new CustomerDisplay(self->m_ticket, self->m_ctx.business().businessName(),
+                                          self->m_ctx.business().currencySymbol(), self);
+    self->m_display->showOn(screen.is_string() ? QString::fromStdString(screen.get<std::string>()) : QString());
 }
 
 } // namespace tdx

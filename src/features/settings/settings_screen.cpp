@@ -12,6 +12,8 @@
 #include "lib/print.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -140,9 +142,7 @@ SettingsScreen::SettingsScreen(AppContext &ctx, QWidget *parent)
     m_autoPrint = new QCheckBox(QStringLiteral("Imprimir recibo automáticamente al cobrar"), pos);
     m_autoPrint->setCursor(Qt::PointingHandCursor);
     pos->addWidget(m_autoPrint);
-    auto *explain = new QLabel(QStringLiteral("Abre el diálogo de impresión del sistema apenas se cobra. Configura tu "
-                                              "impresora como predeterminada para que sea un clic."),
-                               pos);
+    auto *explain = new QLabel(QStringLiteral("Envía el recibo a la impresora de abajo apenas se cobra, sin preguntar."), pos);
     explain->setObjectName(QStringLiteral("Muted"));
     explain->setWordWrap(true);
     explain->setContentsMargins(26, 0, 0, 0);
@@ -203,6 +203,29 @@ SettingsScreen::SettingsScreen(AppContext &ctx, QWidget *parent)
     drawerNote->setWordWrap(true);
     drawerNote->setContentsMargins(26, 0, 0, 0);
     pos->addWidget(drawerNote);
+    pos->body()->addSpacing(8);
+
+    m_display = new QCheckBox(QStringLiteral("Pantalla del cliente"), pos);
+    m_display->setCursor(Qt::PointingHandCursor);
+    pos->addWidget(m_display);
+    auto *displayNote = new QLabel(QStringLiteral("Una segunda ventana muestra al cliente los productos, el total y su "
+                                                  "cambio mientras cobras. Elige la pantalla que mira hacia el cliente."),
+                                   pos);
+    displayNote->setObjectName(QStringLiteral("Muted"));
+    displayNote->setWordWrap(true);
+    displayNote->setContentsMargins(26, 0, 0, 0);
+    pos->addWidget(displayNote);
+    m_displayScreen = new Select(pos);
+    m_displayScreen->setMaximumWidth(420);
+    m_displayScreen->setAccessibleName(QStringLiteral("Pantalla"));
+    std::vector<SelectOption> screens;
+    for (const QScreen *screen : QGuiApplication::screens())
+        screens.push_back({screen->name(), QStringLiteral("%1 (%2×%3)")
+                                               .arg(screen->name())
+                                               .arg(screen->geometry().width())
+                                               .arg(screen->geometry().height())});
+    m_displayScreen->setOptions(screens);
+    pos->addWidget(m_displayScreen);
     pos->body()->addSpacing(10);
 
     auto *testRow = new QHBoxLayout();
@@ -223,6 +246,8 @@ SettingsScreen::SettingsScreen(AppContext &ctx, QWidget *parent)
     m_paper->setEnabled(false);
     m_codePage->setEnabled(false);
     m_drawer->setEnabled(false);
+    m_display->setEnabled(false);
+    m_displayScreen->setEnabled(false);
     connect(m_autoPrint, &QCheckBox::toggled, this, [this](bool on) {
         if (!m_applying) store(STORE_KEYS.autoPrint, Json(on));
     });
@@ -240,6 +265,13 @@ SettingsScreen::SettingsScreen(AppContext &ctx, QWidget *parent)
     connect(m_drawer, &QCheckBox::toggled, this, [this](bool on) {
         if (!m_applying) store(STORE_KEYS.cashDrawer, Json(on));
     });
+    connect(m_display, &QCheckBox::toggled, this, [this](bool on) {
+        m_displayScreen->setVisible(on);
+        if (!m_applying) store(STORE_KEYS.customerDisplay, Json(on));
+    });
+    connect(m_displayScreen, &Select::valueChanged, this, [this](const QVariant &v) {
+        if (!m_applying) store(STORE_KEYS.customerDisplayScreen, Json(v.toString().toStdString()));
+    });
     connect(m_test, &QPushButton::clicked, this, &SettingsScreen::printTest);
 
     spawn(loadPreferences(QPointer<SettingsScreen>(this), ctx.secureStore.get()));
@@ -255,13 +287,15 @@ QLabel *SettingsScreen::businessValue(const QString &label) const
 
 QCoro::Task<> SettingsScreen::loadPreferences(QPointer<SettingsScreen> self, SecureStore *store)
 {
-    Json autoPrint, printer, paper, codePage, drawer;
+    Json autoPrint, printer, paper, codePage, drawer, display, displayScreen;
     try {
         autoPrint = co_await store->get(STORE_KEYS.autoPrint);
         printer = co_await store->get(STORE_KEYS.printerName);
         paper = co_await store->get(STORE_KEYS.paperWidth);
         codePage = co_await store->get(STORE_KEYS.printerCodePage);
         drawer = co_await store->get(STORE_KEYS.cashDrawer);
+        display = co_await store->get(STORE_KEYS.customerDisplay);
+        displayScreen = co_await store->get(STORE_KEYS.customerDisplayScreen);
     } catch (...) {
         // Unreadable settings show the defaults; nothing is written back until the user chooses.
     }
@@ -272,11 +306,20 @@ QCoro::Task<> SettingsScreen::loadPreferences(QPointer<SettingsScreen> self, Sec
     self->m_paper->setValue(paperWidthFromSetting(paper) == PaperWidth::Mm58 ? kPaper58 : kPaper80);
     self->m_codePage->setValue(codePageName(codePageFromSetting(codePage)));
     self->m_drawer->setChecked(cashDrawerFromSetting(drawer));
+    self->m_display->setChecked(flagOf(display));
+    self->m_displayScreen->setVisible(flagOf(display));
+    // No screen chosen yet: the last one, usually the one added for the customer.
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    self->m_displayScreen->setValue(displayScreen.is_string() ? QString::fromStdString(displayScreen.get<std::string>())
+                                    : screens.isEmpty()      ? QString()
+                                                             : screens.back()->name());
     self->m_applying = false;
     self->m_autoPrint->setEnabled(true);
     self->m_paper->setEnabled(true);
     self->m_codePage->setEnabled(true);
     self->m_drawer->setEnabled(true);
+    self->m_display->setEnabled(true);
+    self->m_displayScreen->setEnabled(true);
     self->m_prefsLoaded = true;
     emit self->preferencesReady();
     co_await loadPrinters(self, self->m_printerService);

@@ -39,6 +39,8 @@ public:
     Select *paperSelect() const { return m_paper; }
     Select *codePageSelect() const { return m_codePage; }
     QCheckBox *drawerBox() const { return m_drawer; }
+    QCheckBox *customerDisplayBox() const { return m_display; }
+    Select *customerDisplayScreen() const { return m_displayScreen; }
     Button *testButton() const { return m_test; }
     QLabel *testStatus() const { return m_testStatus; }
     // The dialog of the last chip opened, while it exists.
@@ -76,6 +78,8 @@ private:
     Select *m_paper;
     Select *m_codePage;
     QCheckBox *m_drawer;
+    QCheckBox *m_display;
+    Select *m_displayScreen;
     Button *m_test;
     QLabel *m_testStatus;
     QPointer<BranchDialog> m_dialog;
