@@ -1,6 +1,7 @@
 #include "components/records/contact_detail_modal.h"
 
 #include "components/records/add_payment_modal.h"
+#include "components/records/contact_reads.h"
 #include "components/ui/button.h"
 #include "components/ui/skeleton.h"
 #include "lib/dates.h"
@@ -18,18 +19,6 @@
 namespace tdx {
 
 namespace {
-
-QCoro::Task<Json> fetchContact(ErpClient *api, std::int64_t id)
-{
-    const std::optional<Contact> contact = co_await getContact(*api, id);
-    co_return contact ? Json(*contact) : Json(nullptr);
-}
-
-QCoro::Task<Json> fetchFields(ErpClient *api)
-{
-    const ContactFields fields = co_await getContactFields(*api);
-    co_return Json(fields);
-}
 
 QCoro::Task<Json> fetchHistory(ErpClient *api, const Clock *clock, bool supplier, std::int64_t id)
 {
@@ -172,8 +161,8 @@ void ContactDetailModal::openFor(Contact contact, bool supplier, bool editable)
     const std::int64_t id = m_given.id;
     QueryOptions options;
     options.retry = 0;
-    m_full = m_services.queryClient->observe(keys::contactFull(id), [api, id] { return fetchContact(api, id); }, this, options);
-    m_fields = m_services.queryClient->observe(keys::contactFields(), [api] { return fetchFields(api); }, this);
+    m_full = m_services.queryClient->observe(keys::contactFull(id), [api, id] { return readFullContact(api, id); }, this, options);
+    m_fields = m_services.queryClient->observe(keys::contactFields(), [api] { return readContactFields(api); }, this);
     m_history = m_services.queryClient->observe(keys::contactTx(supplier, id),
                                                 [api, clock, supplier, id] { return fetchHistory(api, clock, supplier, id); }, this, options);
     for (QueryObserver *q : {m_full, m_fields}) connect(q, &QueryObserver::changed, this, &ContactDetailModal::refresh);

@@ -1,5 +1,6 @@
 #include "features/contacts/contact_form.h"
 
+#include "components/records/contact_reads.h"
 #include "components/records/nit_entry.h"
 #include "components/records/phone_entry.h"
 #include "components/ui/button.h"
@@ -31,19 +32,7 @@ const QString kBusiness = QStringLiteral("business");
 const QString kIndividual = QStringLiteral("individual");
 const QDate kNoDate(1900, 1, 1);
 
-// Run by the cache, which may outlive the form: they capture the client only.
-QCoro::Task<Json> fetchFullContact(ErpClient *api, std::int64_t id)
-{
-    const std::optional<Contact> contact = co_await getContact(*api, id);
-    co_return contact ? Json(*contact) : Json(nullptr);
-}
-
-QCoro::Task<Json> fetchContactFields(ErpClient *api)
-{
-    const ContactFields fields = co_await getContactFields(*api);
-    co_return Json(fields);
-}
-
+// The write runner may outlive the form: it captures the client only.
 QCoro::Task<Json> saveContact(ErpClient *api, std::int64_t id, NewContact payload)
 {
     std::optional<Contact> saved;
@@ -293,7 +282,7 @@ ContactForm::ContactForm(QWidget *anchor, AppContext &ctx) : Modal(anchor, QStri
     ErpClient *api = ctx.api.get();
     QueryOptions fieldOptions;
     fieldOptions.enabled = false;  // read only while the editor is open
-    m_fields = ctx.queryClient->observe(keys::contactFields(), [api] { return fetchContactFields(api); }, this, fieldOptions);
+    m_fields = ctx.queryClient->observe(keys::contactFields(), [api] { return readContactFields(api); }, this, fieldOptions);
     connect(m_fields, &QueryObserver::changed, this, &ContactForm::refreshFields);
 
     m_mutation = new Mutation([this, api](Json) { return saveContact(api, m_sendingId, m_sending); }, this);
@@ -370,7 +359,7 @@ void ContactForm::openEdit(const Contact &contact, const QString &tabType)
     open(contactForm(contact, tabType), tabType);
     ErpClient *api = m_ctx.api.get();
     const std::int64_t id = contact.id;
-    QueryFetcher fetcher = [api, id] { return fetchFullContact(api, id); };
+    QueryFetcher fetcher = [api, id] { return readFullContact(api, id); };
     if (m_full) {
         m_full->setQuery(keys::contactFull(id), std::move(fetcher));
         m_full->setEnabled(true);
@@ -562,7 +551,7 @@ void ContactForm::refreshLookup()
     m_lookup->setEnabled(!m_nit->text().trimmed().isEmpty() && !m_lookingUp);
 }
 
-QString ContactForm::nitMessage() const { return m_nitMessage->isVisible() || !m_nitMessage->text().isEmpty() ? m_nitMessage->text() : QString(); }
+QString ContactForm::nitMessage() const { return m_nitMessage->text(); }
 
 QString ContactForm::errorText() const { return m_error->text(); }
 
