@@ -38,6 +38,7 @@ CloseRegisterModal::CloseRegisterModal(QWidget *anchor) : Modal(anchor, QStringL
 {
     setObjectName(QStringLiteral("CloseRegisterModal"));
     auto *content = new QWidget();
+    content->setObjectName(QStringLiteral("PaymentContent"));  // the payment dialog's look for the figures
     auto *lay = new QVBoxLayout(content);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(12);
