@@ -198,7 +198,12 @@ TEST_F(ContactsScreenTest, AFailedListShowsTheErrorPanelAndItsRetry)
 // Several forms and what each sends.
 TEST_F(ContactsScreenTest, NewContactsSendWhatTheFormHolds)
 {
-    open();
+    // María José holds the code 1234567 in the demo; here she goes by another, so a new
+    // customer with that NIT is not refused as a repeated code.
+    open([](sim::State &s) {
+        for (auto &c : s.contacts)
+            if (c.record.value("contact_id", Json()) == "1234567") c.record["contact_id"] = "MJ-1234567";
+    });
     struct Case {
         const char *name;
         ContactsScreen::Tab tab;
@@ -232,14 +237,14 @@ TEST_F(ContactsScreenTest, NewContactsSendWhatTheFormHolds)
           {"last_name", "Juárez"}, {"tax_number", "7654321K"}, {"contact_id", "7654321"}},
          {"supplier_business_name", "email", "pay_term_number", "pay_term_type", "credit_limit"},
          true},
-        {"a hyphenated NIT keeps its hyphen, the code its digits", ContactsScreen::Tab::Customers, false,
+        {"a NIT typed with hyphen and K keeps them, the code its digits", ContactsScreen::Tab::Customers, false,
          [](ContactForm &f) {
              f.input(QStringLiteral("first_name"))->setText(QStringLiteral("Luis"));
-             QTest::keyClicks(f.nit()->field(), QStringLiteral("1234568"));
+             QTest::keyClicks(f.nit()->field(), QStringLiteral("1234567"));
              f.nit()->dashButton()->click();
              f.nit()->kButton()->click();
          },
-         {{"tax_number", "1234568-K"}, {"contact_id", "1234568"}},
+         {{"tax_number", "1234567-K"}, {"contact_id", "1234567"}},
          {},
          true},
         {"credit terms, group, opening balance, code, typed mobile and custom field", ContactsScreen::Tab::Customers, false,
@@ -365,9 +370,13 @@ TEST_F(ContactsScreenTest, ACardOpensTheAccountWhoseEditPrefillsTheEditorAndSave
     EXPECT_FALSE(f->fieldBox(QStringLiteral("contact_status"))->isHidden());
     EXPECT_EQ(chosen(f->individualButton()), true);
     EXPECT_EQ(f->phone()->phoneField()->text(), QString());
+    // The business's own fields, read by the account view or by the editor.
+    WAIT_TRUE(f->sectionButton(ContactForm::Section::Custom)->isVisibleTo(f));
 
     f->input(QStringLiteral("city"))->setText(QStringLiteral("Mixco"));
+    f->sectionButton(ContactForm::Section::Credit)->click();
     f->statusSelect()->setValue(QStringLiteral("inactive"));
+    shoot(*screen, QStringLiteral("contacts-editor-credit"));
     saveAndWait();
     ASSERT_FALSE(f->isOpen()) << f->errorText().toStdString();
     const Json body = lastBody("PUT", "/connector/api/contactapi/" + std::to_string(carlos));

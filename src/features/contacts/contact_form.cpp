@@ -393,6 +393,8 @@ void ContactForm::open(const ContactFormValues &values, const QString &tabType)
     m_touched = false;
     showSection(Section::General);
     m_fields->setEnabled(true);
+    // Metadata another screen already read is fresh in the cache: no change will announce it.
+    refreshFields();
     refreshLookup();
     setOpen(true);
     // Typing starts in the name, not on the section buttons.
