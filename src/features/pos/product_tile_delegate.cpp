@@ -1,11 +1,11 @@
 #include "features/pos/product_tile_delegate.h"
 
+#include "components/ui/painted_text.h"
 #include "components/ui/photo_cache.h"
 #include "features/pos/product_grid_model.h"
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 
 namespace tdx {
 
@@ -15,24 +15,6 @@ const QColor kPhotoBg(0x12, 0x16, 0x1e), kText(0xe6, 0xe8, 0xee), kMuted(0x8b, 0
 const QColor kAccent(0x9d, 0x94, 0xff), kOk(0x1f, 0x6f, 0x4a), kOkText(0xb7, 0xf0, 0xcf);
 const QColor kOut(0x6e, 0x24, 0x2b), kOutText(0xff, 0xc2, 0xc7);
 
-// Up to two lines of the name, the second elided.
-void drawName(QPainter *p, const QRect &r, const QString &text, const QFont &font)
-{
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    const QFontMetrics fm(font);
-    int y = r.top();
-    for (int n = 0; n < 2; ++n) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid()) break;
-        line.setLineWidth(r.width());
-        const QString part = text.mid(line.textStart(), n == 1 ? -1 : line.textLength());
-        const QString shown = n == 1 ? fm.elidedText(part.trimmed(), Qt::ElideRight, r.width()) : part.trimmed();
-        p->drawText(QRect(r.left(), y, r.width(), fm.height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
-        y += fm.height();
-    }
-    layout.endLayout();
-}
 } // namespace
 
 ProductTileDelegate::ProductTileDelegate(PhotoCache *photos, QObject *parent)
@@ -106,7 +88,7 @@ void ProductTileDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
     nf.setWeight(QFont::Medium);
     p->setPen(out ? kMuted : kText);
     p->setFont(nf);
-    drawName(p, QRect(tile.left() + 10, photo.bottom() + 8, tile.width() - 20, 34), index.data(ProductGridModel::NameRole).toString(), nf);
+    drawTwoLines(p, QRect(tile.left() + 10, photo.bottom() + 8, tile.width() - 20, 34), index.data(ProductGridModel::NameRole).toString(), nf);
 
     QFont pf = option.font;
     pf.setPixelSize(14);

@@ -1,37 +1,18 @@
 #include "features/products/product_card_delegate.h"
 
+#include "components/ui/painted_text.h"
 #include "components/ui/photo_cache.h"
 #include "components/ui/theme_colors.h"
 #include "features/products/product_list_model.h"
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 
 namespace tdx {
 
 namespace {
 
 const QColor kPhotoBg(0x10, 0x13, 0x1a), kPhotoIcon(0x4a, 0x52, 0x63), kPrice(0x9d, 0x94, 0xff);
-
-// Up to two lines of the name, the second elided.
-void drawName(QPainter *p, const QRect &r, const QString &text, const QFont &font)
-{
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    const QFontMetrics fm(font);
-    int y = r.top();
-    for (int n = 0; n < 2; ++n) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid()) break;
-        line.setLineWidth(r.width());
-        const QString part = text.mid(line.textStart(), n == 1 ? -1 : line.textLength());
-        const QString shown = n == 1 ? fm.elidedText(part.trimmed(), Qt::ElideRight, r.width()) : part.trimmed();
-        p->drawText(QRect(r.left(), y, r.width(), fm.height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
-        y += fm.height();
-    }
-    layout.endLayout();
-}
 
 theme::Tone toneOf(int level)
 {
@@ -111,7 +92,7 @@ void ProductCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
     p->setFont(nf);
     p->setPen(theme::kText);
     const QFontMetrics nfm(nf);
-    drawName(p, QRect(textLeft, photo.bottom() + 10, textWidth, nfm.height() * 2), index.data(ProductListModel::NameRole).toString(), nf);
+    drawTwoLines(p, QRect(textLeft, photo.bottom() + 10, textWidth, nfm.height() * 2), index.data(ProductListModel::NameRole).toString(), nf);
 
     QFont sf = option.font;
     sf.setPixelSize(11);

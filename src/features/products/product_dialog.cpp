@@ -5,6 +5,7 @@
 #include "components/ui/photo_cache.h"
 #include "components/ui/select.h"
 #include "core/app_context.h"
+#include "features/products/product_reads.h"
 #include "host/async.h"
 #include "host/printing/blocking_task.h"
 #include "lib/erp/catalog.h"
@@ -28,11 +29,6 @@ namespace {
 
 constexpr std::int64_t kThirtyMinutes = 30 * 60 * 1000;
 constexpr int kPreviewSide = 60;
-
-QCoro::Task<Json> fetchUnits(ErpClient *api) { co_return Json(co_await getUnits(*api)); }
-QCoro::Task<Json> fetchCategories(ErpClient *api) { co_return Json(co_await getCategories(*api)); }
-QCoro::Task<Json> fetchBrands(ErpClient *api) { co_return Json(co_await getBrands(*api)); }
-QCoro::Task<Json> fetchTaxes(ErpClient *api) { co_return Json(co_await getTaxes(*api)); }
 
 QCoro::Task<Json> saveProduct(ErpClient *api, std::optional<long long> id, NewProduct created, ProductChanges changes)
 {
@@ -236,10 +232,10 @@ ProductDialog::ProductDialog(QWidget *anchor, AppContext &ctx, PhotoCache *photo
     options.enabled = false;
     options.staleTimeMs = kThirtyMinutes;
     QueryClient &qc = *ctx.queryClient;
-    m_units = qc.observe(keys::units(), [api] { return fetchUnits(api); }, this, options);
-    m_categories = qc.observe(keys::categories(), [api] { return fetchCategories(api); }, this, options);
-    m_brands = qc.observe(keys::brands(), [api] { return fetchBrands(api); }, this, options);
-    m_taxes = qc.observe(keys::taxes(), [api] { return fetchTaxes(api); }, this, options);
+    m_units = qc.observe(keys::units(), [api] { return fetchUnitsJson(api); }, this, options);
+    m_categories = qc.observe(keys::categories(), [api] { return fetchCategoriesJson(api); }, this, options);
+    m_brands = qc.observe(keys::brands(), [api] { return fetchBrandsJson(api); }, this, options);
+    m_taxes = qc.observe(keys::taxes(), [api] { return fetchTaxesJson(api); }, this, options);
     for (QueryObserver *q : {m_units, m_categories, m_brands, m_taxes})
         connect(q, &QueryObserver::changed, this, &ProductDialog::refreshOptions);
 

@@ -10,6 +10,7 @@
 #include "features/products/product_card_delegate.h"
 #include "features/products/product_dialog.h"
 #include "features/products/product_list_model.h"
+#include "features/products/product_reads.h"
 #include "host/async.h"
 #include "lib/erp/catalog.h"
 #include "lib/query_client.h"
@@ -30,11 +31,6 @@ namespace tdx {
 namespace {
 
 constexpr std::int64_t kThirtyMinutes = 30 * 60 * 1000;
-
-// Run outside the screen: the cache owns the reads, which may outlive it.
-QCoro::Task<Json> fetchStock(ErpClient *api) { co_return Json(co_await getProductStock(*api)); }
-QCoro::Task<Json> fetchCategories(ErpClient *api) { co_return Json(co_await getCategories(*api)); }
-QCoro::Task<Json> fetchBrands(ErpClient *api) { co_return Json(co_await getBrands(*api)); }
 
 // After a save: a refresh already going on may have read the list before the change, so a new
 // one follows it rather than joining it.
@@ -176,12 +172,12 @@ ProductsScreen::ProductsScreen(AppContext &ctx, QWidget *parent) : QWidget(paren
     QueryClient &qc = *ctx.queryClient;
     QueryOptions stock;
     stock.retry = 0;
-    m_stock = qc.observe(keys::stockAll(), [api] { return fetchStock(api); }, this, stock);
+    m_stock = qc.observe(keys::stockAll(), [api] { return fetchStockJson(api); }, this, stock);
     connect(m_stock, &QueryObserver::changed, this, &ProductsScreen::refreshStock);
     QueryOptions taxonomy;
     taxonomy.staleTimeMs = kThirtyMinutes;
-    m_categories = qc.observe(keys::categories(), [api] { return fetchCategories(api); }, this, taxonomy);
-    m_brands = qc.observe(keys::brands(), [api] { return fetchBrands(api); }, this, taxonomy);
+    m_categories = qc.observe(keys::categories(), [api] { return fetchCategoriesJson(api); }, this, taxonomy);
+    m_brands = qc.observe(keys::brands(), [api] { return fetchBrandsJson(api); }, this, taxonomy);
     connect(m_categories, &QueryObserver::changed, this, &ProductsScreen::refreshTaxonomy);
     connect(m_brands, &QueryObserver::changed, this, &ProductsScreen::refreshTaxonomy);
 
