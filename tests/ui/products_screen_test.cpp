@@ -352,3 +352,14 @@ TEST_F(ProductsScreenTest, CreatesAProductWithItsPhotoAndKeepsTheFormWhenRefused
     EXPECT_FALSE(dialog->hasNewPhoto());
     EXPECT_TRUE(dialog->errorText().isEmpty());
 }
+
+TEST_F(ProductsScreenTest, OneBranchOffersNoBranchChoice)
+{
+    // The cashier works at Sucursal Central only.
+    blockOn(ctx->auth->login(QString::fromLatin1(sim::demo::kCashierUser), QString::fromLatin1(sim::demo::kPassword)));
+    ASSERT_EQ(ctx->business().locations().size(), 1);
+    open();
+    EXPECT_FALSE(screen->locationBar()->isVisible());
+    EXPECT_TRUE(screen->locationChips().empty());
+    EXPECT_EQ(screen->state(), ProductsScreen::State::List);
+}
