@@ -102,6 +102,7 @@ struct ErpSim::Impl {
         registerSalesRoutes(router);
         registerPurchaseRoutes(router);
         registerExpenseRoutes(router);
+        registerReportRoutes(router);
         registerStockMoveRoutes(router);
         registerContactRoutes(router);
         registerUserRoutes(router);

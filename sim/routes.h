@@ -19,6 +19,7 @@ void registerContactRoutes(Router &router);   // contacts and the contact editor
 void registerUserRoutes(Router &router);      // the business's users
 void registerCatalogRoutes(Router &router);   // products, stock, taxonomy, branches, payment methods
 void registerLocationAdminRoutes(Router &router);  // branch edit, invoice schemes and layouts
+void registerReportRoutes(Router &router);    // reports: income statement, purchases and sales, taxes, expenses
 void registerFelRoutes(Router &router);       // the tax authority's NIT lookup
 
 }  // namespace tdx::sim

@@ -364,6 +364,9 @@ struct State {
     std::vector<SimTerminalCharge> charges;
     // The tax authority's registry behind the NIT lookup (seed_fel).
     std::vector<SimTaxpayer> taxpayers;
+    // Report figures a test lays over the computed answer (routes_reports): report name
+    // ("profit-loss", "purchase-sell", "tax", "expense") -> members that replace the computed ones.
+    std::map<std::string, Json> reportFigures;
 
     SimContact *contactById(int id)
     {

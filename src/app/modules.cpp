@@ -51,7 +51,7 @@ void registerCoreModules(ModuleRegistry &r)
     using P = ModulePlacement;
     // In menu order: the order of the items in every menu.
     TDX_MODULE(Pos);
-    placeholder(r, {"dashboard", "Inicio", "dashboard", "/dashboard", G::Principal, P::BarStart, true});
+    TDX_MODULE(Dashboard);
     placeholder(r, {"crm", "CRM", "forum", "/crm", G::Principal, P::BarEnd});
     placeholder(r, {"delivery", "Delivery", "local_shipping", "/delivery", G::Vantaro});
     TDX_MODULE(Sales);

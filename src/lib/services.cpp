@@ -50,6 +50,13 @@ Services::Services(ServiceOptions o)
     }
 }
 
-Services::~Services() = default;
+Services::~Services()
+{
+    // A job still running on the host's printer (a drawer pulse, a receipt) ends when the printer
+    // goes, and the code waiting on it then logs and reads settings. Members go in reverse order,
+    // which would free the logger and the settings before the printer: the host's facilities go
+    // first, while everything their waiting code touches is still there.
+    host = HostFacilities{};
+}
 
 } // namespace tdx

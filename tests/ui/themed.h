@@ -29,7 +29,14 @@ struct ThemedApp {
 inline void shoot(QWidget &widget, const QString &name)
 {
     const QString dir = qEnvironmentVariable("TDX_SHOTS_DIR");
-    QCoreApplication::processEvents();  // children added to a shown parent appear on the next turn
+    // Children added to a shown parent appear on the next turn, widgets replaced go on a deferred
+    // delete, and a layout that changed asks its parent's layout again on the turn after: settle a
+    // few levels before taking the picture.
+    for (int level = 0; level < 4; ++level) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
     const QPixmap picture = widget.grab();
     ASSERT_FALSE(picture.isNull()) << name.toStdString();
     if (dir.isEmpty()) return;

@@ -1,0 +1,198 @@
+// Report endpoints, their figures computed from the sim's own records so tests can reach them:
+// the income statement, purchases against sales, taxes and expenses by category, each for a
+// period and the whole business or one branch. With the demo seed (no sales, purchases with IVA,
+// an expense without category) a period of the last month is a net loss with a tax credit.
+// Figures no record can produce (a gross profit above sales) are set by a test through
+// State::reportFigures, laid over the computed answer.
+#include "sim/routes.h"
+
+#include <cmath>
+#include <map>
+
+namespace tdx::sim {
+namespace {
+
+double cents(double v) { return std::round(v * 100.0) / 100.0; }
+
+std::string money(double v)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.4f", cents(v));
+    return buf;
+}
+
+// The first ten characters of a transaction date within [start, end], both "YYYY-MM-DD".
+bool inRange(const std::string &date, const std::string &start, const std::string &end)
+{
+    const std::string day = date.substr(0, 10);
+    return (start.empty() || day >= start) && (end.empty() || day <= end);
+}
+
+// The period and branch of a report request.
+struct Period {
+    std::string start, end;
+    int location = 0;  // 0: every branch
+
+    explicit Period(const Call &call)
+        : start(call.query("start_date").value_or("")), end(call.query("end_date").value_or(""))
+    {
+        const std::optional<std::string> text = call.query("location_id");
+        location = text && !text->empty() ? std::atoi(text->c_str()) : 0;
+    }
+    bool covers(int locationId, const std::string &date) const
+    {
+        return (location == 0 || locationId == location) && inRange(date, start, end);
+    }
+};
+
+void requirePermission(const Call &call, const char *permission)
+{
+    const auto &perms = call.user().permissions;
+    if (std::find(perms.begin(), perms.end(), permission) == perms.end()) throw HttpError(403, "Unauthorized action.");
+}
+
+// The test's figures for `report`, member by member over the computed ones.
+Json withOverrides(const State &s, const std::string &report, Json computed)
+{
+    const auto it = s.reportFigures.find(report);
+    if (it == s.reportFigures.end() || !it->second.is_object()) return computed;
+    for (const auto &[name, value] : it->second.items()) computed[name] = value;
+    return computed;
+}
+
+// Sales carry IVA inside their prices; the sim books all of it as 12 %.
+constexpr double kIvaRate = 0.12;
+double ivaInside(double total) { return total - total / (1 + kIvaRate); }
+
+struct Totals {
+    double sales = 0, salesDue = 0, salesDiscount = 0;
+    double purchases = 0, purchasesBeforeTax = 0, purchasesDue = 0, purchaseShipping = 0, purchaseAdditional = 0;
+    double purchaseTax = 0;
+    std::map<std::string, double> purchaseTaxByName;
+    double expenses = 0;
+};
+
+Totals totalsOf(const State &s, const Period &p)
+{
+    Totals t;
+    for (const SimSale &sale : s.sales) {
+        if (sale.status != "final" || sale.isQuotation || !p.covers(sale.locationId, sale.transactionDate)) continue;
+        t.sales += sale.finalTotal();
+        t.salesDue += std::max(0.0, sale.finalTotal() - sale.totalPaid());
+        t.salesDiscount += sale.discountAmount;
+    }
+    for (const SimPurchase &pu : s.purchases) {
+        if (!p.covers(pu.locationId, pu.transactionDate)) continue;
+        t.purchases += pu.finalTotal();
+        t.purchasesBeforeTax += pu.totalBeforeTax();
+        t.purchasesDue += std::max(0.0, pu.finalTotal() - pu.totalPaid());
+        t.purchaseShipping += pu.shippingCharges;
+        t.purchaseAdditional += pu.expenseValue1 + pu.expenseValue2;
+        if (pu.taxAmount() != 0) {
+            t.purchaseTax += pu.taxAmount();
+            const SimTax *tax = pu.taxId ? s.taxById(*pu.taxId) : nullptr;
+            t.purchaseTaxByName[tax ? tax->name : std::string()] += pu.taxAmount();
+        }
+    }
+    for (const SimExpense &e : s.expenses)
+        if (p.covers(e.locationId, e.transactionDate)) t.expenses += e.finalTotal;
+    return t;
+}
+
+} // namespace
+
+void registerReportRoutes(Router &router)
+{
+    // Query start_date, end_date, location_id (optional). Needs profit_loss_report.view. Gross
+    // profit is sales less purchases of the period; net profit takes the expenses off too.
+    router.get("/connector/api/profit-loss-report", Access::Session, [](Call &call) {
+        requirePermission(call, "profit_loss_report.view");
+        const Totals t = totalsOf(call.state, Period(call));
+        const double gross = t.sales - t.purchases;
+        Json data = {{"total_sell", money(t.sales)},
+                     {"total_purchase", money(t.purchases)},
+                     {"total_expense", money(t.expenses)},
+                     {"gross_profit", money(gross)},
+                     {"net_profit", money(gross - t.expenses)},
+                     {"total_sell_discount", money(t.salesDiscount)},
+                     {"total_purchase_discount", "0.0000"},
+                     {"total_sell_return", "0.0000"},
+                     {"total_purchase_return", "0.0000"},
+                     {"opening_stock", "0.0000"},
+                     {"closing_stock", "0.0000"}};
+        call.ok({{"data", withOverrides(call.state, "profit-loss", std::move(data))}});
+    });
+
+    // Same query. Needs purchase_n_sell_report.view. Totals with and without tax, what is still
+    // owed on each side, and the difference of the two.
+    router.get("/connector/api/purchase-sell-report", Access::Session, [](Call &call) {
+        requirePermission(call, "purchase_n_sell_report.view");
+        const Totals t = totalsOf(call.state, Period(call));
+        Json data = {{"purchase",
+                      {{"total_purchase_inc_tax", money(t.purchases)},
+                       {"total_purchase_exc_tax", money(t.purchasesBeforeTax)},
+                       {"purchase_due", money(t.purchasesDue)},
+                       {"total_shipping_charges", money(t.purchaseShipping)},
+                       {"total_additional_expense", money(t.purchaseAdditional)}}},
+                     {"sell",
+                      {{"total_sell_inc_tax", money(t.sales)},
+                       {"total_sell_exc_tax", money(t.sales - ivaInside(t.sales))},
+                       {"invoice_due", money(t.salesDue)},
+                       {"total_shipping_charges", "0.0000"},
+                       {"total_additional_expense", "0.0000"}}},
+                     {"total_purchase_return", "0.0000"},
+                     {"total_sell_return", "0.0000"},
+                     {"difference", {{"total", money(t.sales - t.purchases)}, {"due", money(t.salesDue - t.purchasesDue)}}}};
+        call.ok({{"data", withOverrides(call.state, "purchase-sell", std::move(data))}});
+    });
+
+    // Query start_date, end_date, location_id, page (ignored: one page). Needs tax_report.view.
+    // Output tax: the IVA inside the period's sales; input tax: the purchases' tax, by tax name
+    // (a purchase whose tax is gone lists a null name). Expenses carry no tax in the sim.
+    router.get("/connector/api/tax-report", Access::Session, [](Call &call) {
+        requirePermission(call, "tax_report.view");
+        const Totals t = totalsOf(call.state, Period(call));
+        const double output = ivaInside(t.sales);
+        Json outputDetails = Json::array();
+        if (output != 0) outputDetails.push_back({{"tax_name", "IVA 12%"}, {"tax_amount", money(output)}});
+        Json inputDetails = Json::array();
+        for (const auto &[name, amount] : t.purchaseTaxByName)
+            inputDetails.push_back({{"tax_name", name.empty() ? Json(nullptr) : Json(name)}, {"tax_amount", money(amount)}});
+        Json data = {{"input_tax", money(t.purchaseTax)},
+                     {"output_tax", money(output)},
+                     {"expense_tax", "0.0000"},
+                     {"tax_diff", money(output - t.purchaseTax)},
+                     {"input_tax_details", inputDetails},
+                     {"output_tax_details", outputDetails}};
+        call.ok({{"data", withOverrides(call.state, "tax", std::move(data))}});
+    });
+
+    // Same query. Needs expense_report.view. One row per category in the order the categories
+    // were made, expenses without one last under a null category; `total` beside `data`.
+    router.get("/connector/api/expense-report", Access::Session, [](Call &call) {
+        requirePermission(call, "expense_report.view");
+        const Period period(call);
+        const State &s = call.state;
+        std::map<int, double> byCategory;
+        double uncategorised = 0, total = 0;
+        bool anyUncategorised = false;
+        for (const SimExpense &e : s.expenses) {
+            if (!period.covers(e.locationId, e.transactionDate)) continue;
+            total += e.finalTotal;
+            if (e.categoryId) {
+                byCategory[*e.categoryId] += e.finalTotal;
+            } else {
+                uncategorised += e.finalTotal;
+                anyUncategorised = true;
+            }
+        }
+        Json rows = Json::array();
+        for (const SimExpenseCategory &c : s.expenseCategories)
+            if (const auto it = byCategory.find(c.id); it != byCategory.end())
+                rows.push_back({{"category", c.name}, {"total_expense", money(it->second)}});
+        if (anyUncategorised) rows.push_back({{"category", nullptr}, {"total_expense", money(uncategorised)}});
+        call.ok(withOverrides(s, "expense", {{"data", rows}, {"total", money(total)}}));
+    });
+}
+
+} // namespace tdx::sim
