@@ -62,7 +62,7 @@ void registerCoreModules(ModuleRegistry &r)
     TDX_MODULE(StockAdjustment);
     TDX_MODULE(Expenses);
     TDX_MODULE(Ageing);
-    placeholder(r, {"reports", "Reportes", "bar_chart", "/reports", G::Analisis, P::GroupMenu, true, "profit_loss_report.view"});
+    TDX_MODULE(Reports);
     placeholder(r, {"ecommerce", "Ecommerce", "storefront", "/ecommerce", G::Vantaro});
     placeholder(r, {"coupons", "Cupones", "local_offer", "/coupons", G::Vantaro});
     placeholder(r, {"surveys", "Encuestas", "poll", "/surveys", G::Vantaro});

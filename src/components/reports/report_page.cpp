@@ -1,0 +1,124 @@
+#include "components/reports/report_page.h"
+
+#include "components/reports/cache_badge.h"
+#include "components/reports/report_export_bar.h"
+#include "components/reports/report_filters.h"
+#include "components/reports/report_header.h"
+#include "components/ui/error_state.h"
+#include "lib/money_format.h"
+#include "lib/services.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace tdx {
+
+namespace {
+// The theme styles the label by its name; a new name needs a new look.
+void repolish(QWidget *w)
+{
+    w->style()->unpolish(w);
+    w->style()->polish(w);
+}
+} // namespace
+
+ReportPage::ReportPage(Services &services, Options options, QWidget *parent)
+    : QWidget(parent), m_services(services), m_options(std::move(options))
+{
+    setObjectName(QStringLiteral("ReportPage"));
+    m_state = new ReportFiltersState(localDate(*services.clock), DEFAULT_PRESET, std::nullopt, this);
+
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(32, 24, 32, 28);
+    lay->setSpacing(16);
+    m_header = new ReportHeader(m_options.title, {}, this);
+    connect(m_header, &ReportHeader::backRequested, this, &ReportPage::backRequested);
+    m_badge = new CacheBadge(this);
+    m_filters = new ReportFilters(m_state, services.business().locations(), m_options.showBranch, this);
+    m_export = new ReportExportBar(
+        services.host.saveDialog.get(), [this] { return document(); }, [this] { return exportChart(); }, this);
+    m_header->addControl(m_badge);
+    m_header->addControl(m_filters);
+    m_header->addControl(m_export);
+    lay->addWidget(m_header);
+
+    m_exportMessage = new QLabel(this);
+    m_exportMessage->setWordWrap(true);
+    m_exportMessage->hide();
+    lay->addWidget(m_exportMessage);
+    connect(m_export, &ReportExportBar::failed, this, [this](const QString &message) {
+        m_exportMessage->setObjectName(QStringLiteral("ErrorText"));
+        m_exportMessage->setText(message);
+        repolish(m_exportMessage);
+        m_exportMessage->show();
+    });
+    connect(m_export, &ReportExportBar::exported, this, [this](const QString &path) {
+        m_exportMessage->setObjectName(QStringLiteral("SuccessText"));
+        m_exportMessage->setText(QStringLiteral("Archivo guardado: %1").arg(QFileInfo(path).fileName()));
+        repolish(m_exportMessage);
+        m_exportMessage->show();
+    });
+
+    m_error = new ErrorState(nullptr, [this] {
+        if (m_source && m_source->result()) m_source->result()->refetch();
+    }, this);
+    m_error->hide();
+    lay->addWidget(m_error);
+
+    m_body = new QWidget(this);
+    m_bodyLayout = new QVBoxLayout(m_body);
+    m_bodyLayout->setContentsMargins(0, 0, 0, 0);
+    m_bodyLayout->setSpacing(16);
+    lay->addWidget(m_body);
+    lay->addStretch(1);
+}
+
+void ReportPage::start()
+{
+    m_source = new ReportSource(*m_services.queryClient, *m_services.offlineDb, *m_services.session, m_options.scopeName,
+                                m_options.fetcher, m_state, m_options.paged, this);
+    connect(m_source, &ReportSource::changed, this, &ReportPage::refresh);
+    refresh();
+}
+
+void ReportPage::refresh()
+{
+    OfflineQuery *q = m_source->result();
+    m_header->setSubtitle(subtitleFor(m_state->range()));
+    const bool hasData = q && q->hasData();
+    const bool failed = q && q->isError() && !hasData;
+    const bool loading = !hasData && !failed;
+    m_badge->setShown(hasData && q->fromCache());
+    m_error->setVisible(failed);
+    if (failed) m_error->setError(q->error());
+    m_body->setVisible(!failed || m_options.errors == Errors::AboveBody);
+    m_export->setReady(hasData || failed);
+    const Json data = hasData ? q->data() : Json();
+    render(hasData ? &data : nullptr, loading);
+}
+
+bool ReportPage::showsError() const { return !m_error->isHidden(); }
+bool ReportPage::showsBody() const { return !m_body->isHidden(); }
+
+QString ReportPage::subtitleFor(const DateRange &range) const { return range.start + QStringLiteral(" → ") + range.end; }
+
+QString ReportPage::money(double value) const { return fmtMoney(value, m_services.business().currencySymbol()); }
+
+QString ReportPage::rangeText() const { return m_state->range().start + QStringLiteral(" → ") + m_state->range().end; }
+
+QString ReportPage::branchText() const { return m_filters->branchText(); }
+
+ReportDocument ReportPage::document() const
+{
+    ReportDocument d;
+    d.title = m_options.title;
+    d.rangeText = rangeText();
+    d.branchText = branchText();
+    d.fileStem = fileSlug(m_options.title) + QLatin1Char('-') + m_state->range().start + QLatin1Char('-') + m_state->range().end;
+    d.sections = exportSections();
+    return d;
+}
+
+} // namespace tdx

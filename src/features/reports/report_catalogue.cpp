@@ -1,0 +1,60 @@
+#include "features/reports/report_catalogue.h"
+
+#include "features/reports/expense_report.h"
+#include "features/reports/profit_loss_report.h"
+#include "features/reports/purchase_sell_report.h"
+#include "features/reports/tax_report.h"
+
+namespace tdx {
+
+const std::vector<ReportEntry> &reportCatalogue()
+{
+    static const std::vector<ReportEntry> entries = [] {
+        const auto e = [](const char *section, const char *slug, const char *title, const char *description,
+                          const char *icon, ReportMaker make = nullptr) {
+            return ReportEntry{QString::fromUtf8(section), QString::fromUtf8(slug), QString::fromUtf8(title),
+                               QString::fromUtf8(description), QString::fromUtf8(icon), make};
+        };
+        return std::vector<ReportEntry>{
+            e("Financiero", "profit-loss", "Ganancias / pérdidas", "Estado de resultados por periodo", "trending_up",
+              &makeProfitLossReport),
+            e("Financiero", "tax", "Informe fiscal", "Impuestos de compras y ventas", "receipt_long", &makeTaxReport),
+            e("Financiero", "expense", "Informe de gastos", "Gastos por categoría y periodo", "payments", &makeExpenseReport),
+            e("Inventario", "stock", "Informe de stock", "Existencias y valor de inventario", "inventory_2"),
+            e("Inventario", "stock-adjustment", "Informe de ajuste de stock", "Ajustes de inventario registrados", "tune"),
+            e("Inventario", "trending", "Productos de tendencia", "Los más vendidos por periodo", "local_fire_department"),
+            e("Inventario", "articles", "Informe de artículos", "Catálogo con precios y existencias", "list_alt"),
+            e("Ventas y compras", "purchase-sell", "Compra y venta", "Resumen de compras contra ventas", "compare_arrows",
+              &makePurchaseSellReport),
+            e("Ventas y compras", "product-purchase", "Informe de compra del producto", "Compras desglosadas por artículo",
+              "shopping_cart"),
+            e("Ventas y compras", "product-sell", "Informe de venta del producto", "Ventas desglosadas por artículo", "sell"),
+            e("Ventas y compras", "purchase-payment", "Informe de pago de compra", "Pagos realizados a proveedores", "outbound"),
+            e("Ventas y compras", "sell-payment", "Informe de pago de ventas", "Pagos recibidos de clientes", "point_of_sale"),
+            e("Clientes y equipo", "customer-supplier", "Proveedor y cliente", "Saldos y movimientos por contacto", "contacts"),
+            e("Clientes y equipo", "customer-group", "Grupos de clientes", "Ventas por grupo de clientes", "groups"),
+            e("Clientes y equipo", "sales-representative", "Agente comercial", "Ventas y gastos del periodo", "badge"),
+            e("Clientes y equipo", "register", "Registrar informe", "Cajas registradoras y sus totales",
+              "account_balance_wallet"),
+            e("Clientes y equipo", "activity-log", "Registro de actividades", "Bitácora de acciones del sistema", "history"),
+        };
+    }();
+    return entries;
+}
+
+const ReportEntry *reportBySlug(const QString &slug)
+{
+    for (const ReportEntry &e : reportCatalogue())
+        if (e.slug == slug) return &e;
+    return nullptr;
+}
+
+QStringList reportSections()
+{
+    QStringList out;
+    for (const ReportEntry &e : reportCatalogue())
+        if (!out.contains(e.section)) out << e.section;
+    return out;
+}
+
+} // namespace tdx

@@ -1,0 +1,34 @@
+#pragma once
+// "Reportes": each section's label over a grid of tiles, one per report, each with its icon,
+// title and description; a tile asks for its report's route.
+#include <QPushButton>
+#include <QWidget>
+
+namespace tdx {
+
+struct ReportEntry;
+
+class ReportTile : public QPushButton {
+    Q_OBJECT
+public:
+    ReportTile(const ReportEntry &entry, QWidget *parent = nullptr);
+    QString path() const { return m_path; }
+    QSize sizeHint() const override;
+
+private:
+    QString m_path;
+};
+
+class ReportCataloguePage : public QWidget {
+    Q_OBJECT
+public:
+    explicit ReportCataloguePage(QWidget *parent = nullptr);
+    QList<ReportTile *> tiles() const;
+    // Section labels in order.
+    QStringList sectionTitles() const;
+
+signals:
+    void reportChosen(const QString &path);
+};
+
+} // namespace tdx

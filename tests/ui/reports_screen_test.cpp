@@ -1,0 +1,461 @@
+// The reports module against erp-sim: the catalogue and its routes, the filter bar and what the
+// reads send, the paged plumbing, the four financial reports with the figures that stretch them,
+// failures and offline snapshots, and the CSV and PDF exports read back from disk.
+#include "ui/sim_context.h"
+#include "components/charts/bar_chart.h"
+#include "components/reports/cache_badge.h"
+#include "components/reports/figure_list.h"
+#include "components/reports/report_export_bar.h"
+#include "components/reports/report_filters.h"
+#include "components/reports/report_header.h"
+#include "components/reports/report_kpi.h"
+#include "components/ui/button.h"
+#include "components/ui/data_table.h"
+#include "components/ui/error_state.h"
+#include "components/ui/select.h"
+#include "core/app_context.h"
+#include "features/reports/coming_soon_report.h"
+#include "features/reports/expense_report.h"
+#include "features/reports/profit_loss_report.h"
+#include "features/reports/purchase_sell_report.h"
+#include "features/reports/report_catalogue_page.h"
+#include "features/reports/reports_screen.h"
+#include "features/reports/tax_report.h"
+#include "lib/query_client.h"
+#include "sim/erp_sim.h"
+#include "sim/fault.h"
+#include "sim/seed.h"
+#include "support/fake_host.h"
+#include "support/wait.h"
+#include "ui/themed.h"
+
+#include <QDateEdit>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTest>
+#include <QUrlQuery>
+#include <gtest/gtest.h>
+
+using namespace tdx;
+
+namespace {
+
+// The query of each request the sim received on `path`, oldest first.
+std::vector<QUrlQuery> queriesTo(const sim::ErpSim &sim, const std::string &path)
+{
+    std::vector<QUrlQuery> out;
+    for (const auto &r : sim.requests()) {
+        if (r.method != "GET" || r.path.rfind(path, 0) != 0) continue;
+        const auto q = r.path.find('?');
+        out.emplace_back(q == std::string::npos ? QString() : QString::fromStdString(r.path.substr(q + 1)));
+    }
+    return out;
+}
+
+struct ReportsTest : test::SimAppTest {
+    ThemedApp theme;
+    test::FakeSaveDialog *saveDialog = nullptr;
+
+    void SetUp() override
+    {
+        SimAppTest::SetUp();
+        saveDialog = test::install(ctx->host.saveDialog, std::make_unique<test::FakeSaveDialog>());
+        login(sim::demo::kAdminUser);
+    }
+
+    void login(const char *user)
+    {
+        blockOn(ctx->auth->login(QString::fromLatin1(user), QString::fromLatin1(sim::demo::kPassword)));
+    }
+
+    void figures(const std::string &report, sim::Json members)
+    {
+        sim.withState([&](sim::State &s) { s.reportFigures[report] = std::move(members); });
+    }
+
+    // A report screen shown at a desktop size, once its first read has settled.
+    template <typename Screen>
+    std::unique_ptr<Screen> open(int width = 1200)
+    {
+        auto screen = std::make_unique<Screen>(*ctx);
+        screen->resize(width, 820);
+        screen->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return settled(*screen); }, 8000)) << "the report never settled";
+        return screen;
+    }
+
+    static bool settled(const ReportPage &page)
+    {
+        const OfflineQuery *q = page.source()->result();
+        return q && !q->isFetching() && (q->hasData() || q->isError());
+    }
+};
+
+} // namespace
+
+TEST_F(ReportsTest, CatalogueListsTheSeventeenReportsAndRoutesToThem)
+{
+    const AppModule *module = ctx->modules->getModule(QStringLiteral("reports"));
+    ASSERT_TRUE(module);
+    EXPECT_EQ(module->title, QStringLiteral("Reportes"));
+    EXPECT_EQ(module->path, QStringLiteral("/reports"));
+    EXPECT_EQ(module->permission, QStringLiteral("profit_loss_report.view"));
+    EXPECT_EQ(module->group, ModuleGroup::Analisis);
+    EXPECT_TRUE(module->offline);
+
+    ctx->router->navigate(QStringLiteral("/reports"));
+    ReportsScreen screen(*ctx);
+    screen.resize(1200, 900);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    ReportCataloguePage *catalogue = screen.catalogue();
+    ASSERT_TRUE(catalogue);
+    EXPECT_EQ(catalogue->sectionTitles(),
+              (QStringList{"Financiero", "Inventario", "Ventas y compras", "Clientes y equipo"}));
+    const QList<ReportTile *> tiles = catalogue->tiles();
+    ASSERT_EQ(tiles.size(), 17);
+    EXPECT_EQ(tiles.front()->accessibleName(), QStringLiteral("Ganancias / pérdidas"));
+    EXPECT_EQ(tiles.back()->path(), QStringLiteral("/reports/activity-log"));
+    shoot(screen, QStringLiteral("reports-catalogue"));
+
+    // A tile opens its report; the back link returns to the catalogue.
+    QTest::mouseClick(tiles.front(), Qt::LeftButton);
+    EXPECT_EQ(ctx->router->path(), QStringLiteral("/reports/profit-loss"));
+    auto *report = qobject_cast<ProfitLossReport *>(screen.current());
+    ASSERT_TRUE(report);
+    report->header()->backLink()->click();
+    EXPECT_EQ(ctx->router->path(), QStringLiteral("/reports"));
+    ASSERT_TRUE(screen.catalogue());
+
+    // A report not built yet says so; an unknown child route lands on the catalogue.
+    ctx->router->navigate(QStringLiteral("/reports/stock"));
+    auto *soon = qobject_cast<ComingSoonReport *>(screen.current());
+    ASSERT_TRUE(soon);
+    EXPECT_EQ(soon->header()->title(), QStringLiteral("Informe de stock"));
+    ctx->router->navigate(QStringLiteral("/reports/no-such-report"));
+    EXPECT_EQ(ctx->router->path(), QStringLiteral("/reports"));
+    EXPECT_TRUE(screen.catalogue());
+}
+
+TEST_F(ReportsTest, FiltersResolveTheRangeAndTheBranchGoesWithTheRequest)
+{
+    auto report = open<ProfitLossReport>();
+    ReportFilters *filters = report->filterBar();
+    const DateRange month = monthToDate(localDate(*ctx->clock));
+    EXPECT_EQ(report->header()->subtitle(), QStringLiteral("Estado de resultados · %1 → %2").arg(month.start, month.end));
+    ASSERT_TRUE(filters->showsBranch());
+    EXPECT_EQ(filters->branchSelect()->itemText(0), QStringLiteral("Todas las ubicaciones"));
+    EXPECT_EQ(filters->branchSelect()->count(), 3);
+    EXPECT_FALSE(filters->showsCustomDates());
+    auto sent = queriesTo(sim, "/connector/api/profit-loss-report");
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back().queryItemValue(QStringLiteral("start_date")), month.start);
+    EXPECT_FALSE(sent.back().hasQueryItem(QStringLiteral("location_id")));
+
+    filters->branchSelect()->setCurrentIndex(filters->branchSelect()->findText(QStringLiteral("Sucursal Zona 10")));
+    WAIT_TRUE(settled(*report) && report->source()->scope().endsWith(QStringLiteral("-2")));
+    sent = queriesTo(sim, "/connector/api/profit-loss-report");
+    EXPECT_EQ(sent.back().queryItemValue(QStringLiteral("location_id")), QString::number(sim::demo::kZona10LocationId));
+    EXPECT_EQ(report->branchText(), QStringLiteral("Sucursal Zona 10"));
+
+    // "Personalizado" shows the month-to-date dates, which cannot cross.
+    filters->presetSelect()->setCurrentIndex(filters->presetSelect()->findText(QStringLiteral("Personalizado")));
+    EXPECT_TRUE(filters->showsCustomDates());
+    EXPECT_EQ(iso(filters->startEdit()->date()), month.start);
+    EXPECT_EQ(iso(filters->endEdit()->date()), month.end);
+    EXPECT_EQ(filters->startEdit()->maximumDate(), filters->endEdit()->date());
+    EXPECT_EQ(filters->endEdit()->minimumDate(), filters->startEdit()->date());
+}
+
+TEST_F(ReportsTest, WithoutBranchesThereIsNoBranchChoiceAndNoLocationId)
+{
+    sim.withState([](sim::State &s) {
+        sim::SimUser u = *s.findUser(sim::demo::kAdminUser);
+        u.id = 99;
+        u.username = "auditora";
+        u.locationIds.clear();
+        s.users.push_back(u);
+    });
+    login("auditora");
+    ASSERT_TRUE(ctx->business().locations().isEmpty());
+    sim.clearRequests();
+    auto report = open<TaxReportScreen>();
+    EXPECT_FALSE(report->filterBar()->showsBranch());
+    EXPECT_EQ(report->filterBar()->branchSelect(), nullptr);
+    report->filterBar()->presetSelect()->setCurrentIndex(report->filterBar()->presetSelect()->findText(QStringLiteral("Ayer")));
+    WAIT_TRUE(settled(*report) && report->filters()->preset() == QStringLiteral("yesterday"));
+    const auto sent = queriesTo(sim, "/connector/api/tax-report");
+    ASSERT_GE(sent.size(), 2u);
+    for (const QUrlQuery &q : sent) EXPECT_FALSE(q.hasQueryItem(QStringLiteral("location_id"))) << q.toString().toStdString();
+}
+
+namespace {
+
+// A paged report over a real endpoint, to watch the page the plumbing asks for.
+class PagedProbe : public ReportPage {
+public:
+    explicit PagedProbe(AppContext &ctx)
+        : ReportPage(ctx, {.title = QStringLiteral("Prueba"),
+                           .scopeName = QStringLiteral("probe"),
+                           .fetcher = [api = ctx.api.get()](ReportQuery q) { return getExpenseReport(*api, std::move(q)); },
+                           .paged = true})
+    {
+        start();
+    }
+
+protected:
+    void render(const Json *, bool) override {}
+    std::vector<ReportSection> exportSections() const override { return {}; }
+};
+
+} // namespace
+
+TEST_F(ReportsTest, APresetChangeFromPageThreeAsksForPageOne)
+{
+    auto probe = open<PagedProbe>();
+    EXPECT_EQ(probe->source()->page(), 1);
+    EXPECT_EQ(queriesTo(sim, "/connector/api/expense-report").back().queryItemValue(QStringLiteral("page")), QStringLiteral("1"));
+    probe->source()->setPage(3);
+    WAIT_TRUE(settled(*probe) && probe->source()->scope().endsWith(QStringLiteral("-all-p3")));
+    EXPECT_EQ(queriesTo(sim, "/connector/api/expense-report").back().queryItemValue(QStringLiteral("page")), QStringLiteral("3"));
+
+    probe->filterBar()->presetSelect()->setCurrentIndex(probe->filterBar()->presetSelect()->findText(QStringLiteral("Ayer")));
+    EXPECT_EQ(probe->source()->page(), 1);
+    WAIT_TRUE(settled(*probe));
+    const QString day = yesterday(*ctx->clock);
+    EXPECT_EQ(probe->source()->scope(), QStringLiteral("probe-%1-%1-all-p1").arg(day));
+    const QUrlQuery last = queriesTo(sim, "/connector/api/expense-report").back();
+    EXPECT_EQ(last.queryItemValue(QStringLiteral("page")), QStringLiteral("1"));
+    EXPECT_EQ(last.queryItemValue(QStringLiteral("start_date")), day);
+    EXPECT_EQ(last.queryItemValue(QStringLiteral("end_date")), day);
+    EXPECT_FALSE(last.hasQueryItem(QStringLiteral("per_page")));
+}
+
+TEST_F(ReportsTest, ProfitLossWithGrossAboveSalesAndANetLoss)
+{
+    figures("profit-loss", {{"total_sell", "1000.00"}, {"gross_profit", "1200.00"}, {"total_expense", "1500.40"},
+                            {"net_profit", "-300.40"}, {"total_purchase", "250"}, {"total_sell_discount", "12.5"},
+                            {"opening_stock", "5000"}, {"closing_stock", "4800"}});
+    auto report = open<ProfitLossReport>();
+    EXPECT_FALSE(report->showsError());
+    EXPECT_EQ(report->kpi(QStringLiteral("Ventas netas"))->valueText(), QStringLiteral("Q 1,000.00"));
+    EXPECT_EQ(report->kpi(QStringLiteral("Ganancia bruta"))->tone(), ReportKpi::Tone::Accent);
+    EXPECT_EQ(report->kpi(QStringLiteral("Costo de ventas (est.)"))->valueText(), QStringLiteral("Q 0.00"));
+    ReportKpi *net = report->kpi(QStringLiteral("Ganancia neta"));
+    EXPECT_EQ(net->valueText(), QStringLiteral("Q -300.40"));
+    EXPECT_EQ(net->tone(), ReportKpi::Tone::Danger);
+
+    BarChart *chart = report->chart();
+    ASSERT_EQ(chart->bars().size(), 4u);
+    EXPECT_EQ(chart->bars()[1].label, QStringLiteral("COGS"));
+    EXPECT_EQ(chart->bars()[1].value, 0);
+    EXPECT_EQ(chart->bars()[2].value, 1500) << "rounded to whole numbers";
+    EXPECT_EQ(chart->bars()[3].value, -300);
+    const QRectF loss = chart->barRect(3), sales = chart->barRect(0);
+    EXPECT_GE(loss.top(), chart->zeroY() - 0.5) << "a loss hangs below the zero line";
+    EXPECT_GT(loss.height(), 0);
+    EXPECT_LE(sales.bottom(), chart->zeroY() + 0.5);
+    EXPECT_EQ(chart->tooltipText(3), QStringLiteral("Utilidad neta\nQ -300.00"));
+    EXPECT_EQ(chart->barAt(loss.center()), 3);
+
+    const auto lines = report->breakdown()->lines();
+    ASSERT_EQ(lines.size(), 10u);
+    EXPECT_EQ(lines[1], (std::pair<QString, QString>{"(−) Descuentos en venta", "Q 12.50"}));
+    EXPECT_EQ(lines[3], (std::pair<QString, QString>{"(−) Costo de ventas (est.)", "Q 0.00"}));
+    EXPECT_TRUE(report->breakdown()->isBold(4));
+    EXPECT_EQ(lines[9], (std::pair<QString, QString>{"= Ganancia neta", "Q -300.40"}));
+    shoot(*report, QStringLiteral("reports-profit-loss"));
+}
+
+TEST_F(ReportsTest, PurchaseSellAndTaxShowTheErpFigures)
+{
+    figures("purchase-sell", {{"purchase", {{"total_purchase_inc_tax", "800"}, {"purchase_due", "120"}}},
+                              {"sell", {{"total_sell_inc_tax", "500"}, {"invoice_due", "40"}}},
+                              {"difference", {{"total", "-300"}, {"due", "-80"}}}});
+    auto ps = open<PurchaseSellReport>();
+    EXPECT_EQ(ps->kpi(QStringLiteral("Diferencia (venta − compra)"))->valueText(), QStringLiteral("Q -300.00"));
+    EXPECT_EQ(ps->kpi(QStringLiteral("Diferencia (venta − compra)"))->tone(), ReportKpi::Tone::Danger);
+    EXPECT_EQ(ps->kpi(QStringLiteral("Ventas"))->tone(), ReportKpi::Tone::Accent);
+    EXPECT_EQ(ps->purchasesCard()->lines().back(), (std::pair<QString, QString>{"Compra pendiente de pago", "Q 120.00"}));
+    EXPECT_EQ(ps->salesCard()->lines().back(), (std::pair<QString, QString>{"Venta pendiente de cobro", "Q 40.00"}));
+    shoot(*ps, QStringLiteral("reports-purchase-sell"));
+
+    // The demo's purchases carry IVA and it sold nothing: a tax credit, from the records.
+    auto tax = open<TaxReportScreen>();
+    tax->filterBar()->presetSelect()->setCurrentIndex(tax->filterBar()->presetSelect()->findText(QStringLiteral("Últimos 2 meses")));
+    WAIT_TRUE(settled(*tax) && tax->filters()->preset() == QStringLiteral("last2m"));
+    EXPECT_EQ(tax->kpi(QStringLiteral("Impuesto a pagar"))->tone(), ReportKpi::Tone::Success);
+    EXPECT_TRUE(tax->outputCard()->showsEmptyText());
+    EXPECT_FALSE(tax->inputCard()->lines().empty());
+    EXPECT_EQ(tax->inputCard()->lines().front().first, QStringLiteral("IVA 12%"));
+
+    figures("tax", {{"tax_diff", "-50"}, {"output_tax_details", {{{"tax_name", nullptr}, {"tax_amount", "7"}}}}});
+    ctx->queryClient->clear();
+    auto exact = open<TaxReportScreen>();
+    ReportKpi *due = exact->kpi(QStringLiteral("Impuesto a pagar"));
+    EXPECT_EQ(due->valueText(), QStringLiteral("Q -50.00"));
+    EXPECT_EQ(due->tone(), ReportKpi::Tone::Success);
+    EXPECT_EQ(exact->outputCard()->lines(), (std::vector<std::pair<QString, QString>>{{"—", "Q 7.00"}}));
+    shoot(*exact, QStringLiteral("reports-tax"));
+    figures("tax", {{"tax_diff", "0"}});
+    exact->source()->result()->refetch();
+    WAIT_TRUE(settled(*exact) && due->valueText() == QStringLiteral("Q 0.00"));
+    EXPECT_EQ(due->tone(), ReportKpi::Tone::Accent);
+}
+
+TEST_F(ReportsTest, ExpenseSharesOtrosAndANothingTotal)
+{
+    figures("expense", {{"data", {{{"category", "Alquiler"}, {"total_expense", "300"}}, {{"category", nullptr}, {"total_expense", "100"}}}},
+                        {"total", "400"}});
+    auto report = open<ExpenseReportScreen>();
+    EXPECT_EQ(report->totalKpi()->valueText(), QStringLiteral("Q 400.00"));
+    EXPECT_EQ(report->totalKpi()->tone(), ReportKpi::Tone::Danger);
+    EXPECT_EQ(report->categoriesKpi()->valueText(), QStringLiteral("2"));
+    ASSERT_EQ(report->table()->state(), DataTable::State::Rows);
+    EXPECT_EQ(report->cellText(0, 0), QStringLiteral("Alquiler"));
+    EXPECT_EQ(report->cellText(0, 2), QStringLiteral("75.0%"));
+    EXPECT_EQ(report->cellText(1, 0), QStringLiteral("Otros"));
+    EXPECT_EQ(report->cellText(1, 1), QStringLiteral("Q 100.00"));
+    EXPECT_EQ(report->cellText(1, 2), QStringLiteral("25.0%"));
+    shoot(*report, QStringLiteral("reports-expense"));
+
+    figures("expense", {{"data", {{{"category", "Alquiler"}, {"total_expense", "0"}}}}, {"total", "0"}});
+    report->source()->result()->refetch();
+    WAIT_TRUE(settled(*report) && report->categoriesKpi()->valueText() == QStringLiteral("1"));
+    EXPECT_EQ(report->cellText(0, 2), QStringLiteral("—"));
+
+    // Nothing in the range: the table's own line.
+    figures("expense", {{"data", sim::Json::array()}, {"total", "0"}});
+    report->source()->result()->refetch();
+    WAIT_TRUE(settled(*report) && report->table()->state() == DataTable::State::Empty);
+    EXPECT_EQ(report->table()->emptyLabel(), QStringLiteral("Sin gastos en el periodo."));
+}
+
+TEST_F(ReportsTest, FailuresShowTheErrorCardOverTheBodyOrInItsPlace)
+{
+    // The cashier may not see the income statement: the refusal, with the body at 0 under it.
+    login(sim::demo::kCashierUser);
+    auto pl = open<ProfitLossReport>();
+    ASSERT_TRUE(pl->showsError());
+    EXPECT_EQ(pl->errorState()->text(), QStringLiteral("Tu usuario no tiene permiso para esta sección."));
+    EXPECT_TRUE(pl->showsBody());
+    EXPECT_EQ(pl->kpi(QStringLiteral("Ganancia neta"))->valueText(), QStringLiteral("Q 0.00"));
+    EXPECT_FALSE(pl->kpi(QStringLiteral("Ganancia neta"))->isLoading());
+    shoot(*pl, QStringLiteral("reports-refused"));
+
+    // Expenses: the card replaces the body; the retry reads again.
+    login(sim::demo::kAdminUser);
+    sim.addFault(sim::Fault::reply("/connector/api/expense-report", 500, R"({"message":"boom"})"));
+    auto expense = open<ExpenseReportScreen>();
+    ASSERT_TRUE(expense->showsError());
+    EXPECT_FALSE(expense->showsBody());
+    EXPECT_EQ(expense->errorState()->text(), QStringLiteral("Error del servidor (HTTP 500: boom)."));
+    sim.clearFaults();
+    expense->errorState()->retryButton()->click();
+    WAIT_TRUE(settled(*expense) && !expense->showsError());
+    EXPECT_TRUE(expense->showsBody());
+}
+
+TEST_F(ReportsTest, OfflineShowsTheSnapshotOfTheSameScopeOrSaysThereIsNoConnection)
+{
+    figures("profit-loss", {{"total_sell", "777"}});
+    open<ProfitLossReport>().reset();
+    ctx->queryClient->clear();
+
+    sim.addFault(sim::Fault::drop("/connector/api/profit-loss-report"));
+    auto cached = open<ProfitLossReport>();
+    EXPECT_FALSE(cached->showsError());
+    EXPECT_TRUE(cached->cacheBadge()->isVisible());
+    EXPECT_EQ(cached->cacheBadge()->text(), QStringLiteral("En caché"));
+    EXPECT_EQ(cached->kpi(QStringLiteral("Ventas netas"))->valueText(), QStringLiteral("Q 777.00"));
+    shoot(*cached, QStringLiteral("reports-cached"));
+
+    // Another range was never seen: nothing to fall back on.
+    cached->filterBar()->presetSelect()->setCurrentIndex(cached->filterBar()->presetSelect()->findText(QStringLiteral("Año pasado")));
+    WAIT_TRUE(settled(*cached) && cached->showsError());
+    EXPECT_EQ(cached->errorState()->text(), QStringLiteral("Sin conexión. Verifica tu internet."));
+    EXPECT_FALSE(cached->cacheBadge()->isVisible());
+}
+
+TEST_F(ReportsTest, ExportsWriteAReadableCsvAndAPdfWithTheChart)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty()) GTEST_SKIP() << "poppler-utils not installed";
+    figures("expense", {{"data", {{{"category", "Servicios (luz, agua, internet)"}, {"total_expense", "1234.5"}},
+                                  {{"category", nullptr}, {"total_expense", "100"}}}},
+                        {"total", "1334.5"}});
+    auto expense = open<ExpenseReportScreen>();
+
+    // Cancelled: nothing written, nothing said.
+    saveDialog->answer.reset();
+    EXPECT_FALSE(blockOn(expense->exportBar()->exportCsv()));
+    EXPECT_TRUE(expense->exportMessage()->isHidden());
+
+    const QString csvPath = dir.path() + QStringLiteral("/gastos");
+    saveDialog->answer = csvPath;
+    const std::optional<QString> written = blockOn(expense->exportBar()->exportCsv());
+    ASSERT_EQ(written, csvPath + QStringLiteral(".csv"));
+    const DateRange month = monthToDate(localDate(*ctx->clock));
+    EXPECT_EQ(saveDialog->asked.back().suggestedName, QStringLiteral("informe-de-gastos-%1-%2.csv").arg(month.start, month.end));
+    EXPECT_EQ(saveDialog->asked.back().filter, QStringLiteral("CSV (*.csv)"));
+    QFile csv(*written);
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QByteArray bytes = csv.readAll();
+    ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"));
+    EXPECT_EQ(lines[0], QStringLiteral("Informe de gastos"));
+    EXPECT_EQ(lines[2], QStringLiteral("Ubicación,Todas las ubicaciones"));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Categoría,Total,% del total")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("\"Servicios (luz, agua, internet)\",1234.50,92.5"))) << lines.join('|').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Otros,100.00,7.5")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Gasto total,1334.50")));
+    EXPECT_EQ(expense->exportMessage()->text(), QStringLiteral("Archivo guardado: gastos.csv"));
+
+    // A folder that cannot be written: the reason in Spanish, no file.
+    saveDialog->answer = QStringLiteral("/proc/tdx-no/gastos.csv");
+    EXPECT_FALSE(blockOn(expense->exportBar()->exportCsv()));
+    EXPECT_TRUE(expense->exportMessage()->text().startsWith(QStringLiteral("No se pudo guardar «gastos.csv»")))
+        << expense->exportMessage()->text().toStdString();
+
+    // The income statement's PDF: an A4 page with the heading, the chart and the lines. (Text read
+    // back from the embedded font loses its hyphens and minus signs, so those are not compared.)
+    figures("profit-loss", {{"total_sell", "9000"}, {"gross_profit", "3000"}, {"total_expense", "4000"}, {"net_profit", "-1000"}});
+    auto pl = open<ProfitLossReport>();
+    const QString pdfPath = dir.path() + QStringLiteral("/resultados.pdf");
+    saveDialog->answer = pdfPath;
+    ASSERT_EQ(blockOn(pl->exportBar()->exportPdf()), pdfPath);
+    EXPECT_TRUE(saveDialog->asked.back().suggestedName.startsWith(QStringLiteral("ganancias-perdidas-")));
+    if (const QString shots = qEnvironmentVariable("TDX_SHOTS_DIR"); !shots.isEmpty())
+        QFile::copy(pdfPath, shots + QStringLiteral("/reports-profit-loss.pdf"));
+
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("40"),
+                                              QStringLiteral("-singlefile"), pdfPath, dir.path() + QStringLiteral("/page")});
+    ASSERT_TRUE(render.waitForFinished(20000));
+    ASSERT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
+    const QImage page(dir.path() + QStringLiteral("/page.png"));
+    ASSERT_FALSE(page.isNull());
+    // A4 at 40 dpi: 8.27 × 11.69 in.
+    EXPECT_NEAR(page.width(), 331, 2);
+    EXPECT_NEAR(page.height(), 468, 2);
+    int inked = 0, red = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            if (c.lightness() < 200) ++inked;
+            if (c.red() > 200 && c.green() < 150 && c.blue() < 150) ++red;
+        }
+    EXPECT_GT(inked, 800) << "text and lines on the page";
+    EXPECT_GT(red, 30) << "the expenses bar";
+
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdfPath, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(20000));
+    const QString words = QString::fromUtf8(text.readAllStandardOutput());
+    for (const char *expected : {"Ganancias / pérdidas", "Ubicación: Todas las ubicaciones", "Composición", "Desglose",
+                                 "Ganancia neta", "1,000.00", "Utilidad neta", "Página 1"})
+        EXPECT_TRUE(words.contains(QString::fromUtf8(expected))) << expected << "\n" << words.toStdString();
+}
