@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace tdx {
@@ -39,6 +40,9 @@ public:
 
     static QString fallbackKey(const QString &scope, const std::optional<QString> &tenant);
     const Clock &clock() const { return *m_clock; }
+    // Expires when this store goes: a read that outlives the program's services checks it before
+    // touching the store again.
+    std::weak_ptr<const void> lifetime() const { return m_alive; }
 
 private:
     // Opens the database and creates the table; false when the database cannot be opened.
@@ -51,6 +55,7 @@ private:
     const Clock *m_clock;
     bool m_tableReady = false;
     int m_tableGeneration = 0;
+    std::shared_ptr<const void> m_alive = std::make_shared<int>(0);
 };
 
 } // namespace tdx

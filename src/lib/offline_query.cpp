@@ -23,11 +23,15 @@ QCoro::Task<Json> fetchWithSnapshot(OfflineDb *db, QString scope, std::optional<
 {
     bool offline = false;
     Json data;
+    const std::weak_ptr<const void> dbAlive = db->lifetime();
     try {
         data = co_await fetcher();
     } catch (const OfflineError &) {
         offline = true;
     }
+    // The program's services closed while the read was out (its requests end as offline then):
+    // there is no store left to save to or read from.
+    if (dbAlive.expired()) throw OfflineError();
     if (!offline) {
         db->cache(scope, tenant, data);
         co_return envelope(std::move(data), false, db->clock().nowMs());

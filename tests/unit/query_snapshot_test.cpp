@@ -1,13 +1,18 @@
 // The snapshot store: one row per scope and tenant, and the interface-storage fallback when
 // the database cannot be opened.
+#include "host/async.h"
 #include "host/sql_service.h"
+#include "lib/api.h"
 #include "lib/clock.h"
 #include "lib/interface_storage.h"
 #include "lib/offline_db.h"
+#include "lib/offline_query.h"
 #include "support/temp_dir.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTimer>
+#include <QCoroTimer>
 #include <gtest/gtest.h>
 
 using namespace tdx;
@@ -111,4 +116,27 @@ TEST_F(SnapshotTest, ADamagedDatabaseFileMeansNoSnapshotAndNoFailure)
     EXPECT_FALSE(db.read("dashboard", std::nullopt));
     db.cache("dashboard", std::nullopt, 1);
     EXPECT_EQ(db.read("dashboard", std::nullopt)->data, 1);  // kept in the fallback
+}
+
+// A read still out when the program's services close (a screen's first load at shutdown) ends as
+// offline without touching the store that went with them.
+TEST_F(SnapshotTest, AReadThatOutlivesTheStoreLeavesItAlone)
+{
+    SqlService sql(dir.file("data"));
+    auto db = std::make_unique<OfflineDb>(&sql, &storage, &clock);
+    db->cache("dashboard-mgr", std::nullopt, Json{{"total", 1}});
+    for (const bool answered : {true, false}) {
+        QTimer gate;
+        gate.setSingleShot(true);
+        gate.start(0);  // the answer comes on the next turn of the event loop
+        auto store = std::make_unique<OfflineDb>(&sql, &storage, &clock);
+        QCoro::Task<Json> read = fetchWithSnapshot(store.get(), "dashboard-mgr", std::nullopt, [&gate, answered]() -> QCoro::Task<Json> {
+            co_await gate;
+            if (!answered) throw OfflineError();
+            co_return Json{{"total", 2}};
+        });
+        store.reset();
+        EXPECT_THROW(blockOn(std::move(read)), OfflineError) << answered;
+    }
+    EXPECT_EQ(db->read("dashboard-mgr", std::nullopt)->data["total"], 1) << "nothing written after the store went";
 }
