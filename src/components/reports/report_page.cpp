@@ -4,11 +4,13 @@
 #include "components/reports/report_export_bar.h"
 #include "components/reports/report_filters.h"
 #include "components/reports/report_header.h"
+#include "components/reports/report_kpi.h"
 #include "components/ui/error_state.h"
 #include "lib/money_format.h"
 #include "lib/services.h"
 
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QLabel>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -119,6 +121,21 @@ ReportDocument ReportPage::document() const
     d.fileStem = fileSlug(m_options.title) + QLatin1Char('-') + m_state->range().start + QLatin1Char('-') + m_state->range().end;
     d.sections = exportSections();
     return d;
+}
+
+QList<ReportKpi *> ReportPage::addKpiRow(const std::vector<const char *> &labels)
+{
+    auto *row = new QGridLayout();
+    row->setSpacing(12);
+    QList<ReportKpi *> cards;
+    for (const char *label : labels) {
+        auto *k = new ReportKpi(QString::fromUtf8(label), body());
+        row->addWidget(k, 0, int(cards.size()));
+        row->setColumnStretch(int(cards.size()), 1);
+        cards << k;
+    }
+    m_bodyLayout->addLayout(row);
+    return cards;
 }
 
 } // namespace tdx

@@ -7,6 +7,7 @@
 #include "lib/report_export.h"
 #include "lib/report_source.h"
 
+#include <vector>
 #include <QWidget>
 #include <optional>
 
@@ -14,6 +15,8 @@ class QLabel;
 class QVBoxLayout;
 
 namespace tdx {
+
+class ReportKpi;
 
 class CacheBadge;
 class ErrorState;
@@ -65,6 +68,8 @@ protected:
     // Subclasses build their body into bodyLayout() and call start() at the end of their
     // constructor; render() then runs on every change of the data.
     QVBoxLayout *bodyLayout() const { return m_bodyLayout; }
+    // A row of key-figure cards of equal width, one per label, added to the body.
+    QList<ReportKpi *> addKpiRow(const std::vector<const char *> &labels);
     void start();
     // `data`: the report's data, or null while loading or after a failure with nothing to show.
     virtual void render(const Json *data, bool loading) = 0;

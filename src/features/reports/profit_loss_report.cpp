@@ -37,16 +37,7 @@ ProfitLossReport::ProfitLossReport(AppContext &ctx, QWidget *parent)
                  parent)
 {
     setObjectName(QStringLiteral("ProfitLossReport"));
-    auto *kpis = new QGridLayout();
-    kpis->setSpacing(12);
-    int col = 0;
-    for (const char *label : {"Ventas netas", "Ganancia bruta", "Costo de ventas (est.)", "Ganancia neta"}) {
-        auto *k = new ReportKpi(QString::fromUtf8(label), body());
-        kpis->addWidget(k, 0, col);
-        kpis->setColumnStretch(col++, 1);
-        m_kpis << k;
-    }
-    bodyLayout()->addLayout(kpis);
+    m_kpis = addKpiRow({"Ventas netas", "Ganancia bruta", "Costo de ventas (est.)", "Ganancia neta"});
 
     auto *row = new QHBoxLayout();
     row->setSpacing(16);

@@ -31,16 +31,7 @@ TaxReportScreen::TaxReportScreen(AppContext &ctx, QWidget *parent)
                  parent)
 {
     setObjectName(QStringLiteral("TaxReport"));
-    auto *kpis = new QGridLayout();
-    kpis->setSpacing(12);
-    int col = 0;
-    for (const char *label : kKpis) {
-        auto *k = new ReportKpi(QString::fromUtf8(label), body());
-        kpis->addWidget(k, 0, col);
-        kpis->setColumnStretch(col++, 1);
-        m_kpis << k;
-    }
-    bodyLayout()->addLayout(kpis);
+    m_kpis = addKpiRow({std::begin(kKpis), std::end(kKpis)});
     auto *cards = new QHBoxLayout();
     cards->setSpacing(16);
     m_output = new FigureList(QStringLiteral("Impuesto de salida"), body());
