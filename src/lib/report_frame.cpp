@@ -91,10 +91,21 @@ void ReportFiltersState::setLocationId(std::optional<std::int64_t> locationId)
     emit changed();
 }
 
+namespace {
+QString branchPart(const std::optional<std::int64_t> &locationId)
+{
+    return locationId ? QString::number(*locationId) : QStringLiteral("all");
+}
+} // namespace
+
 QString reportScope(const QString &name, const DateRange &range, const std::optional<std::int64_t> &locationId)
 {
-    const QString branch = locationId ? QString::number(*locationId) : QStringLiteral("all");
-    return QStringList{name, range.start, range.end, branch}.join(QLatin1Char('-'));
+    return QStringList{name, range.start, range.end, branchPart(locationId)}.join(QLatin1Char('-'));
+}
+
+QString branchReportScope(const QString &name, const std::optional<std::int64_t> &locationId)
+{
+    return name + QLatin1Char('-') + branchPart(locationId);
 }
 
 QString pagedReportScope(const QString &name, const DateRange &range, const std::optional<std::int64_t> &locationId,

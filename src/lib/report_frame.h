@@ -73,6 +73,8 @@ private:
 QString reportScope(const QString &name, const DateRange &range, const std::optional<std::int64_t> &locationId);
 QString pagedReportScope(const QString &name, const DateRange &range, const std::optional<std::int64_t> &locationId,
                          std::int64_t page);
+// Scope of a report with no date range, only a branch: "{name}-{branch id or all}" (stock-report-all).
+QString branchReportScope(const QString &name, const std::optional<std::int64_t> &locationId);
 
 // The report query of a range and branch; `page` only for paged reports.
 ReportQuery reportQueryOf(const DateRange &range, const std::optional<std::int64_t> &locationId,

@@ -3,9 +3,9 @@
 namespace tdx {
 
 ReportSource::ReportSource(QueryClient &client, OfflineDb &db, const Session &session, QString scopeName, Fetcher fetcher,
-                           ReportFiltersState *filters, bool paged, QObject *parent)
+                           ReportFiltersState *filters, Shape shape, QObject *parent)
     : QObject(parent), m_client(client), m_db(db), m_session(session), m_scopeName(std::move(scopeName)),
-      m_fetcher(std::move(fetcher)), m_filters(filters), m_paged(paged)
+      m_fetcher(std::move(fetcher)), m_filters(filters), m_shape(shape)
 {
     m_lastRange = filters->range();
     m_lastLocation = filters->locationId();
@@ -22,20 +22,21 @@ ReportSource::ReportSource(QueryClient &client, OfflineDb &db, const Session &se
 void ReportSource::setPage(std::int64_t page)
 {
     page = std::max<std::int64_t>(page, 1);
-    if (!m_paged || page == m_page) return;
+    if (!m_shape.paged || page == m_page) return;
     m_page = page;
     follow();
 }
 
 ReportQuery ReportSource::query() const
 {
-    return reportQueryOf(m_filters->range(), m_filters->locationId(), m_paged ? std::optional(m_page) : std::nullopt);
+    return reportQueryOf(m_filters->range(), m_filters->locationId(), m_shape.paged ? std::optional(m_page) : std::nullopt);
 }
 
 QString ReportSource::scope() const
 {
-    return m_paged ? pagedReportScope(m_scopeName, m_filters->range(), m_filters->locationId(), m_page)
-                   : reportScope(m_scopeName, m_filters->range(), m_filters->locationId());
+    const QString base = m_shape.ranged ? reportScope(m_scopeName, m_filters->range(), m_filters->locationId())
+                                        : branchReportScope(m_scopeName, m_filters->locationId());
+    return m_shape.paged ? base + QStringLiteral("-p") + QString::number(m_page) : base;
 }
 
 void ReportSource::follow()

@@ -24,13 +24,19 @@ public:
     // function taking its arguments by value (a coroutine lambda's captures die with the lambda).
     using Fetcher = std::function<QCoro::Task<Json>(ReportQuery query)>;
 
-    // `scopeName`: the first part of the cache scope ("pl", "product-sell"). A paged report asks
-    // for `page` and keeps one scope per page.
+    struct Shape {
+        // Asks for `page` and keeps one scope per page.
+        bool paged = false;
+        // false: the report has no date range, only a branch; its scope leaves the range out.
+        bool ranged = true;
+    };
+
+    // `scopeName`: the first part of the cache scope ("pl", "product-sell").
     ReportSource(QueryClient &client, OfflineDb &db, const Session &session, QString scopeName, Fetcher fetcher,
-                 ReportFiltersState *filters, bool paged, QObject *parent = nullptr);
+                 ReportFiltersState *filters, Shape shape, QObject *parent = nullptr);
 
     ReportFiltersState *filters() const { return m_filters; }
-    bool paged() const { return m_paged; }
+    bool paged() const { return m_shape.paged; }
     std::int64_t page() const { return m_page; }
     // Pages start at 1; a lower number is page 1.
     void setPage(std::int64_t page);
@@ -52,7 +58,7 @@ private:
     QString m_scopeName;
     Fetcher m_fetcher;
     ReportFiltersState *m_filters;
-    bool m_paged;
+    Shape m_shape;
     std::int64_t m_page = 1;
     DateRange m_lastRange;
     std::optional<std::int64_t> m_lastLocation;

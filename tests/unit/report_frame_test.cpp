@@ -91,6 +91,8 @@ TEST(ReportScopes, NameRangeBranchAndPage)
     EXPECT_EQ(pagedReportScope(QStringLiteral("product-sell"), may, std::nullopt, 1),
               QStringLiteral("product-sell-2024-05-01-2024-05-31-all-p1"));
     EXPECT_EQ(reportScope(QStringLiteral("pl"), may, 2), QStringLiteral("pl-2024-05-01-2024-05-31-2"));
+    EXPECT_EQ(branchReportScope(QStringLiteral("stock-report"), std::nullopt), QStringLiteral("stock-report-all"));
+    EXPECT_EQ(branchReportScope(QStringLiteral("articles"), 3), QStringLiteral("articles-3"));
 }
 
 TEST(PaymentMethodLabel, KnownKeysCustomSlotsAndTheRest)

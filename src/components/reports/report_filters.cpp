@@ -14,8 +14,9 @@ namespace {
 QDate dateOf(const QString &text) { return QDate::fromString(text, Qt::ISODate); }
 } // namespace
 
-ReportFilters::ReportFilters(ReportFiltersState *state, const QVector<AuthLocation> &locations, bool showBranch, QWidget *parent)
-    : QWidget(parent), m_state(state), m_showsBranch(showBranch && !locations.isEmpty())
+ReportFilters::ReportFilters(ReportFiltersState *state, const QVector<AuthLocation> &locations, bool showBranch,
+                             bool showRange, QWidget *parent)
+    : QWidget(parent), m_state(state), m_showsBranch(showBranch && !locations.isEmpty()), m_showsRange(showRange)
 {
     setObjectName(QStringLiteral("ReportFilters"));
     auto *lay = new QHBoxLayout(this);
@@ -85,7 +86,8 @@ void ReportFilters::sync()
     m_end->setMinimumDate(start.isValid() ? start : QDate(1752, 9, 14));
     m_start->setDate(start);
     m_end->setDate(end);
-    m_custom->setVisible(m_state->preset() == CUSTOM_PRESET);
+    m_preset->setVisible(m_showsRange);
+    m_custom->setVisible(m_showsRange && m_state->preset() == CUSTOM_PRESET);
 }
 
 bool ReportFilters::showsCustomDates() const { return !m_custom->isHidden(); }

@@ -1,7 +1,8 @@
 #pragma once
 // The filter bar of a report, left to right: the branch ("Todas las ubicaciones" or one of the
 // session's branches; only when asked for and the session has at least one), the range preset,
-// and for "Personalizado" two dates joined by "→" that cannot cross.
+// and for "Personalizado" two dates joined by "→" that cannot cross. A report with no date range
+// shows only the branch.
 #include "lib/auth_records.h"
 
 #include <QVector>
@@ -19,13 +20,14 @@ class ReportFilters : public QWidget {
     Q_OBJECT
 public:
     ReportFilters(ReportFiltersState *state, const QVector<AuthLocation> &locations, bool showBranch = true,
-                  QWidget *parent = nullptr);
+                  bool showRange = true, QWidget *parent = nullptr);
 
     Select *branchSelect() const { return m_branch; }
     Select *presetSelect() const { return m_preset; }
     QDateEdit *startEdit() const { return m_start; }
     QDateEdit *endEdit() const { return m_end; }
     bool showsBranch() const { return m_showsBranch; }
+    bool showsRange() const { return m_showsRange; }
     bool showsCustomDates() const;
     // The chosen branch's name, "Todas las ubicaciones" for none.
     QString branchText() const;
@@ -35,6 +37,7 @@ private:
 
     ReportFiltersState *m_state;
     bool m_showsBranch;
+    bool m_showsRange;
     Select *m_branch = nullptr;
     Select *m_preset;
     QWidget *m_custom;

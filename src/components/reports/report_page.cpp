@@ -5,7 +5,9 @@
 #include "components/reports/report_filters.h"
 #include "components/reports/report_header.h"
 #include "components/reports/report_kpi.h"
+#include "components/ui/data_table.h"
 #include "components/ui/error_state.h"
+#include "components/ui/paginator.h"
 #include "lib/money_format.h"
 #include "lib/services.h"
 
@@ -38,7 +40,7 @@ ReportPage::ReportPage(Services &services, Options options, QWidget *parent)
     m_header = new ReportHeader(m_options.title, {}, this);
     connect(m_header, &ReportHeader::backRequested, this, &ReportPage::backRequested);
     m_badge = new CacheBadge(this);
-    m_filters = new ReportFilters(m_state, services.business().locations(), m_options.showBranch, this);
+    m_filters = new ReportFilters(m_state, services.business().locations(), m_options.showBranch, m_options.ranged, this);
     m_export = new ReportExportBar(
         services.host.saveDialog.get(), [this] { return document(); }, [this] { return exportChart(); }, this);
     m_header->addControl(m_badge);
@@ -80,7 +82,7 @@ ReportPage::ReportPage(Services &services, Options options, QWidget *parent)
 void ReportPage::start()
 {
     m_source = new ReportSource(*m_services.queryClient, *m_services.offlineDb, *m_services.session, m_options.scopeName,
-                                m_options.fetcher, m_state, m_options.paged, this);
+                                m_options.fetcher, m_state, {.paged = m_options.paged, .ranged = m_options.ranged}, this);
     connect(m_source, &ReportSource::changed, this, &ReportPage::refresh);
     refresh();
 }
@@ -98,17 +100,33 @@ void ReportPage::refresh()
     m_body->setVisible(!failed || m_options.errors == Errors::AboveBody);
     m_export->setReady(hasData || failed);
     const Json data = hasData ? q->data() : Json();
+    if (m_table) m_table->setLoading(loading);
+    if (m_paginator) {
+        // While another page loads the pager keeps the last answer's figures.
+        if (hasData && data.is_object() && data.contains("meta") && data["meta"].is_object())
+            m_paginator->setMetaFrom(data["meta"].get<PageMeta>());
+        else if (hasData)
+            m_paginator->setMeta(std::nullopt);
+        m_paginator->setPage(m_source->page());
+        m_paginator->setLoading(loading);
+    }
     render(hasData ? &data : nullptr, loading);
 }
 
 bool ReportPage::showsError() const { return !m_error->isHidden(); }
 bool ReportPage::showsBody() const { return !m_body->isHidden(); }
 
-QString ReportPage::subtitleFor(const DateRange &range) const { return range.start + QStringLiteral(" → ") + range.end; }
+QString ReportPage::subtitleFor(const DateRange &range) const
+{
+    return m_options.ranged ? range.start + QStringLiteral(" → ") + range.end : QString();
+}
 
 QString ReportPage::money(double value) const { return fmtMoney(value, m_services.business().currencySymbol()); }
 
-QString ReportPage::rangeText() const { return m_state->range().start + QStringLiteral(" → ") + m_state->range().end; }
+QString ReportPage::rangeText() const
+{
+    return m_options.ranged ? m_state->range().start + QStringLiteral(" → ") + m_state->range().end : QString();
+}
 
 QString ReportPage::branchText() const { return m_filters->branchText(); }
 
@@ -118,9 +136,29 @@ ReportDocument ReportPage::document() const
     d.title = m_options.title;
     d.rangeText = rangeText();
     d.branchText = branchText();
-    d.fileStem = fileSlug(m_options.title) + QLatin1Char('-') + m_state->range().start + QLatin1Char('-') + m_state->range().end;
+    // A report with no range is a picture of today.
+    d.fileStem = fileSlug(m_options.title) + QLatin1Char('-') +
+                 (m_options.ranged ? m_state->range().start + QLatin1Char('-') + m_state->range().end
+                                   : iso(localDate(*m_services.clock)));
     d.sections = exportSections();
     return d;
+}
+
+DataTable *ReportPage::addTable(DataTableModel *model, const QString &emptyLabel)
+{
+    m_table = new DataTable(m_body);
+    m_table->setModel(model);
+    m_table->setEmptyLabel(emptyLabel);
+    m_table->setMinimumHeight(260);
+    m_bodyLayout->addWidget(m_table);
+    if (m_options.paged) {
+        m_paginator = new Paginator(m_body);
+        m_bodyLayout->addWidget(m_paginator);
+        connect(m_paginator, &Paginator::pageRequested, this, [this](qint64 page) {
+            if (m_source) m_source->setPage(page);
+        });
+    }
+    return m_table;
 }
 
 QList<ReportKpi *> ReportPage::addKpiRow(const std::vector<const char *> &labels)

@@ -16,6 +16,9 @@ class QVBoxLayout;
 
 namespace tdx {
 
+class DataTable;
+class DataTableModel;
+class Paginator;
 class ReportKpi;
 
 class CacheBadge;
@@ -36,7 +39,8 @@ public:
         QString title;
         QString scopeName;  // first part of the offline scope: "pl", "tax" ...
         ReportSource::Fetcher fetcher;
-        bool paged = false;
+        bool paged = false;     // the read asks for one page at a time; addTable() adds the pager
+        bool ranged = true;     // false: no date range, only the branch (and no default subtitle)
         bool showBranch = true;
         Errors errors = Errors::ReplaceBody;
     };
@@ -53,6 +57,9 @@ public:
     // The export's outcome: where the file went, or why it could not be written.
     QLabel *exportMessage() const { return m_exportMessage; }
     QWidget *body() const { return m_body; }
+    // The table added by addTable(), and on a paged report the pager under it; null before.
+    DataTable *table() const { return m_table; }
+    Paginator *paginator() const { return m_paginator; }
     bool showsError() const;
     bool showsBody() const;
 
@@ -70,6 +77,10 @@ protected:
     QVBoxLayout *bodyLayout() const { return m_bodyLayout; }
     // A row of key-figure cards of equal width, one per label, added to the body.
     QList<ReportKpi *> addKpiRow(const std::vector<const char *> &labels);
+    // The report's table of rows (the model is not owned), with its empty label. The page keeps
+    // its loading state; on a paged report the pager under it follows the data's `meta` and
+    // moves the read to the page asked for.
+    DataTable *addTable(DataTableModel *model, const QString &emptyLabel);
     void start();
     // `data`: the report's data, or null while loading or after a failure with nothing to show.
     virtual void render(const Json *data, bool loading) = 0;
@@ -94,6 +105,8 @@ private:
     ErrorState *m_error;
     QWidget *m_body;
     QVBoxLayout *m_bodyLayout;
+    DataTable *m_table = nullptr;
+    Paginator *m_paginator = nullptr;
 };
 
 } // namespace tdx
