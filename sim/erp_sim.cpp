@@ -109,6 +109,7 @@ struct ErpSim::Impl {
         registerCatalogRoutes(router);
         registerLocationAdminRoutes(router);
         registerFelRoutes(router);
+        registerStockReportRoutes(router);
     }
 
     void record(const httplib::Request &req)

@@ -21,5 +21,6 @@ void registerCatalogRoutes(Router &router);   // products, stock, taxonomy, bran
 void registerLocationAdminRoutes(Router &router);  // branch edit, invoice schemes and layouts
 void registerReportRoutes(Router &router);    // reports: income statement, purchases and sales, taxes, expenses
 void registerFelRoutes(Router &router);       // the tax authority's NIT lookup
+void registerStockReportRoutes(Router &router);  // reports: stock adjustments, best sellers
 
 }  // namespace tdx::sim

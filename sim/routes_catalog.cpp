@@ -640,7 +640,8 @@ void registerCatalogRoutes(Router &router)
                                     {"location_id", loc},
                                     {"location_name", l ? l->name : ""},
                                     {"category_name", cat ? Json(cat->name) : Json(nullptr)},
-                                    {"alert_quantity", decimal(p.alertQuantity)},
+                                    {"alert_quantity", s.productsWithoutAlert.count(p.id) ? Json(nullptr)
+                                                                                          : Json(decimal(p.alertQuantity))},
                                     {"stock", decimal(it->second)},
                                     {"total_sold", decimal(soldIt == sold.end() ? 0 : soldIt->second)},
                                     {"unit_price", decimal(v.sellPriceIncTax)},

@@ -5,6 +5,7 @@
 #include "sim/json.h"
 
 #include <map>
+#include <set>
 #include <optional>
 #include <string>
 #include <vector>
@@ -390,6 +391,9 @@ struct State {
     // Quantity on hand of stock-tracked variations: (variation id, location id) -> qty. A
     // missing entry means the variation was never stocked at that branch.
     std::map<std::pair<int, int>, double> stock;
+    // Products whose alert level the stock report sends as null, as the ERP does for one never
+    // set (the catalog keeps 0 for it). Tests set it.
+    std::set<int> productsWithoutAlert;
     int nextProductId = 1;
     int nextVariationId = 1;
     int nextCategoryId = 1;
