@@ -103,6 +103,7 @@ struct ErpSim::Impl {
         registerPurchaseRoutes(router);
         registerExpenseRoutes(router);
         registerReportRoutes(router);
+        registerLineReportRoutes(router);
         registerStockMoveRoutes(router);
         registerContactRoutes(router);
         registerUserRoutes(router);

@@ -20,6 +20,7 @@ void registerUserRoutes(Router &router);      // the business's users
 void registerCatalogRoutes(Router &router);   // products, stock, taxonomy, branches, payment methods
 void registerLocationAdminRoutes(Router &router);  // branch edit, invoice schemes and layouts
 void registerReportRoutes(Router &router);    // reports: income statement, purchases and sales, taxes, expenses
+void registerLineReportRoutes(Router &router);  // paged reports: product lines, purchase and sale payments
 void registerFelRoutes(Router &router);       // the tax authority's NIT lookup
 void registerStockReportRoutes(Router &router);  // reports: stock adjustments, best sellers
 

@@ -1,6 +1,7 @@
 #include "features/reports/report_catalogue.h"
 
 #include "features/reports/expense_report.h"
+#include "features/reports/line_reports.h"
 #include "features/reports/profit_loss_report.h"
 #include "features/reports/purchase_sell_report.h"
 #include "features/reports/tax_report.h"
@@ -27,10 +28,13 @@ const std::vector<ReportEntry> &reportCatalogue()
             e("Ventas y compras", "purchase-sell", "Compra y venta", "Resumen de compras contra ventas", "compare_arrows",
               &makePurchaseSellReport),
             e("Ventas y compras", "product-purchase", "Informe de compra del producto", "Compras desglosadas por artículo",
-              "shopping_cart"),
-            e("Ventas y compras", "product-sell", "Informe de venta del producto", "Ventas desglosadas por artículo", "sell"),
-            e("Ventas y compras", "purchase-payment", "Informe de pago de compra", "Pagos realizados a proveedores", "outbound"),
-            e("Ventas y compras", "sell-payment", "Informe de pago de ventas", "Pagos recibidos de clientes", "point_of_sale"),
+              "shopping_cart", &makeProductPurchaseReport),
+            e("Ventas y compras", "product-sell", "Informe de venta del producto", "Ventas desglosadas por artículo", "sell",
+              &makeProductSellReport),
+            e("Ventas y compras", "purchase-payment", "Informe de pago de compra", "Pagos realizados a proveedores", "outbound",
+              &makePurchasePaymentReport),
+            e("Ventas y compras", "sell-payment", "Informe de pago de ventas", "Pagos recibidos de clientes", "point_of_sale",
+              &makeSellPaymentReport),
             e("Clientes y equipo", "customer-supplier", "Proveedor y cliente", "Saldos y movimientos por contacto", "contacts"),
             e("Clientes y equipo", "customer-group", "Grupos de clientes", "Ventas por grupo de clientes", "groups"),
             e("Clientes y equipo", "sales-representative", "Agente comercial", "Ventas y gastos del periodo", "badge"),
