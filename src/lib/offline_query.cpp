@@ -8,7 +8,7 @@
 namespace tdx {
 
 namespace {
-Json envelope(Json data, bool fromCache, std::int64_t savedAt)
+Json makeEnvelope(Json data, bool fromCache, std::int64_t savedAt)
 {
     return Json{{"data", std::move(data)}, {"fromCache", fromCache}, {"savedAt", savedAt}};
 }
@@ -34,17 +34,38 @@ QCoro::Task<Json> fetchWithSnapshot(OfflineDb *db, QString scope, std::optional<
     if (dbAlive.expired()) throw OfflineError();
     if (!offline) {
         db->cache(scope, tenant, data);
-        co_return envelope(std::move(data), false, db->clock().nowMs());
+        co_return makeEnvelope(std::move(data), false, db->clock().nowMs());
     }
     std::optional<Snapshot> snapshot = db->read(scope, tenant);
     if (!snapshot) throw OfflineError();
-    co_return envelope(std::move(snapshot->data), true, snapshot->savedAt);
+    co_return makeEnvelope(std::move(snapshot->data), true, snapshot->savedAt);
 }
 
 const Json *OfflineQuery::envelope() const
 {
-    if (!hasData() || !m_observer->data().is_object()) return nullptr;
-    return &m_observer->data();
+    if (m_observer && m_observer->hasData()) return m_observer->data().is_object() ? &m_observer->data() : nullptr;
+    return showsStandIn() ? &*m_standIn : nullptr;
+}
+
+bool OfflineQuery::showsStandIn() const
+{
+    return m_standIn && m_observer && !m_observer->hasData() && !m_observer->isError();
+}
+
+void OfflineQuery::showSnapshotWhileLoading()
+{
+    if (!m_observer || m_observer->hasData() || m_observer->isError() || !m_observer->isFetching()) return;
+    std::optional<Snapshot> snapshot = m_db->read(m_scope, m_tenant);
+    if (!snapshot) return;
+    m_standIn = makeEnvelope(std::move(snapshot->data), true, snapshot->savedAt);
+    emit changed();
+}
+
+void OfflineQuery::settle()
+{
+    // Once the read has answered (data or failure) the stand-in has done its work; a later
+    // retry shows its own loading state rather than the old snapshot again.
+    if (m_standIn && m_observer && (m_observer->hasData() || m_observer->isError())) m_standIn.reset();
 }
 
 Json OfflineQuery::data() const
@@ -86,6 +107,9 @@ OfflineQuery *OfflineQuery::create(QueryClient &client, OfflineDb &db, const Ses
 {
     const std::optional<QString> tenant = session.tenant();
     auto *query = new OfflineQuery(owner);
+    query->m_db = &db;
+    query->m_scope = scope;
+    query->m_tenant = tenant;
     QueryOptions options;
     options.enabled = enabled;
     options.retry = 0;
@@ -94,7 +118,10 @@ OfflineQuery *OfflineQuery::create(QueryClient &client, OfflineDb &db, const Ses
         offlineQueryKey(scope, tenant),
         [db = &db, scope, tenant, fetcher = std::move(fetcher)] { return fetchWithSnapshot(db, scope, tenant, fetcher); },
         query, options);
-    QObject::connect(query->m_observer, &QueryObserver::changed, query, &OfflineQuery::changed);
+    QObject::connect(query->m_observer, &QueryObserver::changed, query, [query] {
+        query->settle();
+        emit query->changed();
+    });
     return query;
 }
 

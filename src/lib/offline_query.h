@@ -31,12 +31,12 @@ QCoro::Task<Json> fetchWithSnapshot(OfflineDb *db, QString scope, std::optional<
 class OfflineQuery : public QObject {
     Q_OBJECT
 public:
-    // True while the first fetch of an entry without data runs.
-    bool isLoading() const { return m_observer && m_observer->isLoading(); }
+    // True while the first fetch of an entry without data runs (and no snapshot stands in).
+    bool isLoading() const { return m_observer && m_observer->isLoading() && !showsStandIn(); }
     bool isFetching() const { return m_observer && m_observer->isFetching(); }
     bool isError() const { return m_observer && m_observer->isError(); }
     std::exception_ptr error() const { return m_observer ? m_observer->error() : nullptr; }
-    bool hasData() const { return m_observer && m_observer->hasData(); }
+    bool hasData() const { return (m_observer && m_observer->hasData()) || showsStandIn(); }
     // The dataset itself (null when none).
     Json data() const;
     // The data shown came from the snapshot store, not the network.
@@ -45,6 +45,14 @@ public:
     std::optional<std::int64_t> savedAt() const;
     void refetch();
     QueryObserver *observer() const { return m_observer; }
+
+    // Shows the saved snapshot of this scope (fromCache true) while the first read is still out,
+    // so a screen opened without a connection paints at once instead of after the read's
+    // retries. The read's answer replaces it; a failure drops it, so a refusal still shows as
+    // the error it is. Does nothing when the cache already has data or there is no snapshot.
+    void showSnapshotWhileLoading();
+    // The data shown is that stand-in snapshot: the read has not answered yet.
+    bool showsStandIn() const;
 
     // See offlineQuery().
     static OfflineQuery *create(QueryClient &client, OfflineDb &db, const Session &session, const QString &scope,
@@ -56,7 +64,13 @@ signals:
 private:
     explicit OfflineQuery(QObject *owner) : QObject(owner) {}
     const Json *envelope() const;
+    void settle();
+
     QPointer<QueryObserver> m_observer;
+    OfflineDb *m_db = nullptr;
+    QString m_scope;
+    std::optional<QString> m_tenant;
+    std::optional<Json> m_standIn;  // an envelope like the cache's
 };
 
 // Observes the offline query of `scope` for the session's tenant; dies with `owner`.

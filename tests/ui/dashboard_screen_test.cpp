@@ -168,9 +168,17 @@ TEST_F(DashboardScreenTest, AStartWithoutTheServerShowsTheLastFiguresButARefusal
     sim.addFault(sim::Fault::drop("/", {}));
     restart();
     {
+        // The saved figures paint as the screen opens, while the read still waits out its retries.
         auto screen = open();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->query()->hasData(); }));
+        ASSERT_TRUE(screen->query()->hasData());
+        EXPECT_TRUE(screen->query()->showsStandIn());
+        EXPECT_EQ(screen->kpi(QStringLiteral("Ventas de hoy"))->valueText(), QStringLiteral("Q 80.00"));
+        EXPECT_EQ(screen->offlineBadge()->text(), QStringLiteral("Actualizando · datos guardados"));
+        // Once the read has failed for lack of a connection they stay, marked as such.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->query()->showsStandIn(); }));
+        EXPECT_TRUE(screen->query()->hasData());
         EXPECT_TRUE(screen->offlineBadge()->isVisible());
+        EXPECT_EQ(screen->offlineBadge()->text(), QStringLiteral("Sin conexión · datos guardados"));
         EXPECT_EQ(screen->kpi(QStringLiteral("Ventas de hoy"))->valueText(), QStringLiteral("Q 80.00"));
         shoot(*screen, QStringLiteral("dashboard-offline"));
     }
@@ -183,6 +191,7 @@ TEST_F(DashboardScreenTest, AStartWithoutTheServerShowsTheLastFiguresButARefusal
         auto screen = open();
         ASSERT_TRUE(QTest::qWaitFor([&] { return screen->errorLabel()->isVisible(); }));
         EXPECT_EQ(screen->errorLabel()->text(), QStringLiteral("Tu usuario no tiene permiso para ver estos datos."));
+        EXPECT_FALSE(screen->query()->hasData()) << "the snapshot only stands in until the read answers";
         sim.clearFaults();
         screen->retryButton()->click();
         EXPECT_TRUE(QTest::qWaitFor([&] { return screen->query()->hasData() && !screen->errorLabel()->isVisible(); }));

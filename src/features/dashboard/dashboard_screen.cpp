@@ -137,6 +137,9 @@ DashboardScreen::DashboardScreen(AppContext &ctx, QWidget *parent) : QWidget(par
                            },
                            this);
     connect(m_query, &OfflineQuery::changed, this, &DashboardScreen::refresh);
+    // The saved figures show at once while the read is out: without a connection it takes the
+    // read's retries to find out.
+    m_query->showSnapshotWhileLoading();
     connect(m_retry, &QPushButton::clicked, m_query, &OfflineQuery::refetch);
     refresh();
 }
@@ -158,6 +161,8 @@ void DashboardScreen::refresh()
     m_errorCard->setVisible(failed);
     m_panel->setVisible(!failed);
     m_offline->setVisible(hasData && m_query->fromCache());
+    m_offline->setText(m_query->showsStandIn() ? QStringLiteral("Actualizando · datos guardados")
+                                               : QStringLiteral("Sin conexión · datos guardados"));
     if (failed) {
         m_errorText->setText(dashboardErrorText(m_query->error()));
         return;
