@@ -131,11 +131,11 @@ TEST_F(ReportsTest, CatalogueListsTheSeventeenReportsAndRoutesToThem)
     EXPECT_EQ(ctx->router->path(), QStringLiteral("/reports"));
     ASSERT_TRUE(screen.catalogue());
 
-    // A report not built yet says so; an unknown child route lands on the catalogue.
+    // A child route opens its report; an unknown one lands on the catalogue.
     ctx->router->navigate(QStringLiteral("/reports/stock"));
-    auto *soon = qobject_cast<ComingSoonReport *>(screen.current());
-    ASSERT_TRUE(soon);
-    EXPECT_EQ(soon->header()->title(), QStringLiteral("Informe de stock"));
+    auto *stock = qobject_cast<ReportPage *>(screen.current());
+    ASSERT_TRUE(stock);
+    EXPECT_EQ(stock->header()->title(), QStringLiteral("Informe de stock"));
     ctx->router->navigate(QStringLiteral("/reports/no-such-report"));
     EXPECT_EQ(ctx->router->path(), QStringLiteral("/reports"));
     EXPECT_TRUE(screen.catalogue());

@@ -54,6 +54,13 @@ void ReportHeader::addControl(QWidget *control)
     m_controls->addWidget(control, 0, Qt::AlignVCenter);
 }
 
+void ReportHeader::insertControl(QWidget *control, QWidget *before)
+{
+    const int at = before ? m_controls->indexOf(before) : -1;
+    control->setParent(this);
+    m_controls->insertWidget(at, control, 0, Qt::AlignVCenter);
+}
+
 QString ReportHeader::title() const { return m_title->text(); }
 QString ReportHeader::subtitle() const { return m_subtitle->text(); }
 

@@ -17,6 +17,8 @@ public:
     void setSubtitle(const QString &subtitle);
     // Adds a control at the right, after those already there.
     void addControl(QWidget *control);
+    // Adds a control just before `before` (one already added), or at the end without it.
+    void insertControl(QWidget *control, QWidget *before);
 
     QString title() const;
     QString subtitle() const;

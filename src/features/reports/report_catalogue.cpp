@@ -1,10 +1,14 @@
 #include "features/reports/report_catalogue.h"
 
+#include "features/reports/articles_report.h"
 #include "features/reports/expense_report.h"
 #include "features/reports/line_reports.h"
 #include "features/reports/profit_loss_report.h"
 #include "features/reports/purchase_sell_report.h"
+#include "features/reports/stock_adjustment_report.h"
+#include "features/reports/stock_report.h"
 #include "features/reports/tax_report.h"
+#include "features/reports/trending_report.h"
 
 namespace tdx {
 
@@ -21,10 +25,13 @@ const std::vector<ReportEntry> &reportCatalogue()
               &makeProfitLossReport),
             e("Financiero", "tax", "Informe fiscal", "Impuestos de compras y ventas", "receipt_long", &makeTaxReport),
             e("Financiero", "expense", "Informe de gastos", "Gastos por categoría y periodo", "payments", &makeExpenseReport),
-            e("Inventario", "stock", "Informe de stock", "Existencias y valor de inventario", "inventory_2"),
-            e("Inventario", "stock-adjustment", "Informe de ajuste de stock", "Ajustes de inventario registrados", "tune"),
-            e("Inventario", "trending", "Productos de tendencia", "Los más vendidos por periodo", "local_fire_department"),
-            e("Inventario", "articles", "Informe de artículos", "Catálogo con precios y existencias", "list_alt"),
+            e("Inventario", "stock", "Informe de stock", "Existencias y valor de inventario", "inventory_2", &makeStockReport),
+            e("Inventario", "stock-adjustment", "Informe de ajuste de stock", "Ajustes de inventario registrados", "tune",
+              &makeStockAdjustmentReport),
+            e("Inventario", "trending", "Productos de tendencia", "Los más vendidos por periodo", "local_fire_department",
+              &makeTrendingReport),
+            e("Inventario", "articles", "Informe de artículos", "Catálogo con precios y existencias", "list_alt",
+              &makeArticlesReport),
             e("Ventas y compras", "purchase-sell", "Compra y venta", "Resumen de compras contra ventas", "compare_arrows",
               &makePurchaseSellReport),
             e("Ventas y compras", "product-purchase", "Informe de compra del producto", "Compras desglosadas por artículo",
