@@ -12,20 +12,20 @@
 
 namespace tdx {
 
-LineReport::LineReport(AppContext &ctx, Spec spec, QWidget *parent)
+LineReport::LineReport(AppContext &ctx, Definition definition, QWidget *parent)
     : ReportPage(ctx,
-                 {.title = spec.title, .scopeName = spec.scopeName, .fetcher = spec.fetcher, .paged = true,
+                 {.title = definition.title, .scopeName = definition.scopeName, .fetcher = definition.fetcher, .paged = true,
                   .errors = Errors::ReplaceBody},
                  parent),
-      m_spec(std::move(spec))
+      m_def(std::move(definition))
 {
-    setObjectName(m_spec.objectName);
+    setObjectName(m_def.objectName);
 }
 
 void LineReport::install(DataTableModel *model)
 {
     m_model = model;
-    addTable(model, m_spec.emptyLabel);
+    addTable(model, m_def.emptyLabel);
     start();
 }
 
@@ -49,9 +49,9 @@ std::vector<ReportSection> LineReport::exportSections() const
     if (m_meta && m_meta->last_page > 1)
         title = QStringLiteral("Página %1 de %2").arg(m_meta->current_page).arg(m_meta->last_page);
     ReportSection section = sectionFromModel(*m_model, title);
-    section.emptyText = m_spec.emptyLabel;
+    section.emptyText = m_def.emptyLabel;
     for (auto &row : section.rows)
-        for (int c : m_spec.quantityColumns)
+        for (int c : m_def.quantityColumns)
             if (c >= 0 && std::size_t(c) < row.size() && row[std::size_t(c)].number) {
                 const double q = *row[std::size_t(c)].number;
                 row[std::size_t(c)].decimals = q == std::floor(q) ? 0 : 3;

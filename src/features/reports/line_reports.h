@@ -16,7 +16,7 @@ struct AppContext;
 class LineReport : public ReportPage {
     Q_OBJECT
 public:
-    struct Spec {
+    struct Definition {
         QString objectName;  // "ProductSellReport" …
         QString title;
         QString scopeName;
@@ -29,9 +29,9 @@ public:
     // A report over rows of type Row: `columnsOf(report)` gives its columns (they may read the
     // report's money format).
     template <typename Row, typename ColumnsOf>
-    static LineReport *create(AppContext &ctx, Spec spec, ColumnsOf columnsOf, QWidget *parent)
+    static LineReport *create(AppContext &ctx, Definition definition, ColumnsOf columnsOf, QWidget *parent)
     {
-        auto *report = new LineReport(ctx, std::move(spec), parent);
+        auto *report = new LineReport(ctx, std::move(definition), parent);
         auto *model = new RecordTableModel<Row>(columnsOf(*report), {}, report);
         report->m_fill = [model](const Json *data) {
             model->setRows(data ? pagedOf<Row>(*data).data : std::vector<Row>{});
@@ -50,10 +50,10 @@ protected:
     std::vector<ReportSection> exportSections() const override;
 
 private:
-    LineReport(AppContext &ctx, Spec spec, QWidget *parent);
+    LineReport(AppContext &ctx, Definition definition, QWidget *parent);
     void install(DataTableModel *model);
 
-    Spec m_spec;
+    Definition m_def;
     DataTableModel *m_model = nullptr;
     std::function<void(const Json *)> m_fill;
     std::optional<PageMeta> m_meta;
