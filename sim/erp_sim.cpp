@@ -111,6 +111,7 @@ struct ErpSim::Impl {
         registerLocationAdminRoutes(router);
         registerFelRoutes(router);
         registerStockReportRoutes(router);
+        registerTeamReportRoutes(router);
     }
 
     void record(const httplib::Request &req)

@@ -23,5 +23,6 @@ void registerReportRoutes(Router &router);    // reports: income statement, purc
 void registerLineReportRoutes(Router &router);  // paged reports: product lines, purchase and sale payments
 void registerFelRoutes(Router &router);       // the tax authority's NIT lookup
 void registerStockReportRoutes(Router &router);  // reports: stock adjustments, best sellers
+void registerTeamReportRoutes(Router &router);  // reports: contacts, customer groups, sales totals, registers, activity
 
 }  // namespace tdx::sim
