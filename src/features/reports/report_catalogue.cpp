@@ -1,5 +1,8 @@
 #include "features/reports/report_catalogue.h"
 
+#include "features/reports/activity_log_report.h"
+#include "features/reports/customer_group_report.h"
+#include "features/reports/customer_supplier_report.h"
 #include "features/reports/articles_report.h"
 #include "features/reports/expense_report.h"
 #include "features/reports/line_reports.h"
@@ -7,6 +10,8 @@
 #include "features/reports/purchase_sell_report.h"
 #include "features/reports/stock_adjustment_report.h"
 #include "features/reports/stock_report.h"
+#include "features/reports/register_report_screen.h"
+#include "features/reports/sales_representative_report.h"
 #include "features/reports/tax_report.h"
 #include "features/reports/trending_report.h"
 
@@ -42,12 +47,16 @@ const std::vector<ReportEntry> &reportCatalogue()
               &makePurchasePaymentReport),
             e("Ventas y compras", "sell-payment", "Informe de pago de ventas", "Pagos recibidos de clientes", "point_of_sale",
               &makeSellPaymentReport),
-            e("Clientes y equipo", "customer-supplier", "Proveedor y cliente", "Saldos y movimientos por contacto", "contacts"),
-            e("Clientes y equipo", "customer-group", "Grupos de clientes", "Ventas por grupo de clientes", "groups"),
-            e("Clientes y equipo", "sales-representative", "Agente comercial", "Ventas y gastos del periodo", "badge"),
+            e("Clientes y equipo", "customer-supplier", "Proveedor y cliente", "Saldos y movimientos por contacto", "contacts",
+              &makeCustomerSupplierReport),
+            e("Clientes y equipo", "customer-group", "Grupos de clientes", "Ventas por grupo de clientes", "groups",
+              &makeCustomerGroupReport),
+            e("Clientes y equipo", "sales-representative", "Agente comercial", "Ventas y gastos del periodo", "badge",
+              &makeSalesRepresentativeReport),
             e("Clientes y equipo", "register", "Registrar informe", "Cajas registradoras y sus totales",
-              "account_balance_wallet"),
-            e("Clientes y equipo", "activity-log", "Registro de actividades", "Bitácora de acciones del sistema", "history"),
+              "account_balance_wallet", &makeRegisterReport),
+            e("Clientes y equipo", "activity-log", "Registro de actividades", "Bitácora de acciones del sistema", "history",
+              &makeActivityLogReport),
         };
     }();
     return entries;
