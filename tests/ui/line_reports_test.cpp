@@ -366,6 +366,8 @@ TEST_F(LineReportsTest, NarrowWindowsHideTheirColumns)
         for (int col = 0; col < report->model()->columnCount(); ++col)
             if (!report->table()->view()->isColumnHidden(col)) shown << report->model()->headerData(col, Qt::Horizontal).toString();
         EXPECT_EQ(shown, c.shown);
+        if (c.width == 600 && std::string(c.slug) == "sell-payment")
+            shoot(*report.window, QStringLiteral("reports-sell-payment-narrow"));
         // Widening the same window brings every column back.
         report.window->resize(1280, 820);
         const auto allShown = [&] {
