@@ -15,9 +15,11 @@
 #include "components/ui/theme_colors.h"
 #include "core/app_context.h"
 #include "features/reports/activity_log_report.h"
+#include "features/reports/coming_soon_report.h"
 #include "features/reports/customer_group_report.h"
 #include "features/reports/customer_supplier_report.h"
 #include "features/reports/register_report_screen.h"
+#include "features/reports/reports_screen.h"
 #include "features/reports/report_cell_delegates.h"
 #include "features/reports/sales_representative_report.h"
 #include "lib/money_format.h"
@@ -489,4 +491,26 @@ TEST_F(TeamReportsTest, TheContactsExportCarriesNamesAndPlainFigures)
     EXPECT_TRUE(lines.contains(QStringLiteral("Contacto,Compras,Ventas,Saldo (por cobrar)"))) << lines.join('|').toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("\"Rosa Méndez, Insumos del Sur, S.A.\",0.00,0.00,-25.00"))) << lines.join('|').toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("Carlos Ramírez,0.00,1234.50,1234.50"))) << lines.join('|').toStdString();
+}
+
+TEST_F(TeamReportsTest, EachTileOfTheSectionOpensItsReport)
+{
+    ReportsScreen screen(*ctx);
+    screen.resize(1200, 820);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    const std::vector<std::pair<const char *, const char *>> routes{
+        {"/reports/customer-supplier", "Informe de proveedor y cliente"},
+        {"/reports/customer-group", "Informe de grupos de clientes"},
+        {"/reports/sales-representative", "Informe del agente comercial"},
+        {"/reports/register", "Registrar informe"},
+        {"/reports/activity-log", "Registro de actividades"},
+    };
+    for (const auto &[route, title] : routes) {
+        ctx->router->navigate(QString::fromLatin1(route));
+        auto *page = qobject_cast<ReportPage *>(screen.current());
+        ASSERT_TRUE(page) << route;
+        EXPECT_FALSE(qobject_cast<ComingSoonReport *>(page)) << route;
+        EXPECT_EQ(page->header()->title(), QString::fromUtf8(title)) << route;
+    }
 }

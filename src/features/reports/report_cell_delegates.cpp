@@ -72,7 +72,10 @@ void StatusChipDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     else if (font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() * 0.9);
     font.setWeight(QFont::DemiBold);
     const QFontMetrics fm(font);
-    const int width = std::min(rect.width(), fm.horizontalAdvance(text) + 2 * kChipPadX);
+    // A pixel to spare: shaped text can measure a fraction wider than its advance, and eliding
+    // to the exact advance would cut a label that fits.
+    const int needed = fm.horizontalAdvance(text) + 2 * kChipPadX + 2;
+    const int width = std::min(rect.width(), needed);
     const QRectF chip(rect.left(), rect.center().y() - kChipHeight / 2.0 + 0.5, width, kChipHeight);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
@@ -83,7 +86,7 @@ void StatusChipDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     painter->drawPath(path);
     painter->setFont(font);
     painter->setPen(colors.text);
-    painter->drawText(chip, Qt::AlignCenter, fm.elidedText(text, Qt::ElideRight, width - 2 * kChipPadX));
+    painter->drawText(chip, Qt::AlignCenter, width < needed ? fm.elidedText(text, Qt::ElideRight, width - 2 * kChipPadX) : text);
     painter->restore();
 }
 
