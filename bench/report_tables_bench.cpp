@@ -102,6 +102,7 @@ void BM_PagedReportPage(benchmark::State &state)
     DataTableModel *model = rig.report->model();
     for (auto _ : state) {
         // The rows changed: the table measures them again, then the whole page is painted.
+        emit model->layoutAboutToBeChanged();
         emit model->layoutChanged();
         const QPixmap picture = rig.report->grab();
         benchmark::DoNotOptimize(picture.cacheKey());
