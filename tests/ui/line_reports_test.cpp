@@ -26,6 +26,8 @@
 
 #include <QColor>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QScrollArea>
 #include <QTableView>
 #include <QTest>
@@ -463,4 +465,19 @@ TEST_F(LineReportsTest, TheCsvCarriesThePageOnScreenWithPlainNumbers)
     EXPECT_EQ(lines[header + 1], QStringLiteral("%1 23:55,FAC-PRUEBA,%2,Efectivo,-4.50").arg(today, csvField(who)));
     EXPECT_EQ(lines[header + 2], QStringLiteral("%1 23:55,FAC-PRUEBA,%2,cripto,9.50").arg(today, csvField(who)));
     EXPECT_EQ(lines[header + 3], QStringLiteral("%1 23:55,FAC-PRUEBA,%2,—,20.00").arg(today, csvField(who)));
+
+    // The PDF shows the amounts as the table does. (Text read back from the embedded font loses
+    // its hyphens and colons, so those are not compared.)
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) return;
+    const QString pdfPath = dir.path() + QStringLiteral("/pagos.pdf");
+    saveDialog->answer = pdfPath;
+    ASSERT_EQ(blockOn(report->exportBar()->exportPdf()), pdfPath);
+    if (const QString shots = qEnvironmentVariable("TDX_SHOTS_DIR"); !shots.isEmpty())
+        QFile::copy(pdfPath, shots + QStringLiteral("/reports-sell-payment.pdf"));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdfPath, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(20000));
+    const QString words = QString::fromUtf8(text.readAllStandardOutput());
+    for (const char *expected : {"Informe de pago de ventas", "PRUEBA", "Q 4.50 (devuelto)", "cripto", "Tarjeta"})
+        EXPECT_TRUE(words.contains(QString::fromUtf8(expected))) << expected << "\n" << words.toStdString();
 }
