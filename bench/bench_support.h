@@ -2,6 +2,7 @@
 // What the benchmark programs share: erp-sim in a forked child (its work is not counted against
 // the program measured), waiting on the event loop, the process's memory, and a credential store
 // that outlives one program as the OS's does.
+#include "host/host_paths.h"
 #include "host/secret_vault.h"
 #include "host/theme.h"
 #include "lib/config.h"
