@@ -14,10 +14,10 @@
 #include "components/ui/error_state.h"
 #include "components/ui/select.h"
 #include "core/app_context.h"
-#include "features/reports/coming_soon_report.h"
 #include "features/reports/expense_report.h"
 #include "features/reports/profit_loss_report.h"
 #include "features/reports/purchase_sell_report.h"
+#include "features/reports/report_catalogue.h"
 #include "features/reports/report_catalogue_page.h"
 #include "features/reports/reports_screen.h"
 #include "features/reports/tax_report.h"
@@ -131,11 +131,16 @@ TEST_F(ReportsTest, CatalogueListsTheSeventeenReportsAndRoutesToThem)
     EXPECT_EQ(ctx->router->path(), QStringLiteral("/reports"));
     ASSERT_TRUE(screen.catalogue());
 
-    // A child route opens its report; an unknown one lands on the catalogue.
-    ctx->router->navigate(QStringLiteral("/reports/stock"));
-    auto *stock = qobject_cast<ReportPage *>(screen.current());
-    ASSERT_TRUE(stock);
-    EXPECT_EQ(stock->header()->title(), QStringLiteral("Informe de stock"));
+    // Every child route opens a report of its own; an unknown one lands on the catalogue.
+    QStringList titles;
+    for (const ReportEntry &entry : reportCatalogue()) {
+        ctx->router->navigate(entry.path());
+        auto *page = qobject_cast<ReportPage *>(screen.current());
+        ASSERT_TRUE(page) << entry.path().toStdString();
+        EXPECT_EQ(ctx->router->path(), entry.path());
+        EXPECT_FALSE(titles.contains(page->header()->title())) << entry.path().toStdString();
+        titles << page->header()->title();
+    }
     ctx->router->navigate(QStringLiteral("/reports/no-such-report"));
     EXPECT_EQ(ctx->router->path(), QStringLiteral("/reports"));
     EXPECT_TRUE(screen.catalogue());

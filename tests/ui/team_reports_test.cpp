@@ -15,7 +15,6 @@
 #include "components/ui/theme_colors.h"
 #include "core/app_context.h"
 #include "features/reports/activity_log_report.h"
-#include "features/reports/coming_soon_report.h"
 #include "features/reports/customer_group_report.h"
 #include "features/reports/customer_supplier_report.h"
 #include "features/reports/register_report_screen.h"
@@ -510,7 +509,6 @@ TEST_F(TeamReportsTest, EachTileOfTheSectionOpensItsReport)
         ctx->router->navigate(QString::fromLatin1(route));
         auto *page = qobject_cast<ReportPage *>(screen.current());
         ASSERT_TRUE(page) << route;
-        EXPECT_FALSE(qobject_cast<ComingSoonReport *>(page)) << route;
         EXPECT_EQ(page->header()->title(), QString::fromUtf8(title)) << route;
     }
 }

@@ -21,7 +21,7 @@ const std::vector<ReportEntry> &reportCatalogue()
 {
     static const std::vector<ReportEntry> entries = [] {
         const auto e = [](const char *section, const char *slug, const char *title, const char *description,
-                          const char *icon, ReportMaker make = nullptr) {
+                          const char *icon, ReportMaker make) {
             return ReportEntry{QString::fromUtf8(section), QString::fromUtf8(slug), QString::fromUtf8(title),
                                QString::fromUtf8(description), QString::fromUtf8(icon), make};
         };

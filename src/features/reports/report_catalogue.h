@@ -1,7 +1,7 @@
 #pragma once
 // The seventeen reports in the catalogue's order: their section, title, description, route and
-// the screen that shows them. A report is plugged in by naming its screen's maker in its entry
-// (report_catalogue.cpp); an entry without one opens the "Próximamente" screen.
+// the screen that shows them. A report is plugged in by adding its entry, with its screen's maker,
+// to report_catalogue.cpp.
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -19,7 +19,7 @@ struct ReportEntry {
     QString title;
     QString description;
     QString icon;  // a Material icon name
-    ReportMaker make = nullptr;
+    ReportMaker make;
 
     QString path() const { return QStringLiteral("/reports/") + slug; }
 };

@@ -2,7 +2,6 @@
 
 #include "components/reports/report_header.h"
 #include "core/app_context.h"
-#include "features/reports/coming_soon_report.h"
 #include "features/reports/report_catalogue.h"
 #include "features/reports/report_catalogue_page.h"
 
@@ -55,7 +54,7 @@ void ReportsScreen::showPath(const QString &rawPath)
         next = page;
     } else {
         // Each visit starts afresh: "Este mes", all branches, page 1.
-        next = entry->make ? entry->make(m_ctx, this) : new ComingSoonReport(*entry, this);
+        next = entry->make(m_ctx, this);
         if (auto *header = next->findChild<ReportHeader *>())
             connect(header, &ReportHeader::backRequested, this, [this] { m_ctx.router->navigate(kBase); });
     }
