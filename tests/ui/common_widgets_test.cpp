@@ -388,10 +388,11 @@ TEST(DataTable, NarrowWindowsHideTheMarkedColumns)
 
 TEST(DataTable, TabularFiguresTakeTheSameWidth)
 {
-    const QFontMetrics fm(QApplication::font());
-    EXPECT_EQ(tabularWidth(fm, "Q 1,111.11"), tabularWidth(fm, "Q 8,808.08"));
-    EXPECT_EQ(tabularWidth(fm, "111"), tabularWidth(fm, "000"));
-    EXPECT_GE(tabularWidth(fm, "111"), fm.horizontalAdvance("111"));
+    const QFont font = QApplication::font();
+    const QFontMetrics fm(font);
+    EXPECT_EQ(tabularWidth(font, "Q 1,111.11"), tabularWidth(font, "Q 8,808.08"));
+    EXPECT_EQ(tabularWidth(font, "111"), tabularWidth(font, "000"));
+    EXPECT_GE(tabularWidth(font, "111"), fm.horizontalAdvance("111"));
 }
 
 // --- Modal -------------------------------------------------------------------------------------

@@ -2,7 +2,9 @@
 
 #include "components/ui/theme_colors.h"
 
+#include <QHash>
 #include <QPainter>
+#include <QPixmap>
 #include <algorithm>
 #include <cmath>
 
@@ -26,11 +28,38 @@ QRect ShareBarDelegate::barRect(const QRect &cell, int textWidth, double fractio
     return track;
 }
 
+namespace {
+
+// A bar with round ends, antialiased once per width, colour and pixel ratio and then only copied:
+// a column of bars repaints at the cost of its figures.
+QPixmap capsule(int width, const QColor &colour, qreal ratio)
+{
+    static QHash<QString, QPixmap> cache;
+    if (cache.size() > 2048) cache.clear();
+    const QString key = QStringLiteral("%1:%2:%3").arg(width).arg(colour.rgba()).arg(ratio);
+    auto it = cache.find(key);
+    if (it != cache.end()) return *it;
+    const int height = ShareBarDelegate::kBarHeight;
+    QPixmap pixmap(QSize(int(std::ceil(width * ratio)), int(std::ceil(height * ratio))));
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    const qreal radius = height / 2.0;
+    p.drawRoundedRect(QRectF(0, 0, width, height), radius, radius);
+    p.end();
+    return *cache.insert(key, pixmap);
+}
+
+} // namespace
+
 int ShareBarDelegate::textWidth(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    QStyleOptionViewItem opt = option;
-    initStyleOption(&opt, index);
-    return tabularWidth(QFontMetrics(opt.font), opt.text);
+    // The cell's own font and text, without building the whole style option again.
+    const QVariant font = index.data(Qt::FontRole);
+    return tabularWidth(font.isValid() ? font.value<QFont>() : option.font, index.data(Qt::DisplayRole).toString());
 }
 
 QRect ShareBarDelegate::trackRect(const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -50,17 +79,9 @@ void ShareBarDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     const QRect track = trackRect(option.rect, text);
     if (track.isEmpty()) return;
     const QRect bar = barRect(option.rect, text, index.data(FractionRole).toDouble());
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(Qt::NoPen);
-    const qreal radius = kBarHeight / 2.0;
-    painter->setBrush(theme::kBorder);
-    painter->drawRoundedRect(QRectF(track), radius, radius);
-    if (bar.width() > 0) {
-        painter->setBrush(theme::kAccent);
-        painter->drawRoundedRect(QRectF(bar), radius, radius);
-    }
-    painter->restore();
+    painter->drawPixmap(track.topLeft(), capsule(track.width(), theme::kBorder, painter->device()->devicePixelRatioF()));
+    if (bar.width() > 0)
+        painter->drawPixmap(bar.topLeft(), capsule(bar.width(), theme::kAccent, painter->device()->devicePixelRatioF()));
 }
 
 QSize ShareBarDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -1,6 +1,8 @@
 #include "components/ui/numeric_delegate.h"
 
 #include <QApplication>
+#include <QHash>
+#include <QStaticText>
 #include <QPainter>
 #include <QStyle>
 
@@ -8,10 +10,34 @@ namespace tdx {
 
 namespace {
 
-int digitAdvance(const QFontMetrics &fm)
+// One shaped piece of a figure and its advance. Figures repeat the same few pieces ("Q ", ".",
+// the digits), so each is shaped once per font instead of once per cell and repaint.
+struct Piece {
+    QStaticText text;
+    int advance = 0;
+};
+
+const Piece &pieceFor(const QFont &font, const QFontMetrics &metrics, const QString &text)
+{
+    static QHash<QString, Piece> cache;
+    if (cache.size() > 4096) cache.clear();
+    const QString key = font.key() + QChar(0x1f) + text;
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        Piece piece;
+        piece.text.setText(text);
+        piece.text.setTextFormat(Qt::PlainText);
+        piece.text.prepare(QTransform(), font);
+        piece.advance = metrics.horizontalAdvance(text);
+        it = cache.insert(key, piece);
+    }
+    return *it;
+}
+
+int digitAdvance(const QFont &font, const QFontMetrics &fm)
 {
     int widest = 0;
-    for (char c = '0'; c <= '9'; ++c) widest = std::max(widest, fm.horizontalAdvance(QLatin1Char(c)));
+    for (char c = '0'; c <= '9'; ++c) widest = std::max(widest, pieceFor(font, fm, QString(QLatin1Char(c))).advance);
     return widest;
 }
 
@@ -33,32 +59,39 @@ void forEachPiece(const QString &text, Fn fn)
     if (runStart >= 0) fn(text.mid(runStart), false);
 }
 
-} // namespace
-
-int tabularWidth(const QFontMetrics &metrics, const QString &text)
+int tabularWidth(const QFont &font, const QFontMetrics &metrics, const QString &text)
 {
-    const int digit = digitAdvance(metrics);
+    const int digit = digitAdvance(font, metrics);
     int width = 0;
-    forEachPiece(text, [&](const QString &piece, bool isDigit) { width += isDigit ? digit : metrics.horizontalAdvance(piece); });
+    forEachPiece(text, [&](const QString &piece, bool isDigit) {
+        width += isDigit ? digit : pieceFor(font, metrics, piece).advance;
+    });
     return width;
 }
 
+} // namespace
+
+int tabularWidth(const QFont &font, const QString &text) { return tabularWidth(font, QFontMetrics(font), text); }
+
 void drawTabular(QPainter &painter, const QRect &rect, Qt::Alignment alignment, const QString &text)
 {
+    const QFont font = painter.font();
     const QFontMetrics fm = painter.fontMetrics();
-    const int digit = digitAdvance(fm);
-    const int width = tabularWidth(fm, text);
+    const int digit = digitAdvance(font, fm);
+    const int width = tabularWidth(font, fm, text);
     int x = rect.left();
     if (alignment & Qt::AlignRight) x = rect.right() + 1 - width;
     else if (alignment & Qt::AlignHCenter) x = rect.left() + (rect.width() - width) / 2;
-    const int baseline = rect.top() + (rect.height() - fm.height()) / 2 + fm.ascent();
-    forEachPiece(text, [&](const QString &piece, bool isDigit) {
+    // Static text is placed by its top: the baseline less the ascent.
+    const int top = rect.top() + (rect.height() - fm.height()) / 2;
+    forEachPiece(text, [&](const QString &run, bool isDigit) {
+        const Piece &piece = pieceFor(font, fm, run);
         if (isDigit) {
-            painter.drawText(QPoint(x + (digit - fm.horizontalAdvance(piece)) / 2, baseline), piece);
+            painter.drawStaticText(QPoint(x + (digit - piece.advance) / 2, top), piece.text);
             x += digit;
         } else {
-            painter.drawText(QPoint(x, baseline), piece);
-            x += fm.horizontalAdvance(piece);
+            painter.drawStaticText(QPoint(x, top), piece.text);
+            x += piece.advance;
         }
     });
 }
@@ -93,7 +126,7 @@ QSize NumericDelegate::sizeHint(const QStyleOptionViewItem &option, const QModel
     QSize s = QStyledItemDelegate::sizeHint(option, index);
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
-    const int tab = tabularWidth(QFontMetrics(opt.font), opt.text);
+    const int tab = tabularWidth(opt.font, opt.text);
     const int plain = QFontMetrics(opt.font).horizontalAdvance(opt.text);
     s.rwidth() += std::max(0, tab - plain);
     return s;

@@ -10,7 +10,7 @@ class QPainter;
 namespace tdx {
 
 // Width of `text` with every digit as wide as the widest one.
-int tabularWidth(const QFontMetrics &metrics, const QString &text);
+int tabularWidth(const QFont &font, const QString &text);
 // Draws `text` that way inside `rect`, aligned as `alignment` says (left, right or centre).
 void drawTabular(QPainter &painter, const QRect &rect, Qt::Alignment alignment, const QString &text);
 
