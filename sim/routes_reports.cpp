@@ -4,6 +4,7 @@
 // an expense without category) a period of the last month is a net loss with a tax credit.
 // Figures no record can produce (a gross profit above sales) are set by a test through
 // State::reportFigures, laid over the computed answer.
+#include "sim/report_period.h"
 #include "sim/routes.h"
 
 #include <cmath>
@@ -12,44 +13,11 @@
 namespace tdx::sim {
 namespace {
 
-double cents(double v) { return std::round(v * 100.0) / 100.0; }
-
-std::string money(double v)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.4f", cents(v));
-    return buf;
-}
-
-// The first ten characters of a transaction date within [start, end], both "YYYY-MM-DD".
-bool inRange(const std::string &date, const std::string &start, const std::string &end)
-{
-    const std::string day = date.substr(0, 10);
-    return (start.empty() || day >= start) && (end.empty() || day <= end);
-}
-
-// The period and branch of a report request.
-struct Period {
-    std::string start, end;
-    int location = 0;  // 0: every branch
-
-    explicit Period(const Call &call)
-        : start(call.query("start_date").value_or("")), end(call.query("end_date").value_or(""))
-    {
-        const std::optional<std::string> text = call.query("location_id");
-        location = text && !text->empty() ? std::atoi(text->c_str()) : 0;
-    }
-    bool covers(int locationId, const std::string &date) const
-    {
-        return (location == 0 || locationId == location) && inRange(date, start, end);
-    }
-};
-
-void requirePermission(const Call &call, const char *permission)
-{
-    const auto &perms = call.user().permissions;
-    if (std::find(perms.begin(), perms.end(), permission) == perms.end()) throw HttpError(403, "Unauthorized action.");
-}
+using reports::cents;
+using reports::inRange;
+using reports::money;
+using reports::Period;
+using reports::requirePermission;
 
 // The test's figures for `report`, member by member over the computed ones.
 Json withOverrides(const State &s, const std::string &report, Json computed)

@@ -3,6 +3,7 @@
 // end_date (against the transaction date, both inclusive), location_id; the best sellers also
 // take `limit` (a whole number from 1; absent or anything else: every product sold). A test may
 // lay figures over the adjustment totals through State::reportFigures["stock-adjustment"].
+#include "sim/report_period.h"
 #include "sim/routes.h"
 #include "sim/transaction_wire.h"
 
@@ -28,28 +29,8 @@ std::optional<int> wholeQuery(const Call &call, const char *name)
     return intOf(Json(*text));
 }
 
-// The period and branch of a report request; a date is compared by its first ten characters.
-struct Period {
-    std::string start, end;
-    int location = 0;  // 0: every branch
-
-    explicit Period(const Call &call)
-        : start(call.query("start_date").value_or("")), end(call.query("end_date").value_or("")),
-          location(wholeQuery(call, "location_id").value_or(0))
-    {
-    }
-    bool covers(int locationId, const std::string &date) const
-    {
-        const std::string day = date.substr(0, 10);
-        return (location == 0 || locationId == location) && (start.empty() || day >= start) && (end.empty() || day <= end);
-    }
-};
-
-void requirePermission(const Call &call, const char *permission)
-{
-    const auto &perms = call.user().permissions;
-    if (std::find(perms.begin(), perms.end(), permission) == perms.end()) throw HttpError(403, "Unauthorized action.");
-}
+using reports::Period;
+using reports::requirePermission;
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 // unless per_page says otherwise. The register and activity reports cover every branch in the
 // ERP's screens, but a location_id sent anyway still filters, as the ERP would: the request log is
 // where tests see whether the program sent one.
+#include "sim/report_period.h"
 #include "sim/routes.h"
 
 #include <algorithm>
@@ -15,42 +16,11 @@
 namespace tdx::sim {
 namespace {
 
-double cents(double v) { return std::round(v * 100.0) / 100.0; }
-
-std::string money(double v)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.4f", cents(v));
-    return buf;
-}
-
-bool inRange(const std::string &date, const std::string &start, const std::string &end)
-{
-    const std::string day = date.substr(0, 10);
-    return (start.empty() || day >= start) && (end.empty() || day <= end);
-}
-
-struct Period {
-    std::string start, end;
-    int location = 0;  // 0: every branch
-
-    explicit Period(const Call &call)
-        : start(call.query("start_date").value_or("")), end(call.query("end_date").value_or(""))
-    {
-        const std::optional<std::string> text = call.query("location_id");
-        location = text && !text->empty() ? std::atoi(text->c_str()) : 0;
-    }
-    bool covers(int locationId, const std::string &date) const
-    {
-        return (location == 0 || locationId == location) && inRange(date, start, end);
-    }
-};
-
-void requirePermission(const Call &call, const char *permission)
-{
-    const auto &perms = call.user().permissions;
-    if (std::find(perms.begin(), perms.end(), permission) == perms.end()) throw HttpError(403, "Unauthorized action.");
-}
+using reports::cents;
+using reports::inRange;
+using reports::money;
+using reports::Period;
+using reports::requirePermission;
 
 std::string textOf(const Json &record, const char *name)
 {
