@@ -1,6 +1,7 @@
 #pragma once
 // What the report endpoints share: the period and branch a request asks for, money as the ERP
-// writes it, and the permission a report needs.
+// writes it.
+#include "sim/route_helpers.h"
 #include "sim/routes.h"
 
 #include <algorithm>
@@ -14,7 +15,7 @@ namespace tdx::sim::reports {
 
 inline double cents(double v) { return std::round(v * 100.0) / 100.0; }
 
-inline std::string money(double v)
+inline std::string reportMoney(double v)
 {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.4f", cents(v));
@@ -45,10 +46,16 @@ struct Period {
     }
 };
 
-inline void requirePermission(const Call &call, const char *permission)
+// Sales carry IVA inside their prices; the sim books all of it as 12 %.
+constexpr double kIvaRate = 0.12;
+
+// Figures a test lays over a report (State::reportFigures) win over the computed ones.
+inline Json withOverrides(const State &s, const std::string &report, Json computed)
 {
-    const auto &perms = call.user().permissions;
-    if (std::find(perms.begin(), perms.end(), permission) == perms.end()) throw HttpError(403, "Unauthorized action.");
+    const auto it = s.reportFigures.find(report);
+    if (it == s.reportFigures.end() || !it->second.is_object()) return computed;
+    for (const auto &[name, value] : it->second.items()) computed[name] = value;
+    return computed;
 }
 
 } // namespace tdx::sim::reports

@@ -2,7 +2,9 @@
 // taxonomy, brands, units, taxes, products with their variations and stock, the stock report,
 // payment methods and payment accounts. Shapes follow the ERP: numbers as numeric text with four
 // decimals, paging envelopes, single records sometimes wrapped in a one-element list.
+#include "sim/route_helpers.h"
 #include "sim/routes.h"
+#include "sim/transaction_wire.h"
 
 #include <algorithm>
 #include <array>
@@ -17,54 +19,11 @@
 namespace tdx::sim {
 namespace {
 
-// Decimal columns as the ERP serialises them: "12.5000".
-std::string decimal(double v)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.4f", std::round(v * 10000.0) / 10000.0);
-    return buf;
-}
-
-Json idOrNull(int id) { return id > 0 ? Json(id) : Json(nullptr); }
-Json idOrNull(const std::optional<int> &id) { return id ? Json(*id) : Json(nullptr); }
-Json textOrNull(const std::string &s) { return s.empty() ? Json(nullptr) : Json(s); }
-
-std::optional<double> numberOf(const Json &j)
-{
-    if (j.is_number()) return j.get<double>();
-    if (j.is_string()) {
-        const auto &s = j.get_ref<const std::string &>();
-        double v = 0;
-        auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-        if (!s.empty() && ec == std::errc() && end == s.data() + s.size() && std::isfinite(v)) return v;
-    }
-    return std::nullopt;
-}
-
-std::optional<int> intOf(const Json &j)
-{
-    const auto n = numberOf(j);
-    if (!n || *n != std::floor(*n) || std::abs(*n) > 2e9) return std::nullopt;
-    return int(*n);
-}
-
 std::optional<int> intQuery(const Call &call, const std::string &name)
 {
     const auto v = call.query(name);
     if (!v || v->empty()) return std::nullopt;
     return intOf(Json(*v));
-}
-
-[[noreturn]] void invalid(const std::string &field, const std::string &message)
-{
-    throw HttpError(422, Json{{"message", message}, {"errors", {{field, {message}}}}});
-}
-
-void requirePermission(const Call &call, const char *permission)
-{
-    const auto &perms = call.user().permissions;
-    if (std::find(perms.begin(), perms.end(), permission) == perms.end())
-        throw HttpError(403, "Unauthorized action.");
 }
 
 std::string lower(std::string s)

@@ -2,6 +2,7 @@
 // record (wrapped in a one-element list, as the ERP sends it), the editor's field metadata,
 // create and update. A repeated contact code is refused with HTTP 200 and `success` false,
 // like the ERP's own duplicate check.
+#include "sim/route_helpers.h"
 #include "sim/routes.h"
 #include "sim/transaction_wire.h"
 
@@ -52,12 +53,6 @@ std::string searchKey(const std::string &s)
         out += char(c);
     }
     return out;
-}
-
-std::string textOf(const Json &record, const char *key)
-{
-    auto it = record.find(key);
-    return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 std::string decimal4(double v)
@@ -124,18 +119,6 @@ bool ofType(const Json &record, const std::string &type)
 {
     const std::string t = textOf(record, "type");
     return type.empty() || t == type || t == "both";
-}
-
-void requirePermission(const Call &call, const std::string &permission)
-{
-    const auto &perms = call.user().permissions;
-    if (std::find(perms.begin(), perms.end(), permission) == perms.end())
-        throw HttpError(403, "Unauthorized action.");
-}
-
-[[noreturn]] void invalid(const std::string &field, const std::string &message)
-{
-    throw HttpError(422, Json{{"message", message}, {"errors", {{field, {message}}}}});
 }
 
 // Copies the payload's known members into the record, numbers as the ERP stores them.

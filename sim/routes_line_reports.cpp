@@ -6,6 +6,7 @@
 // (from 1), per_page (25 when absent or not a whole number from 1 to 1000). The program never
 // sends per_page; a test or benchmark that needs another page size sets it as the report's
 // State::reportFigures member "per_page" ("product-sell" -> {"per_page": 100}).
+#include "sim/route_helpers.h"
 #include "sim/routes.h"
 #include "sim/transaction_wire.h"
 
@@ -17,21 +18,6 @@ namespace tdx::sim {
 namespace {
 
 constexpr int kDefaultPerPage = 25;
-
-// Decimal columns as the ERP sends them: numeric text with four decimals.
-std::string decimal(double v)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.4f", std::round(v * 10000.0) / 10000.0);
-    return buf;
-}
-
-std::optional<int> wholeQuery(const Call &call, const char *name)
-{
-    const std::optional<std::string> text = call.query(name);
-    if (!text || text->empty()) return std::nullopt;
-    return intOf(Json(*text));
-}
 
 struct Filter {
     std::string start, end;

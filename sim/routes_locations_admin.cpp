@@ -4,6 +4,7 @@
 // The invoice formats are fixed for every seed: the demo branches use scheme 1 or 2 (by branch
 // id) and layout 1. Scheme ids go out as numbers, layout ids as numeric text, as the ERP mixes
 // them.
+#include "sim/route_helpers.h"
 #include "sim/routes.h"
 
 #include <algorithm>
@@ -41,28 +42,6 @@ bool knownLayout(int id)
     return std::any_of(std::begin(kLayouts), std::end(kLayouts), [id](const LayoutRow &l) { return l.id == id; });
 }
 
-void requirePermission(const Call &call, const char *permission)
-{
-    const auto &perms = call.user().permissions;
-    if (std::find(perms.begin(), perms.end(), permission) == perms.end())
-        throw HttpError(403, "Unauthorized action.");
-}
-
-[[noreturn]] void invalid(const std::string &field, const std::string &message)
-{
-    throw HttpError(422, Json{{"message", message}, {"errors", {{field, {message}}}}});
-}
-
-Json textOrNull(const std::string &s) { return s.empty() ? Json(nullptr) : Json(s); }
-
-std::optional<std::string> textField(const Json &body, const char *key)
-{
-    auto it = body.find(key);
-    if (it == body.end() || it->is_null()) return std::nullopt;
-    if (!it->is_string()) invalid(key, std::string("El campo ") + key + " debe ser texto.");
-    return it->get<std::string>();
-}
-
 // An invoice id member: absent → untouched (nullopt), null → cleared (optional holding none),
 // else a whole number (or its text) that must name a known row.
 std::optional<std::optional<int>> idField(const Json &body, const char *key, bool (*known)(int), const char *message)
@@ -84,15 +63,6 @@ std::optional<std::optional<int>> idField(const Json &body, const char *key, boo
     if (!std::isfinite(d) || d != std::floor(d) || !known(int(d))) invalid(key, message);
     return std::optional<int>(int(d));
 }
-
-bool plausibleEmail(const std::string &e)
-{
-    const auto at = e.find('@');
-    return at != std::string::npos && at > 0 && e.find('.', at) != std::string::npos && e.back() != '.' &&
-           e.find(' ') == std::string::npos;
-}
-
-Json idOrNull(const std::optional<int> &id) { return id ? Json(*id) : Json(nullptr); }
 
 Json editedLocationJson(const State &s, const SimLocation &l)
 {

@@ -2,6 +2,7 @@
 // like the ERP does, with HTTP 200 and a list whose first element holds the error, and a
 // received purchase raises the branch's stock; the list is newest first. Their payments are the
 // transaction payment routes of routes_sales.
+#include "sim/route_helpers.h"
 #include "sim/routes.h"
 #include "sim/write_refusal.h"
 #include "sim/transaction_wire.h"
@@ -20,12 +21,6 @@ struct Refusal {
 };
 
 [[noreturn]] void refuse(std::string message) { throw Refusal{std::move(message)}; }
-
-std::string textOf(const Json &in, const char *key)
-{
-    const Json v = in.value(key, Json());
-    return v.is_string() ? v.get<std::string>() : std::string();
-}
 
 double amountOf(const Json &in, const char *key, const char *what)
 {
@@ -188,13 +183,6 @@ Json purchaseJson(const State &state, const SimPurchase &p)
             {"contact", contactJson(state, p.contactId)},
             {"purchase_lines", lines},
             {"payment_lines", payments}};
-}
-
-void requirePermission(const Call &call, const char *permission)
-{
-    const auto &perms = call.user().permissions;
-    if (std::find(perms.begin(), perms.end(), permission) == perms.end())
-        throw HttpError(403, "Unauthorized action.");
 }
 
 }  // namespace

@@ -15,21 +15,11 @@ namespace {
 
 using reports::cents;
 using reports::inRange;
-using reports::money;
+using reports::reportMoney;
 using reports::Period;
-using reports::requirePermission;
+using reports::kIvaRate;
+using reports::withOverrides;
 
-// The test's figures for `report`, member by member over the computed ones.
-Json withOverrides(const State &s, const std::string &report, Json computed)
-{
-    const auto it = s.reportFigures.find(report);
-    if (it == s.reportFigures.end() || !it->second.is_object()) return computed;
-    for (const auto &[name, value] : it->second.items()) computed[name] = value;
-    return computed;
-}
-
-// Sales carry IVA inside their prices; the sim books all of it as 12 %.
-constexpr double kIvaRate = 0.12;
 double ivaInside(double total) { return total - total / (1 + kIvaRate); }
 
 struct Totals {
@@ -77,12 +67,12 @@ void registerReportRoutes(Router &router)
         requirePermission(call, "profit_loss_report.view");
         const Totals t = totalsOf(call.state, Period(call));
         const double gross = t.sales - t.purchases;
-        Json data = {{"total_sell", money(t.sales)},
-                     {"total_purchase", money(t.purchases)},
-                     {"total_expense", money(t.expenses)},
-                     {"gross_profit", money(gross)},
-                     {"net_profit", money(gross - t.expenses)},
-                     {"total_sell_discount", money(t.salesDiscount)},
+        Json data = {{"total_sell", reportMoney(t.sales)},
+                     {"total_purchase", reportMoney(t.purchases)},
+                     {"total_expense", reportMoney(t.expenses)},
+                     {"gross_profit", reportMoney(gross)},
+                     {"net_profit", reportMoney(gross - t.expenses)},
+                     {"total_sell_discount", reportMoney(t.salesDiscount)},
                      {"total_purchase_discount", "0.0000"},
                      {"total_sell_return", "0.0000"},
                      {"total_purchase_return", "0.0000"},
@@ -97,20 +87,20 @@ void registerReportRoutes(Router &router)
         requirePermission(call, "purchase_n_sell_report.view");
         const Totals t = totalsOf(call.state, Period(call));
         Json data = {{"purchase",
-                      {{"total_purchase_inc_tax", money(t.purchases)},
-                       {"total_purchase_exc_tax", money(t.purchasesBeforeTax)},
-                       {"purchase_due", money(t.purchasesDue)},
-                       {"total_shipping_charges", money(t.purchaseShipping)},
-                       {"total_additional_expense", money(t.purchaseAdditional)}}},
+                      {{"total_purchase_inc_tax", reportMoney(t.purchases)},
+                       {"total_purchase_exc_tax", reportMoney(t.purchasesBeforeTax)},
+                       {"purchase_due", reportMoney(t.purchasesDue)},
+                       {"total_shipping_charges", reportMoney(t.purchaseShipping)},
+                       {"total_additional_expense", reportMoney(t.purchaseAdditional)}}},
                      {"sell",
-                      {{"total_sell_inc_tax", money(t.sales)},
-                       {"total_sell_exc_tax", money(t.sales - ivaInside(t.sales))},
-                       {"invoice_due", money(t.salesDue)},
+                      {{"total_sell_inc_tax", reportMoney(t.sales)},
+                       {"total_sell_exc_tax", reportMoney(t.sales - ivaInside(t.sales))},
+                       {"invoice_due", reportMoney(t.salesDue)},
                        {"total_shipping_charges", "0.0000"},
                        {"total_additional_expense", "0.0000"}}},
                      {"total_purchase_return", "0.0000"},
                      {"total_sell_return", "0.0000"},
-                     {"difference", {{"total", money(t.sales - t.purchases)}, {"due", money(t.salesDue - t.purchasesDue)}}}};
+                     {"difference", {{"total", reportMoney(t.sales - t.purchases)}, {"due", reportMoney(t.salesDue - t.purchasesDue)}}}};
         call.ok({{"data", withOverrides(call.state, "purchase-sell", std::move(data))}});
     });
 
@@ -122,14 +112,14 @@ void registerReportRoutes(Router &router)
         const Totals t = totalsOf(call.state, Period(call));
         const double output = ivaInside(t.sales);
         Json outputDetails = Json::array();
-        if (output != 0) outputDetails.push_back({{"tax_name", "IVA 12%"}, {"tax_amount", money(output)}});
+        if (output != 0) outputDetails.push_back({{"tax_name", "IVA 12%"}, {"tax_amount", reportMoney(output)}});
         Json inputDetails = Json::array();
         for (const auto &[name, amount] : t.purchaseTaxByName)
-            inputDetails.push_back({{"tax_name", name.empty() ? Json(nullptr) : Json(name)}, {"tax_amount", money(amount)}});
-        Json data = {{"input_tax", money(t.purchaseTax)},
-                     {"output_tax", money(output)},
+            inputDetails.push_back({{"tax_name", name.empty() ? Json(nullptr) : Json(name)}, {"tax_amount", reportMoney(amount)}});
+        Json data = {{"input_tax", reportMoney(t.purchaseTax)},
+                     {"output_tax", reportMoney(output)},
                      {"expense_tax", "0.0000"},
-                     {"tax_diff", money(output - t.purchaseTax)},
+                     {"tax_diff", reportMoney(output - t.purchaseTax)},
                      {"input_tax_details", inputDetails},
                      {"output_tax_details", outputDetails}};
         call.ok({{"data", withOverrides(call.state, "tax", std::move(data))}});
@@ -157,9 +147,9 @@ void registerReportRoutes(Router &router)
         Json rows = Json::array();
         for (const SimExpenseCategory &c : s.expenseCategories)
             if (const auto it = byCategory.find(c.id); it != byCategory.end())
-                rows.push_back({{"category", c.name}, {"total_expense", money(it->second)}});
-        if (anyUncategorised) rows.push_back({{"category", nullptr}, {"total_expense", money(uncategorised)}});
-        call.ok(withOverrides(s, "expense", {{"data", rows}, {"total", money(total)}}));
+                rows.push_back({{"category", c.name}, {"total_expense", reportMoney(it->second)}});
+        if (anyUncategorised) rows.push_back({{"category", nullptr}, {"total_expense", reportMoney(uncategorised)}});
+        call.ok(withOverrides(s, "expense", {{"data", rows}, {"total", reportMoney(total)}}));
     });
 }
 

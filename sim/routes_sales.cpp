@@ -2,6 +2,7 @@
 // with an error body, like the ERP, also for stock when the business does not allow
 // overselling), the sale list with the CRM's quotations and proformas mixed in, one sale, its
 // update, the payments of a transaction, cash registers and the card terminals.
+#include "sim/route_helpers.h"
 #include "sim/routes.h"
 #include "sim/transaction_wire.h"
 
@@ -13,11 +14,6 @@
 
 namespace tdx::sim {
 namespace {
-
-[[noreturn]] void invalid(const std::string &field, const std::string &message)
-{
-    throw HttpError(422, Json{{"message", message}, {"errors", {{field, {message}}}}});
-}
 
 Json saleJson(const State &state, const SimSale &sale)
 {
@@ -54,13 +50,6 @@ Json saleJson(const State &state, const SimSale &sale)
             {"contact", contactJson(state, sale.contactId)},
             {"sell_lines", lines},
             {"payment_lines", payments}};
-}
-
-void requirePermission(const Call &call, const char *permission)
-{
-    const auto &perms = call.user().permissions;
-    if (std::find(perms.begin(), perms.end(), permission) == perms.end())
-        throw HttpError(403, "Unauthorized action.");
 }
 
 // Reads and checks one element of `sells`. Validation failures are 422 for the whole request,

@@ -4,6 +4,7 @@
 // take `limit` (a whole number from 1; absent or anything else: every product sold). A test may
 // lay figures over the adjustment totals through State::reportFigures["stock-adjustment"].
 #include "sim/report_period.h"
+#include "sim/route_helpers.h"
 #include "sim/routes.h"
 #include "sim/transaction_wire.h"
 
@@ -15,22 +16,7 @@
 namespace tdx::sim {
 namespace {
 
-std::string decimal(double v)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.4f", std::round(v * 10000.0) / 10000.0);
-    return buf;
-}
-
-std::optional<int> wholeQuery(const Call &call, const char *name)
-{
-    const std::optional<std::string> text = call.query(name);
-    if (!text || text->empty()) return std::nullopt;
-    return intOf(Json(*text));
-}
-
 using reports::Period;
-using reports::requirePermission;
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 // ERP's screens, but a location_id sent anyway still filters, as the ERP would: the request log is
 // where tests see whether the program sent one.
 #include "sim/report_period.h"
+#include "sim/route_helpers.h"
 #include "sim/routes.h"
 
 #include <algorithm>
@@ -18,15 +19,10 @@ namespace {
 
 using reports::cents;
 using reports::inRange;
-using reports::money;
+using reports::reportMoney;
 using reports::Period;
-using reports::requirePermission;
-
-std::string textOf(const Json &record, const char *name)
-{
-    const auto it = record.find(name);
-    return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
+using reports::kIvaRate;
+using reports::withOverrides;
 
 double numberOf(const Json &record, const char *name)
 {
@@ -76,17 +72,6 @@ Json pageOf(const Call &call, const Json &rows)
     return {{"data", data}, {"meta", {{"current_page", page}, {"last_page", lastPage}, {"per_page", perPage}, {"total", total}}}};
 }
 
-// Report figures a test lays over the computed answer, member by member.
-Json withOverrides(const State &s, const std::string &report, Json computed)
-{
-    const auto it = s.reportFigures.find(report);
-    if (it == s.reportFigures.end() || !it->second.is_object()) return computed;
-    for (const auto &[name, value] : it->second.items()) computed[name] = value;
-    return computed;
-}
-
-constexpr double kIvaRate = 0.12;
-
 struct Activity {
     std::string at;
     std::string description;
@@ -126,12 +111,12 @@ void registerTeamReportRoutes(Router &router)
                             {"name", contactName(c.record)},
                             {"supplier_business_name", business != c.record.end() ? *business : Json(nullptr)},
                             {"contact_type", textOf(c.record, "type")},
-                            {"total_purchase", money(purchased)},
+                            {"total_purchase", reportMoney(purchased)},
                             {"total_purchase_return", "0.0000"},
-                            {"total_invoice", money(invoiced)},
+                            {"total_invoice", reportMoney(invoiced)},
                             {"total_sell_return", "0.0000"},
-                            {"opening_balance_due", money(opening)},
-                            {"due", money(invoiceDue - purchaseDue + opening)}});
+                            {"opening_balance_due", reportMoney(opening)},
+                            {"due", reportMoney(invoiceDue - purchaseDue + opening)}});
         }
         call.ok(pageOf(call, rows));
     });
@@ -165,8 +150,8 @@ void registerTeamReportRoutes(Router &router)
         Json rows = Json::array();
         for (const SimCustomerGroup &g : s.customerGroups)
             if (const auto it = byGroup.find(g.id); it != byGroup.end())
-                rows.push_back({{"name", g.name}, {"total_sell", money(it->second)}});
-        if (anyUngrouped) rows.push_back({{"name", nullptr}, {"total_sell", money(ungrouped)}});
+                rows.push_back({{"name", g.name}, {"total_sell", reportMoney(it->second)}});
+        if (anyUngrouped) rows.push_back({{"name", nullptr}, {"total_sell", reportMoney(ungrouped)}});
         call.ok({{"data", rows}});
     });
 
@@ -182,10 +167,10 @@ void registerTeamReportRoutes(Router &router)
         for (const SimExpense &e : s.expenses)
             if (period.covers(e.locationId, e.transactionDate)) expenses += e.finalTotal;
         const double beforeTax = sales / (1 + kIvaRate);
-        Json data = {{"total_sell_exc_tax", money(beforeTax)},
+        Json data = {{"total_sell_exc_tax", reportMoney(beforeTax)},
                      {"total_sell_return_exc_tax", "0.0000"},
-                     {"total_sell", money(beforeTax)},
-                     {"total_expense", money(expenses)}};
+                     {"total_sell", reportMoney(beforeTax)},
+                     {"total_expense", reportMoney(expenses)}};
         call.ok({{"data", withOverrides(s, "sales-representative", std::move(data))}});
     });
 
@@ -220,12 +205,12 @@ void registerTeamReportRoutes(Router &router)
                             {"status", r->status},
                             {"created_at", r->openedAt},
                             {"closed_at", r->closedAt.empty() ? Json(nullptr) : Json(r->closedAt)},
-                            {"total_cash_payment", money(byMethod["cash"])},
-                            {"total_card_payment", money(byMethod["card"])},
-                            {"total_cheque_payment", money(byMethod["cheque"])},
-                            {"total_bank_transfer_payment", money(byMethod["bank_transfer"])},
-                            {"total_other_payment", money(byMethod["other"])},
-                            {"total", money(total)}});
+                            {"total_cash_payment", reportMoney(byMethod["cash"])},
+                            {"total_card_payment", reportMoney(byMethod["card"])},
+                            {"total_cheque_payment", reportMoney(byMethod["cheque"])},
+                            {"total_bank_transfer_payment", reportMoney(byMethod["bank_transfer"])},
+                            {"total_other_payment", reportMoney(byMethod["other"])},
+                            {"total", reportMoney(total)}});
         }
         call.ok(pageOf(call, rows));
     });

@@ -1,13 +1,12 @@
 // The business's users: the staff list and the edit of names, e-mail and the active flag.
 // Listing needs `user.view` and editing `user.update`, as the ERP decides who manages users.
+#include "sim/route_helpers.h"
 #include "sim/routes.h"
 
 #include <algorithm>
 
 namespace tdx::sim {
 namespace {
-
-Json textOrNull(const std::string &s) { return s.empty() ? Json(nullptr) : Json(s); }
 
 Json userJson(const SimUser &u)
 {
@@ -22,34 +21,6 @@ Json userJson(const SimUser &u)
             {"is_active", u.active ? 1 : 0},
             {"role_name", textOrNull(u.role)},
             {"business_id", 1}};
-}
-
-void requirePermission(const Call &call, const char *permission)
-{
-    const auto &perms = call.user().permissions;
-    if (std::find(perms.begin(), perms.end(), permission) == perms.end())
-        throw HttpError(403, "Unauthorized action.");
-}
-
-[[noreturn]] void invalid(const std::string &field, const std::string &message)
-{
-    throw HttpError(422, Json{{"message", message}, {"errors", {{field, {message}}}}});
-}
-
-// A text member of the body, or none when absent; anything but text is refused.
-std::optional<std::string> textField(const Json &body, const char *key)
-{
-    auto it = body.find(key);
-    if (it == body.end() || it->is_null()) return std::nullopt;
-    if (!it->is_string()) invalid(key, std::string("El campo ") + key + " debe ser texto.");
-    return it->get<std::string>();
-}
-
-bool plausibleEmail(const std::string &e)
-{
-    const auto at = e.find('@');
-    return at != std::string::npos && at > 0 && e.find('.', at) != std::string::npos && e.back() != '.' &&
-           e.find(' ') == std::string::npos;
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ namespace tdx {
 
 namespace {
 
-const QString kScope = QStringLiteral("print");
+const QString kPrintScope = QStringLiteral("print");
 
 // The quantity as people write it: 2, 1.5, 0.25.
 QString qtyText(double qty)
@@ -280,10 +280,10 @@ QCoro::Task<> ReceiptPrinter::openDrawer()
         QString printer = co_await printerName();
         co_await m_printer->sendRaw(kDrawerPulse, std::move(printer));
     } catch (const HostError &e) {
-        m_logger->warn(kScope, QStringLiteral("No se pudo abrir el cajón: ") + e.text());
+        m_logger->warn(kPrintScope, QStringLiteral("No se pudo abrir el cajón: ") + e.text());
         throw;
     } catch (const std::exception &e) {
-        m_logger->warn(kScope, QStringLiteral("No se pudo abrir el cajón: ") + QString::fromUtf8(e.what()));
+        m_logger->warn(kPrintScope, QStringLiteral("No se pudo abrir el cajón: ") + QString::fromUtf8(e.what()));
         throw;
     }
 }
@@ -300,10 +300,10 @@ QCoro::Task<> ReceiptPrinter::print(std::function<QString(PaperWidth, CodePage)>
         else
             co_await m_printer->printText(std::move(content), std::move(printer));
     } catch (const HostError &e) {
-        m_logger->error(kScope, QStringLiteral("No se pudo imprimir: ") + e.text());
+        m_logger->error(kPrintScope, QStringLiteral("No se pudo imprimir: ") + e.text());
         throw;
     } catch (const std::exception &e) {
-        m_logger->error(kScope, QStringLiteral("No se pudo imprimir: ") + QString::fromUtf8(e.what()));
+        m_logger->error(kPrintScope, QStringLiteral("No se pudo imprimir: ") + QString::fromUtf8(e.what()));
         throw;
     }
 }
@@ -329,10 +329,10 @@ QCoro::Task<QStringList> ReceiptPrinter::listPrinters()
     try {
         names = co_await m_printer->listPrinters();
     } catch (const HostError &e) {
-        m_logger->warn(kScope, QStringLiteral("No se pudieron listar impresoras: ") + e.text());
+        m_logger->warn(kPrintScope, QStringLiteral("No se pudieron listar impresoras: ") + e.text());
         names.clear();
     } catch (const std::exception &e) {
-        m_logger->warn(kScope, QStringLiteral("No se pudieron listar impresoras: ") + QString::fromUtf8(e.what()));
+        m_logger->warn(kPrintScope, QStringLiteral("No se pudieron listar impresoras: ") + QString::fromUtf8(e.what()));
         names.clear();
     }
     co_return names;

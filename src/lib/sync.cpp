@@ -19,7 +19,7 @@ namespace tdx {
 
 namespace {
 
-const QString kScope = QStringLiteral("sync");
+const QString kSyncScope = QStringLiteral("sync");
 
 } // namespace
 
@@ -74,7 +74,7 @@ QCoro::Task<> SyncEngine::refreshCount()
         setPending(int(n));
         setRefused(int(refused));
     } catch (const std::exception &e) {
-        m_logger->error(kScope, QStringLiteral("No se pudo contar la cola"), Json{{"error", e.what()}});
+        m_logger->error(kSyncScope, QStringLiteral("No se pudo contar la cola"), Json{{"error", e.what()}});
     }
 }
 
@@ -115,7 +115,7 @@ QCoro::Task<> SyncEngine::sync()
         // Oldest first, refused rows included: the server sees sales and stock moves in the
         // order they were made.
         if (!rows.empty())
-            m_logger->info(kScope, QStringLiteral("Sincronizando %1 en cola").arg(rows.size()), Json{{"count", rows.size()}});
+            m_logger->info(kSyncScope, QStringLiteral("Sincronizando %1 en cola").arg(rows.size()), Json{{"count", rows.size()}});
 
         for (const OutboxItem &item : rows) {
             const RowOutcome outcome = co_await sendRow(item);
@@ -129,9 +129,9 @@ QCoro::Task<> SyncEngine::sync()
         }
     } catch (const std::exception &e) {
         // The outbox could not be read or written: the run ends; rows stay as they are.
-        m_logger->error(kScope, QStringLiteral("La sincronización se interrumpió"), Json{{"error", e.what()}});
+        m_logger->error(kSyncScope, QStringLiteral("La sincronización se interrumpió"), Json{{"error", e.what()}});
     } catch (...) {
-        m_logger->error(kScope, QStringLiteral("La sincronización se interrumpió"));
+        m_logger->error(kSyncScope, QStringLiteral("La sincronización se interrumpió"));
     }
     setSyncing(false);
     const Json tokenNow = m_store->peek(STORE_KEYS.token);
@@ -153,7 +153,7 @@ QCoro::Task<SyncEngine::RowOutcome> SyncEngine::sendRow(OutboxItem item)
     if (sent.verdict == WriteVerdict::Unauthorized) {
         // The session is gone and this row was not decided. The expiry path signs the cashier out.
         co_await m_outbox->release(item);
-        m_logger->warn(kScope, QStringLiteral("Sesión vencida: la sincronización se detiene"), Json{{"row", item.id}});
+        m_logger->warn(kSyncScope, QStringLiteral("Sesión vencida: la sincronización se detiene"), Json{{"row", item.id}});
         co_return RowOutcome::Unauthorized;
     }
     if (sent.verdict == WriteVerdict::InDoubt) {
@@ -163,12 +163,12 @@ QCoro::Task<SyncEngine::RowOutcome> SyncEngine::sendRow(OutboxItem item)
     if (sent.verdict == WriteVerdict::Refused) {
         const QString message = sent.message.isEmpty() ? QStringLiteral("error") : sent.message;
         co_await m_outbox->setStatus(item, OutboxStatus::Failed, message);
-        m_logger->error(kScope, QStringLiteral("Falló %1 #%2: %3").arg(item.kind).arg(item.id).arg(message), Json(item));
+        m_logger->error(kSyncScope, QStringLiteral("Falló %1 #%2: %3").arg(item.kind).arg(item.id).arg(message), Json(item));
         setLastError(message);
         co_return RowOutcome::Refused;
     }
     co_await m_outbox->remove(item);
-    m_logger->info(kScope, QStringLiteral("Enviado %1 #%2").arg(item.kind).arg(item.id));
+    m_logger->info(kSyncScope, QStringLiteral("Enviado %1 #%2").arg(item.kind).arg(item.id));
     co_return RowOutcome::Sent;
 }
 
@@ -202,7 +202,7 @@ QCoro::Task<std::optional<QString>> SyncEngine::retry(OutboxItem item)
             // Sent with this session's token it would land in the wrong business.
             failure = QStringLiteral("Ese elemento es de otra cuenta; se enviará cuando esa cuenta inicie sesión.");
         } else {
-            m_logger->info(kScope, QStringLiteral("Reintento de %1 #%2").arg(row->kind).arg(row->id));
+            m_logger->info(kSyncScope, QStringLiteral("Reintento de %1 #%2").arg(row->kind).arg(row->id));
             switch (co_await sendRow(*row)) {
             case RowOutcome::Sent: break;
             case RowOutcome::Refused: failure = m_lastError.value_or(QStringLiteral("error")); break;
@@ -211,7 +211,7 @@ QCoro::Task<std::optional<QString>> SyncEngine::retry(OutboxItem item)
             }
         }
     } catch (const std::exception &e) {
-        m_logger->error(kScope, QStringLiteral("No se pudo reintentar"), Json{{"error", e.what()}});
+        m_logger->error(kSyncScope, QStringLiteral("No se pudo reintentar"), Json{{"error", e.what()}});
         failure = QStringLiteral("No se pudo leer la cola.");
     }
     setSyncing(false);
@@ -230,11 +230,11 @@ QCoro::Task<std::optional<QString>> SyncEngine::discard(OutboxItem item, QString
             failure = kGone;
         } else {
             co_await m_outbox->remove(*row);
-            m_logger->warn(kScope, QStringLiteral("Descartado %1 #%2 por %3: %4").arg(row->kind).arg(row->id).arg(who, what),
+            m_logger->warn(kSyncScope, QStringLiteral("Descartado %1 #%2 por %3: %4").arg(row->kind).arg(row->id).arg(who, what),
                            Json{{"row", Json(*row)}, {"user", toStd(who)}});
         }
     } catch (const std::exception &e) {
-        m_logger->error(kScope, QStringLiteral("No se pudo descartar"), Json{{"error", e.what()}});
+        m_logger->error(kSyncScope, QStringLiteral("No se pudo descartar"), Json{{"error", e.what()}});
         failure = QStringLiteral("No se pudo quitar de la cola.");
     }
     m_discarding = false;

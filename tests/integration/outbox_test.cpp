@@ -44,12 +44,12 @@ protected:
     {
         return blockOn(outbox->enqueue(kind, std::move(payload), std::move(meta), std::move(tenant)));
     }
-    static Json sale(const char *key) { return Json{{"sells", Json::array({{{"idempotency_key", key}}})}}; }
+    static Json keyedSale(const char *key) { return Json{{"sells", Json::array({{{"idempotency_key", key}}})}}; }
 };
 
 TEST_F(OutboxTest, RowsSurviveARestartWithEveryField)
 {
-    const std::int64_t first = enqueue(kOutboxSell, sale("k-1"));
+    const std::int64_t first = enqueue(kOutboxSell, keyedSale("k-1"));
     clock.advanceMs(1000);
     const std::int64_t second =
         enqueue(kOutboxPayment, Json{{"amount", 12.5}, {"method", "cash"}, {"account_id", nullptr}},
@@ -63,7 +63,7 @@ TEST_F(OutboxTest, RowsSurviveARestartWithEveryField)
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].id, first);
     EXPECT_EQ(items[0].kind, kOutboxSell);
-    EXPECT_EQ(items[0].payload, sale("k-1"));
+    EXPECT_EQ(items[0].payload, keyedSale("k-1"));
     EXPECT_EQ(items[0].meta, Json::object());
     EXPECT_EQ(items[0].tenant, QStringLiteral("la-esperanza"));
     EXPECT_EQ(items[0].createdAt, 1714550400000);
@@ -81,7 +81,7 @@ TEST_F(OutboxTest, RowsSurviveARestartWithEveryField)
 
 TEST_F(OutboxTest, TableIsDurableAndShapedAsOtherVersionsExpect)
 {
-    enqueue(kOutboxSell, sale("k-1"));
+    enqueue(kOutboxSell, keyedSale("k-1"));
     const QString db = Outbox::kAddress;
     EXPECT_EQ(sql->select(db, "PRAGMA journal_mode")[0].begin().value(), "wal");
     EXPECT_EQ(sql->select(db, "PRAGMA synchronous")[0].begin().value(), 2) << "FULL";
@@ -95,12 +95,12 @@ TEST_F(OutboxTest, TableIsDurableAndShapedAsOtherVersionsExpect)
     // Ids are never reused: AUTOINCREMENT keeps a high-water mark.
     const auto id = all().front().id;
     blockOn(outbox->remove(id));
-    EXPECT_GT(enqueue(kOutboxSell, sale("k-2")), id);
+    EXPECT_GT(enqueue(kOutboxSell, keyedSale("k-2")), id);
 }
 
 TEST_F(OutboxTest, StatusWritesCountAttemptsAndReplaceTheError)
 {
-    const auto id = enqueue(kOutboxSell, sale("k-1"));
+    const auto id = enqueue(kOutboxSell, keyedSale("k-1"));
     blockOn(outbox->setStatus(id, OutboxStatus::Syncing));
     blockOn(outbox->setStatus(id, OutboxStatus::Failed, QStringLiteral("Caja cerrada")));
     EXPECT_EQ(all()[0].attempts, 2);
@@ -117,10 +117,10 @@ TEST_F(OutboxTest, StatusWritesCountAttemptsAndReplaceTheError)
 TEST_F(OutboxTest, OldestFirstWhateverTheQueueingOrder)
 {
     clock.advanceMs(5000);
-    enqueue(kOutboxSell, sale("late"));
+    enqueue(kOutboxSell, keyedSale("late"));
     clock.advanceMs(-3000);  // the computer's clock was set back
-    enqueue(kOutboxSell, sale("early"));
-    enqueue(kOutboxSell, sale("early-2"));  // same instant: queueing order
+    enqueue(kOutboxSell, keyedSale("early"));
+    enqueue(kOutboxSell, keyedSale("early-2"));  // same instant: queueing order
     std::vector<Json> keys;
     for (const auto &i : all()) keys.push_back(i.payload["sells"][0]["idempotency_key"]);
     EXPECT_EQ(keys, (std::vector<Json>{"early", "early-2", "late"}));
@@ -144,8 +144,8 @@ TEST_F(OutboxTest, ValuesNeverBecomeSql)
 TEST_F(OutboxTest, FallbackListWhileTheDatabaseCannotBeOpened)
 {
     // The database already holds two rows (ids 1 and 2) from an earlier run.
-    enqueue(kOutboxSell, sale("db-1"));
-    enqueue(kOutboxSell, sale("db-2"));
+    enqueue(kOutboxSell, keyedSale("db-1"));
+    enqueue(kOutboxSell, keyedSale("db-2"));
     outbox.reset();
     sql.reset();
     ASSERT_TRUE(QDir().rename(dataDir(), dir.file("data-real")));
@@ -156,7 +156,7 @@ TEST_F(OutboxTest, FallbackListWhileTheDatabaseCannotBeOpened)
     reopen();
 
     clock.advanceMs(2000);
-    EXPECT_EQ(enqueue(kOutboxSell, sale("fb-1")), 1);
+    EXPECT_EQ(enqueue(kOutboxSell, keyedSale("fb-1")), 1);
     clock.advanceMs(-1000);
     EXPECT_EQ(enqueue(kOutboxPayment, Json{{"amount", 5}}, Json{{"transactionId", 9}}), 2);
     EXPECT_TRUE(outbox->usingFallback());
@@ -178,7 +178,7 @@ TEST_F(OutboxTest, FallbackListWhileTheDatabaseCannotBeOpened)
     items = all();
     ASSERT_EQ(items.size(), 4u);
     const auto &moved = items[3];
-    EXPECT_EQ(moved.payload, sale("fb-1"));
+    EXPECT_EQ(moved.payload, keyedSale("fb-1"));
     EXPECT_EQ(moved.status, OutboxStatus::Failed);
     EXPECT_EQ(moved.attempts, 1);
     EXPECT_EQ(moved.error, QStringLiteral("Sin stock"));
@@ -189,9 +189,9 @@ TEST_F(OutboxTest, FallbackListWhileTheDatabaseCannotBeOpened)
     blockOn(outbox->setStatus(beforeMove[0], OutboxStatus::Syncing));
     items = all();
     ASSERT_EQ(items.size(), 3u);
-    EXPECT_EQ(items[0].payload, sale("db-1"));
+    EXPECT_EQ(items[0].payload, keyedSale("db-1"));
     EXPECT_EQ(items[0].attempts, 0);
-    EXPECT_EQ(items[1].payload, sale("db-2"));
+    EXPECT_EQ(items[1].payload, keyedSale("db-2"));
     EXPECT_EQ(items[2].kind, kOutboxPayment);
     EXPECT_EQ(items[2].status, OutboxStatus::Syncing);
 }
@@ -204,7 +204,7 @@ TEST_F(OutboxTest, UnreadableFallbackListIsNeverOverwritten)
     }
     reopen();
     storage.setItem(Outbox::kFallbackKey, QStringLiteral("[{\"id\":1, truncated"));
-    EXPECT_ANY_THROW(enqueue(kOutboxSell, sale("k-1")));
+    EXPECT_ANY_THROW(enqueue(kOutboxSell, keyedSale("k-1")));
     EXPECT_EQ(storage.getItem(Outbox::kFallbackKey), QStringLiteral("[{\"id\":1, truncated"));
 }
 
@@ -238,7 +238,7 @@ struct Folder {
     std::vector<OutboxItem> all() { return blockOn(outbox->all()); }
 };
 
-Json sale(const char *key) { return Json{{"sells", Json::array({{{"idempotency_key", key}}})}}; }
+Json keyedSale(const char *key) { return Json{{"sells", Json::array({{{"idempotency_key", key}}})}}; }
 
 // A damaged database is set aside, kept, and replaced; rows that can still be read are carried
 // over with their ids; it is reported by file name; the next sale is queued as usual.
@@ -274,8 +274,8 @@ TEST(OutboxDamage, ADamagedDatabaseIsSetAsideNeverRecreatedOverTheQueue)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Folder f;
-        f.enqueue(kOutboxSell, sale("q-1"));
-        f.enqueue(kOutboxSell, sale("q-2"));
+        f.enqueue(kOutboxSell, keyedSale("q-1"));
+        f.enqueue(kOutboxSell, keyedSale("q-2"));
         f.enqueue(kOutboxPayment, Json{{"amount", 5}}, Json{{"transactionId", 9}});
         const auto queued = f.all();
         blockOn(f.outbox->setStatus(queued[1], OutboxStatus::Failed, QStringLiteral("Sin stock")));
@@ -283,7 +283,7 @@ TEST(OutboxDamage, ADamagedDatabaseIsSetAsideNeverRecreatedOverTheQueue)
         const QByteArray damaged = test::readAll(f.dbFile());
         f.reopen();
 
-        const std::int64_t next = f.enqueue(kOutboxSell, sale("after"));
+        const std::int64_t next = f.enqueue(kOutboxSell, keyedSale("after"));
         EXPECT_FALSE(f.outbox->usingFallback());
         const QStringList kept = QDir(f.dataDir()).entryList({"tdx.offline.db.damaged-*"}, QDir::Files);
         ASSERT_EQ(kept.size(), 1);
@@ -305,7 +305,7 @@ TEST(OutboxDamage, ADamagedDatabaseIsSetAsideNeverRecreatedOverTheQueue)
             EXPECT_TRUE(problem.contains("se recuperaron 3 elementos")) << problem.toStdString();
             EXPECT_GT(next, queued.back().id) << "a new row never takes a recovered row's id";
         }
-        EXPECT_EQ(items.back().payload, sale("after"));
+        EXPECT_EQ(items.back().payload, keyedSale("after"));
     }
 }
 
@@ -314,8 +314,8 @@ TEST(OutboxDamage, ADamagedDatabaseIsSetAsideNeverRecreatedOverTheQueue)
 TEST(OutboxDamage, RowsReadBeforeTheDamageStillReachTheirOwnRows)
 {
     Folder f;
-    f.enqueue(kOutboxSell, sale("q-1"));
-    f.enqueue(kOutboxSell, sale("q-2"));
+    f.enqueue(kOutboxSell, keyedSale("q-1"));
+    f.enqueue(kOutboxSell, keyedSale("q-2"));
     const auto held = f.all();
     const Json rows = f.sql->select(Outbox::kAddress, "SELECT rootpage FROM sqlite_master WHERE name = 'sqlite_sequence'");
     const std::int64_t page = rows.at(0)["rootpage"].get<std::int64_t>();
@@ -327,14 +327,14 @@ TEST(OutboxDamage, RowsReadBeforeTheDamageStillReachTheirOwnRows)
         file.write(QByteArray(4096, '\xff'));
     }
     f.reopen();
-    f.enqueue(kOutboxSell, sale("q-3"));  // finds the damage: set aside, rows carried over
+    f.enqueue(kOutboxSell, keyedSale("q-3"));  // finds the damage: set aside, rows carried over
     blockOn(f.outbox->setStatus(held[1], OutboxStatus::Failed, QStringLiteral("Sin stock")));
     blockOn(f.outbox->remove(held[0]));
     const auto items = f.all();
     ASSERT_EQ(items.size(), 2u);
-    EXPECT_EQ(items[0].payload, sale("q-2"));
+    EXPECT_EQ(items[0].payload, keyedSale("q-2"));
     EXPECT_EQ(items[0].error, QStringLiteral("Sin stock"));
-    EXPECT_EQ(items[1].payload, sale("q-3"));
+    EXPECT_EQ(items[1].payload, keyedSale("q-3"));
     EXPECT_EQ(items[1].status, OutboxStatus::Pending);
 }
 
@@ -355,7 +355,7 @@ TEST(OutboxDamage, AWriteThatCannotBeKeptSaysWhy)
     const std::vector<Case> cases = {
         {"full disk",
          [](Folder &f) {
-             f.enqueue(kOutboxSell, sale("small"));
+             f.enqueue(kOutboxSell, keyedSale("small"));
              f.sql->execute(Outbox::kAddress, "PRAGMA max_page_count = 1");  // no page beyond those in use
          },
          kOutboxSell, "No se puede guardar la venta en este equipo: el disco está lleno (tdx.offline.db)."},

@@ -1,12 +1,17 @@
 // tdx-soak-run: the fault soak. Starts tdx-erp-sim with seeded chaos, runs tdx-soak-driver on one
-// data directory and kills it with SIGKILL at random moments (fixed seed), restarting it until
+// data directory and kills it with SIGKILL after a random number of operations (fixed seed),
+// at a random moment inside the last one, restarting it until
 // it has made every sale and payment and its outbox has settled; then turns the chaos off, lets
 // a last driver drain the outbox, and compares what the program reported (the journal) and what
 // it still holds (the outbox) with what the server recorded.
 //
 //   tdx-soak-run --sim PATH --driver PATH --work DIR [--sales 1000] [--payments 200]
-//                [--rate 0.2] [--seed 1] [--min-kills 20] [--kill-min-ms 300]
-//                [--kill-max-ms 3000] [--timeout-ms 1500] [--burst 2]
+//                [--rate 0.2] [--seed 1] [--min-kills 20] [--kill-min-ops 1]
+//                [--kill-max-ops 10] [--kill-jitter-ms 200] [--timeout-ms 1500] [--burst 2]
+//
+// A life ends once the driver has begun --kill-min-ops to --kill-max-ops new operations (read
+// from its journal), after a further 0 to --kill-jitter-ms: kills follow the work done, so a
+// fast machine makes as many as a slow one. A life that begins nothing for a minute is killed too.
 //
 // --burst 1 makes a dropped connection last one request only (the program must not resend a
 // write by itself, so that changes nothing it reports).
@@ -52,8 +57,9 @@ struct Args {
     double rate = 0.2;
     std::uint64_t seed = 1;
     int minKills = 20;
-    int killMinMs = 300;
-    int killMaxMs = 3000;
+    int killMinOps = 1;
+    int killMaxOps = 10;
+    int killJitterMs = 200;
     int timeoutMs = 1500;
     int burst = 2;
 };
@@ -68,7 +74,8 @@ const std::map<int, std::string> kRefused = {
 [[noreturn]] void usage()
 {
     std::cerr << "usage: tdx-soak-run --sim PATH --driver PATH --work DIR [--sales N] [--payments M] [--rate R]\n"
-                 "                    [--seed S] [--min-kills K] [--kill-min-ms MS] [--kill-max-ms MS] [--timeout-ms MS]\n";
+                 "                    [--seed S] [--min-kills K] [--kill-min-ops N] [--kill-max-ops N]\n"
+                 "                    [--kill-jitter-ms MS] [--timeout-ms MS] [--burst B]\n";
     std::exit(2);
 }
 
@@ -89,13 +96,16 @@ Args parseArgs(int argc, char **argv)
         else if (arg == "--rate") a.rate = std::stod(value());
         else if (arg == "--seed") a.seed = std::stoull(value());
         else if (arg == "--min-kills") a.minKills = std::stoi(value());
-        else if (arg == "--kill-min-ms") a.killMinMs = std::stoi(value());
-        else if (arg == "--kill-max-ms") a.killMaxMs = std::stoi(value());
+        else if (arg == "--kill-min-ops") a.killMinOps = std::stoi(value());
+        else if (arg == "--kill-max-ops") a.killMaxOps = std::stoi(value());
+        else if (arg == "--kill-jitter-ms") a.killJitterMs = std::stoi(value());
         else if (arg == "--timeout-ms") a.timeoutMs = std::stoi(value());
         else if (arg == "--burst") a.burst = std::stoi(value());
         else usage();
     }
-    if (a.sim.empty() || a.driver.empty() || a.work.empty() || a.killMaxMs < a.killMinMs) usage();
+    if (a.sim.empty() || a.driver.empty() || a.work.empty() || a.killMinOps < 1 || a.killMaxOps < a.killMinOps ||
+        a.killJitterMs < 0)
+        usage();
     return a;
 }
 
@@ -386,8 +396,14 @@ int main(int argc, char **argv)
         for (;;) {
             ++lives;
             const pid_t pid = spawnProcess(driverArgs, driverLog);
-            const int lifeMs = std::uniform_int_distribution<int>(a.killMinMs, a.killMaxMs)(rng);
-            const auto deadline = Clock::now() + std::chrono::milliseconds(lifeMs);
+            // The life ends a number of operations after the ones already begun, plus a jitter so
+            // the kill lands anywhere inside the last one (before, during or after its request).
+            const std::string journalPath = data + "/journal.jsonl";
+            const int startOps = readJournal(journalPath).nextOp;
+            const int lifeOps = std::uniform_int_distribution<int>(a.killMinOps, a.killMaxOps)(rng);
+            const int jitterMs = std::uniform_int_distribution<int>(0, a.killJitterMs)(rng);
+            auto deadline = Clock::now() + std::chrono::minutes(1);
+            bool counted = false;
             int st = 0;
             bool exited = false;
             while (Clock::now() < deadline) {
@@ -395,7 +411,11 @@ int main(int argc, char **argv)
                     exited = true;
                     break;
                 }
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                if (!counted && readJournal(journalPath).nextOp - startOps >= lifeOps) {
+                    counted = true;
+                    deadline = Clock::now() + std::chrono::milliseconds(jitterMs);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(15));
             }
             if (!exited) {
                 kill(pid, SIGKILL);

@@ -1,6 +1,7 @@
 // The four paged reports of product lines and payments against erp-sim: their columns and rows,
 // payment-method labels and refunds, the pager and the branch, narrow windows, failures, offline
 // pages and the export of the page on screen.
+#include "ui/sim_requests.h"
 #include "ui/sim_context.h"
 #include "components/reports/cache_badge.h"
 #include "components/reports/report_export_bar.h"
@@ -39,17 +40,7 @@ using namespace tdx;
 
 namespace {
 
-// The query of each GET the sim received on `path`, oldest first.
-std::vector<QUrlQuery> queriesTo(const sim::ErpSim &sim, const std::string &path)
-{
-    std::vector<QUrlQuery> out;
-    for (const auto &r : sim.requests()) {
-        if (r.method != "GET" || r.path.rfind(path, 0) != 0) continue;
-        const auto q = r.path.find('?');
-        out.emplace_back(q == std::string::npos ? QString() : QString::fromStdString(r.path.substr(q + 1)));
-    }
-    return out;
-}
+using tdx::test::queriesTo;
 
 // What the fixture put in the sim, as the reports should show it.
 struct Arranged {

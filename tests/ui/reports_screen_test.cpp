@@ -1,6 +1,7 @@
 // The reports module against erp-sim: the catalogue and its routes, the filter bar and what the
 // reads send, the paged plumbing, the four financial reports with the figures that stretch them,
 // failures and offline snapshots, and the CSV and PDF exports read back from disk.
+#include "ui/sim_requests.h"
 #include "ui/sim_context.h"
 #include "components/charts/bar_chart.h"
 #include "components/reports/cache_badge.h"
@@ -43,17 +44,7 @@ using namespace tdx;
 
 namespace {
 
-// The query of each request the sim received on `path`, oldest first.
-std::vector<QUrlQuery> queriesTo(const sim::ErpSim &sim, const std::string &path)
-{
-    std::vector<QUrlQuery> out;
-    for (const auto &r : sim.requests()) {
-        if (r.method != "GET" || r.path.rfind(path, 0) != 0) continue;
-        const auto q = r.path.find('?');
-        out.emplace_back(q == std::string::npos ? QString() : QString::fromStdString(r.path.substr(q + 1)));
-    }
-    return out;
-}
+using tdx::test::queriesTo;
 
 struct ReportsTest : test::SimAppTest {
     ThemedApp theme;

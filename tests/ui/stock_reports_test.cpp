@@ -1,6 +1,7 @@
 // The "Inventario" reports against erp-sim: the stock report's figures, marks and branch, the
 // article search, the stock-adjustment totals, the best sellers with their bars, failures with
 // the error card over or instead of the body, an offline snapshot, and a CSV export read back.
+#include "ui/sim_requests.h"
 #include "ui/sim_context.h"
 #include "components/reports/cache_badge.h"
 #include "components/reports/report_export_bar.h"
@@ -40,16 +41,7 @@ namespace {
 constexpr int kCentral = sim::demo::kCentralLocationId;
 constexpr int kZona10 = sim::demo::kZona10LocationId;
 
-std::vector<QUrlQuery> queriesTo(const sim::ErpSim &sim, const std::string &path)
-{
-    std::vector<QUrlQuery> out;
-    for (const auto &r : sim.requests()) {
-        if (r.method != "GET" || r.path.rfind(path, 0) != 0) continue;
-        const auto q = r.path.find('?');
-        out.emplace_back(q == std::string::npos ? QString() : QString::fromStdString(r.path.substr(q + 1)));
-    }
-    return out;
-}
+using tdx::test::queriesTo;
 
 std::string todayAt(const char *time) { return QDate::currentDate().toString(Qt::ISODate).toStdString() + " " + time; }
 

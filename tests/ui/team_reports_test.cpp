@@ -2,6 +2,7 @@
 // sales by customer group, the period's sales and expense totals, the register sessions and the
 // activity log (which never send a branch), the pager, failures in their place, an offline
 // snapshot and a CSV export read back.
+#include "ui/sim_requests.h"
 #include "ui/sim_context.h"
 #include "components/reports/cache_badge.h"
 #include "components/reports/report_export_bar.h"
@@ -47,16 +48,7 @@ using sim::demo::kAdminId;
 using sim::demo::kCentralLocationId;
 using sim::demo::kZona10LocationId;
 
-std::vector<QUrlQuery> queriesTo(const sim::ErpSim &sim, const std::string &path)
-{
-    std::vector<QUrlQuery> out;
-    for (const auto &r : sim.requests()) {
-        if (r.method != "GET" || r.path.rfind(path, 0) != 0) continue;
-        const auto q = r.path.find('?');
-        out.emplace_back(q == std::string::npos ? QString() : QString::fromStdString(r.path.substr(q + 1)));
-    }
-    return out;
-}
+using tdx::test::queriesTo;
 
 QString cell(const QAbstractItemModel &model, int row, int column, int role = Qt::DisplayRole)
 {

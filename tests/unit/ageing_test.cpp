@@ -8,11 +8,11 @@ using namespace tdx;
 
 namespace {
 
-const QTimeZone kGuatemala(QByteArrayLiteral("America/Guatemala"));
+const QTimeZone kAgeingZone(QByteArrayLiteral("America/Guatemala"));
 
-QDateTime at(const char *when) { return QDateTime::fromString(QString::fromLatin1(when), Qt::ISODate).toTimeZone(kGuatemala); }
+QDateTime at(const char *when) { return QDateTime::fromString(QString::fromLatin1(when), Qt::ISODate).toTimeZone(kAgeingZone); }
 
-QDateTime local(int y, int m, int d, int h = 9, int min = 0) { return QDateTime(QDate(y, m, d), QTime(h, min), kGuatemala); }
+QDateTime ageingLocal(int y, int m, int d, int h = 9, int min = 0) { return QDateTime(QDate(y, m, d), QTime(h, min), kAgeingZone); }
 
 AgeingItem item(std::int64_t contact, const char *date, double total, double paid = 0, bool settled = false)
 {
@@ -29,18 +29,18 @@ TEST(Ageing, DaysCountFromLocalMidnightOfTheDate)
         int days;
     };
     const Case cases[] = {
-        {"2026-12-16 23:59:00", local(2026, 12, 16, 0, 1), 0},     // same day, whatever the time
-        {"2026-12-15", local(2026, 12, 16, 0, 0), 1},
-        {"2026-01-31 10:00:00", local(2026, 3, 1), 29},            // across a short February
-        {"2024-01-31", local(2024, 3, 1), 30},                     // leap year
-        {"2026-11-30T18:00:00", local(2026, 12, 31, 23, 59), 31},  // on the 31st
-        {"2025-12-31", local(2026, 3, 31), 90},
-        {"2025-12-30", local(2026, 3, 31), 91},
+        {"2026-12-16 23:59:00", ageingLocal(2026, 12, 16, 0, 1), 0},     // same day, whatever the time
+        {"2026-12-15", ageingLocal(2026, 12, 16, 0, 0), 1},
+        {"2026-01-31 10:00:00", ageingLocal(2026, 3, 1), 29},            // across a short February
+        {"2024-01-31", ageingLocal(2024, 3, 1), 30},                     // leap year
+        {"2026-11-30T18:00:00", ageingLocal(2026, 12, 31, 23, 59), 31},  // on the 31st
+        {"2025-12-31", ageingLocal(2026, 3, 31), 90},
+        {"2025-12-30", ageingLocal(2026, 3, 31), 91},
         // 00:30 in Guatemala is already the next day in UTC: still the same local day.
         {"2026-06-01", at("2026-06-02T06:30:00Z"), 1},
     };
     for (const Case &c : cases) EXPECT_EQ(ageInDays(QString::fromLatin1(c.date), c.now), c.days) << c.date;
-    EXPECT_FALSE(ageInDays(QStringLiteral("ayer"), local(2026, 1, 1)));
+    EXPECT_FALSE(ageInDays(QStringLiteral("ayer"), ageingLocal(2026, 1, 1)));
 
     for (const auto &[days, bucket] : std::vector<std::pair<int, int>>{{0, 0}, {30, 0}, {31, 1}, {60, 1}, {61, 2}, {90, 2}, {91, 3}, {400, 3}})
         EXPECT_EQ(ageingBucket(days), bucket) << days;
@@ -71,7 +71,7 @@ TEST(Ageing, PaidAmountsOfSalesAndPurchases)
 
 TEST(Ageing, GroupsByContactIntoBucketsLargestFirst)
 {
-    const QDateTime now = local(2026, 12, 16, 11);
+    const QDateTime now = ageingLocal(2026, 12, 16, 11);
     const std::vector<AgeingItem> items = {
         item(1, "2026-11-01", 100, 30),              // 45 days: 70 in 31–60
         item(2, "2026-12-06", 40),                   // 10 days

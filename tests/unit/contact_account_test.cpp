@@ -7,7 +7,7 @@ using namespace tdx;
 
 namespace {
 
-Sell sale(std::int64_t id, double total, std::optional<QString> status, std::vector<SellPaymentRecord> lines = {},
+Sell accountSale(std::int64_t id, double total, std::optional<QString> status, std::vector<SellPaymentRecord> lines = {},
           std::vector<SellLine> products = {})
 {
     Sell s;
@@ -24,12 +24,12 @@ Sell sale(std::int64_t id, double total, std::optional<QString> status, std::vec
 
 TEST(ContactAccount, WhatIsOwedAndWhatIsBoughtMost)
 {
-    Sell quotation = sale(9, 500, std::nullopt);
+    Sell quotation = accountSale(9, 500, std::nullopt);
     quotation.is_quotation = 1;
     const std::vector<Sell> sales = {
-        sale(1, 100, QStringLiteral("paid"), {{100, false}, {100, true}}, {{.product_id = 7, .quantity = 2}}),  // the return does not count
-        sale(2, 80, QStringLiteral("partial"), {{30, false}}, {{.product_id = 8, .quantity = 5}, {.product_id = 7, .quantity = 3}}),
-        sale(3, 20, QStringLiteral("due"), {}, {{.product_id = 1, .quantity = 1}, {.product_id = 2, .quantity = 1},
+        accountSale(1, 100, QStringLiteral("paid"), {{100, false}, {100, true}}, {{.product_id = 7, .quantity = 2}}),  // the return does not count
+        accountSale(2, 80, QStringLiteral("partial"), {{30, false}}, {{.product_id = 8, .quantity = 5}, {.product_id = 7, .quantity = 3}}),
+        accountSale(3, 20, QStringLiteral("due"), {}, {{.product_id = 1, .quantity = 1}, {.product_id = 2, .quantity = 1},
                                                {.product_id = 3, .quantity = 1}, {.product_id = 4, .quantity = 1}}),
         quotation,
     };

@@ -12,7 +12,7 @@ const QTimeZone kGuatemala(QByteArrayLiteral("America/Guatemala"));
 
 QDateTime local(int y, int m, int d, int h = 9) { return QDateTime(QDate(y, m, d), QTime(h, 0), kGuatemala); }
 
-Sell sale(const char *date, double total, const char *status = "paid")
+Sell dashboardSale(const char *date, double total, const char *status = "paid")
 {
     Sell s;
     s.transaction_date = QString::fromLatin1(date);
@@ -51,9 +51,9 @@ TEST(Dashboard, TheWeekFallsIntoSevenLocalDaysAndTheTicketAveragesToday)
     // Wednesday 16 December 2026, in the evening: today's last sale is already the 17th in UTC.
     const QDateTime now = local(2026, 12, 16, 21);
     DashboardInputs in;
-    in.week = {sale("2026-12-10 08:00:00", 999.4), sale("2026-12-15 10:00:00", 50), sale("2026-12-16 09:15:00", 100.10),
-               sale("2026-12-16 20:59:00", 33.35), sale("2026-12-16 21:00:00", 0.10)};
-    in.priorWeek = {sale("2026-12-05", 10), sale("2026-12-08", 20.5)};
+    in.week = {dashboardSale("2026-12-10 08:00:00", 999.4), dashboardSale("2026-12-15 10:00:00", 50), dashboardSale("2026-12-16 09:15:00", 100.10),
+               dashboardSale("2026-12-16 20:59:00", 33.35), dashboardSale("2026-12-16 21:00:00", 0.10)};
+    in.priorWeek = {dashboardSale("2026-12-05", 10), dashboardSale("2026-12-08", 20.5)};
     const DashboardData d = buildDashboard(in, now);
 
     EXPECT_DOUBLE_EQ(d.salesToday, 133.55);
@@ -67,7 +67,7 @@ TEST(Dashboard, TheWeekFallsIntoSevenLocalDaysAndTheTicketAveragesToday)
     EXPECT_FALSE(d.netProfitMTD.has_value());
 
     // No sales today: the average is 0, not a division by zero.
-    in.week = {sale("2026-12-15", 80)};
+    in.week = {dashboardSale("2026-12-15", 80)};
     EXPECT_DOUBLE_EQ(buildDashboard(in, now).ticketAvgToday, 0);
 }
 
@@ -118,16 +118,16 @@ TEST(Dashboard, WhatFallsDueByTomorrowNight)
     const QDateTime now = local(2026, 12, 16, 10);
 
     // Credit sale of 100 from yesterday on a one-day term, 30 paid and 10 given back: 70 due today.
-    Sell credit = sale("2026-12-15 12:00:00", 100, "partial");
+    Sell credit = dashboardSale("2026-12-15 12:00:00", 100, "partial");
     credit.pay_term_number = 1;
     credit.pay_term_type = QStringLiteral("days");
     credit.payment_lines = std::vector<SellPaymentRecord>{{30, false}, {10, true}};
-    Sell later = sale("2026-12-16", 40, "due");  // due in three days
+    Sell later = dashboardSale("2026-12-16", 40, "due");  // due in three days
     later.pay_term_number = 3;
     later.pay_term_type = QStringLiteral("days");
-    const Sell noTerm = sale("2026-12-01", 15.25, "due");  // a credit without a term is due now
-    const Sell settled = sale("2026-12-01", 99, "paid");
-    Sell overpaid = sale("2026-12-10", 20, "partial");
+    const Sell noTerm = dashboardSale("2026-12-01", 15.25, "due");  // a credit without a term is due now
+    const Sell settled = dashboardSale("2026-12-01", 99, "paid");
+    Sell overpaid = dashboardSale("2026-12-10", 20, "partial");
     overpaid.payment_lines = std::vector<SellPaymentRecord>{{20, false}};
     EXPECT_DOUBLE_EQ(dueSoonTotal(std::vector<Sell>{credit, later, noTerm, settled, overpaid}, now), 85.25);
 

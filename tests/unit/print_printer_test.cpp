@@ -18,7 +18,7 @@ using namespace tdx;
 
 namespace {
 
-void writeScript(const QString &path, const QByteArray &body)
+void writeFakeScript(const QString &path, const QByteArray &body)
 {
     QFile f(path);
     f.open(QIODevice::WriteOnly | QIODevice::Truncate);
@@ -57,7 +57,7 @@ struct Fixture {
     void spooler(int status, const QByteArray &message)
     {
         const QByteArray d = dir.path().toUtf8();
-        writeScript(dir.file("lp"), "printf '%s\\n' \"$@\" > '" + d + "/args'\n"
+        writeFakeScript(dir.file("lp"), "printf '%s\\n' \"$@\" > '" + d + "/args'\n"
                                     "for a in \"$@\"; do last=\"$a\"; done\n"
                                     "cp \"$last\" '" + d + "/job'\n"
                                     "printf '%s' '" + message + "' >&2\n"
@@ -147,7 +147,7 @@ TEST(ReceiptPrinter, FailuresAreLoggedAndReachTheCaller)
 TEST(ReceiptPrinter, ListingPrinters)
 {
     Fixture f;
-    writeScript(f.dir.file("lpstat"), "printf 'Caja_1\\nBodega\\n'\n");
+    writeFakeScript(f.dir.file("lpstat"), "printf 'Caja_1\\nBodega\\n'\n");
     EXPECT_EQ(blockOn(f.printer.listPrinters()), QStringList({"Caja_1", "Bodega"}));
     EXPECT_TRUE(f.logger.entries().isEmpty());
 

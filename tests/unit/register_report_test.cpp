@@ -22,7 +22,7 @@ OpenRegister central()
     return r;
 }
 
-LedgerEntry sale(QString cashier, std::int64_t total, std::vector<LedgerTender> tenders, std::int64_t change = 0,
+LedgerEntry ledgerSale(QString cashier, std::int64_t total, std::vector<LedgerTender> tenders, std::int64_t change = 0,
                  bool offline = false)
 {
     LedgerEntry e;
@@ -82,15 +82,15 @@ TEST(RegisterReportFigures, ExpectedCashIsTheFloatPlusCashReceivedLessChange)
 {
     const std::vector<LedgerEntry> book = {
         // Q 45.50 paid with a Q 50 bill: Q 4.50 back.
-        sale("Ana", 4550, {{"cash", 5000}}, 450),
+        ledgerSale("Ana", 4550, {{"cash", 5000}}, 450),
         // Split: Q 20 cash, Q 30 card.
-        sale("Luis", 5000, {{"cash", 2000}, {"card", 3000}}),
+        ledgerSale("Luis", 5000, {{"cash", 2000}, {"card", 3000}}),
         // Card only, made while the server was away.
-        sale("Ana", 1999, {{"card", 1999}}, 0, true),
+        ledgerSale("Ana", 1999, {{"card", 1999}}, 0, true),
         other(LedgerKind::Void, 1200),
         other(LedgerKind::Hold, 800),
         // On credit: no tender at all.
-        sale("Ana", 1000, {}),
+        ledgerSale("Ana", 1000, {}),
     };
     const std::vector<MethodOption> methods = {{"cash", "Efectivo", std::nullopt}, {"card", "Tarjeta VISA", std::nullopt}};
     const RegisterReport r = registerReport(central(), book, 1'765'030'000'000, methods);
@@ -150,9 +150,9 @@ TEST(RegisterLedgerBook, EntriesStayWithTheirRegisterAndSurviveAReopen)
         RegisterLedger ledger(&sql, nullptr);
         EXPECT_TRUE(ledger.entries(first).empty());
         EXPECT_FALSE(ledger.lastClosed());
-        ledger.record(first, sale("Ana", 4550, {{"cash", 5000}}, 450, true));
+        ledger.record(first, ledgerSale("Ana", 4550, {{"cash", 5000}}, 450, true));
         ledger.record(first, other(LedgerKind::Void, 1200));
-        ledger.record(second, sale("Luis", 100, {{"card", 100}}));
+        ledger.record(second, ledgerSale("Luis", 100, {{"card", 100}}));
         LedgerEntry close = other(LedgerKind::Close);
         close.countedCents = 14050;
         close.reason = "Faltó un billete";
@@ -162,7 +162,7 @@ TEST(RegisterLedgerBook, EntriesStayWithTheirRegisterAndSurviveAReopen)
     RegisterLedger ledger(&sql, nullptr);
     const std::vector<LedgerEntry> book = ledger.entries(first);
     ASSERT_EQ(book.size(), 3u);
-    EXPECT_EQ(book[0], sale("Ana", 4550, {{"cash", 5000}}, 450, true));
+    EXPECT_EQ(book[0], ledgerSale("Ana", 4550, {{"cash", 5000}}, 450, true));
     EXPECT_EQ(book[1].kind, LedgerKind::Void);
     EXPECT_EQ(book[2].countedCents, 14050);
     EXPECT_EQ(book[2].reason, "Faltó un billete");

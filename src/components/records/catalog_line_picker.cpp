@@ -55,7 +55,7 @@ private:
 
 namespace {
 
-constexpr QSize kTile(168, 64);
+constexpr QSize kPickerTile(168, 64);
 
 class TileDelegate : public QStyledItemDelegate {
 public:
@@ -89,10 +89,10 @@ public:
                         QFontMetrics(small).elidedText(sku, Qt::ElideRight, text.width()));
         p->restore();
     }
-    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return kTile; }
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return kPickerTile; }
 };
 
-QString numberText(double value)
+QString trimmedDecimalText(double value)
 {
     return QString::number(value, 'f', 2).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
 }
@@ -138,7 +138,7 @@ CatalogLinePicker::CatalogLinePicker(LinePickerOptions options, QWidget *parent)
     m_grid->setResizeMode(QListView::Adjust);
     m_grid->setMovement(QListView::Static);
     m_grid->setUniformItemSizes(true);
-    m_grid->setGridSize(kTile);
+    m_grid->setGridSize(kPickerTile);
     m_grid->setMouseTracking(true);
     m_grid->setSelectionMode(QAbstractItemView::NoSelection);
     m_grid->setFrameShape(QFrame::NoFrame);
@@ -216,7 +216,7 @@ void CatalogLinePicker::setCost(std::size_t line, double cost)
     if (line >= m_lines.size()) return;
     m_lines[line].cost = std::isfinite(cost) && cost > 0 ? cost : 0;
     // A figure set from outside shows in the field; one being typed is left as typed.
-    if (line < m_costs.size() && m_costs[line] && !m_costs[line]->hasFocus()) m_costs[line]->setText(numberText(m_lines[line].cost));
+    if (line < m_costs.size() && m_costs[line] && !m_costs[line]->hasFocus()) m_costs[line]->setText(trimmedDecimalText(m_lines[line].cost));
     refreshNet(line);
     emit linesChanged();
 }
@@ -226,7 +226,7 @@ void CatalogLinePicker::setDiscount(std::size_t line, double pct)
     if (line >= m_lines.size()) return;
     m_lines[line].discountPct = std::clamp(std::isfinite(pct) ? pct : 0.0, 0.0, 100.0);
     if (line < m_discounts.size() && m_discounts[line] && !m_discounts[line]->hasFocus())
-        m_discounts[line]->setText(m_lines[line].discountPct > 0 ? numberText(m_lines[line].discountPct) : QString());
+        m_discounts[line]->setText(m_lines[line].discountPct > 0 ? trimmedDecimalText(m_lines[line].discountPct) : QString());
     refreshNet(line);
     emit linesChanged();
 }
@@ -301,7 +301,7 @@ void CatalogLinePicker::rebuildLines()
             cost->setObjectName(QStringLiteral("LineCost"));
             cost->setPlaceholderText(QStringLiteral("Costo"));
             cost->setToolTip(QStringLiteral("Costo"));
-            cost->setText(numberText(l.cost));
+            cost->setText(trimmedDecimalText(l.cost));
             cost->setFixedWidth(90);
             connect(cost, &QLineEdit::textEdited, this, [this, i](const QString &text) { setCost(i, readDecimal(text)); });
             costField = cost;
@@ -317,12 +317,12 @@ void CatalogLinePicker::rebuildLines()
             discount->setObjectName(QStringLiteral("LineDiscount"));
             discount->setPlaceholderText(QStringLiteral("0"));
             discount->setToolTip(QStringLiteral("Descuento por línea (%)"));
-            discount->setText(l.discountPct > 0 ? numberText(l.discountPct) : QString());
+            discount->setText(l.discountPct > 0 ? trimmedDecimalText(l.discountPct) : QString());
             discount->setFixedWidth(56);
             connect(discount, &QLineEdit::textEdited, this, [this, i](const QString &text) { setDiscount(i, readDecimal(text)); });
             connect(discount, &QLineEdit::editingFinished, discount, [this, i, discount] {
                 // Show the clamped figure once the field is left.
-                if (i < m_lines.size()) discount->setText(m_lines[i].discountPct > 0 ? numberText(m_lines[i].discountPct) : QString());
+                if (i < m_lines.size()) discount->setText(m_lines[i].discountPct > 0 ? trimmedDecimalText(m_lines[i].discountPct) : QString());
             });
             top->addWidget(discount);
             discountInput = discount;

@@ -9,10 +9,10 @@ namespace tdx {
 
 namespace {
 
-constexpr int kPad = 16;
-constexpr int kGap = 12;
+constexpr int kRowPad = 16;
+constexpr int kRowGap = 12;
 constexpr int kChipGap = 6;
-constexpr int kChipHeight = 22;
+constexpr int kStateChipHeight = 22;
 constexpr int kPayHeight = 28;
 
 QFont sized(const QFont &base, int px, QFont::Weight weight = QFont::Normal)
@@ -49,19 +49,19 @@ Actions layoutActions(const TransactionRow &row, const QRect &cell, const QFont 
 {
     const QRect card = cardOf(cell);
     Actions a;
-    int right = card.right() - kPad;
+    int right = card.right() - kRowPad;
     if (row.payable) {
         a.pay = TransactionRowDelegate::payRect(cell, font);
-        right = a.pay.left() - kGap;
+        right = a.pay.left() - kRowGap;
     }
     const int totalWidth = QFontMetrics(totalFont(font)).horizontalAdvance(row.total);
     a.total = QRect(right - totalWidth, card.top(), totalWidth, card.height());
-    right = a.total.left() - kGap;
+    right = a.total.left() - kRowGap;
     const QFontMetrics cfm(chipFont(font));
     a.chips.resize(row.chips.size());
     for (int i = int(row.chips.size()) - 1; i >= 0; --i) {
         const int w = cfm.horizontalAdvance(row.chips[std::size_t(i)].label) + 16;
-        a.chips[std::size_t(i)] = QRect(right - w, card.center().y() - kChipHeight / 2, w, kChipHeight);
+        a.chips[std::size_t(i)] = QRect(right - w, card.center().y() - kStateChipHeight / 2, w, kStateChipHeight);
         right -= w + kChipGap;
     }
     a.left = row.chips.empty() ? a.total.left() : a.chips.front().left();
@@ -94,7 +94,7 @@ QRect TransactionRowDelegate::payRect(const QRect &rect, const QFont &font)
 {
     const QRect card = cardOf(rect);
     const int w = QFontMetrics(payFont(font)).horizontalAdvance(payText()) + 28;
-    return QRect(card.right() - kPad - w, card.center().y() - kPayHeight / 2, w, kPayHeight);
+    return QRect(card.right() - kRowPad - w, card.center().y() - kPayHeight / 2, w, kPayHeight);
 }
 
 int TransactionRowDelegate::actionsLeft(const TransactionRow &row, const QRect &rect, const QFont &font)
@@ -119,8 +119,8 @@ void TransactionRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &opti
     p->drawPath(frame);
 
     const Actions a = layoutActions(row, option.rect, option.font);
-    const int textLeft = card.left() + kPad;
-    const int textWidth = std::max(0, a.left - kGap - textLeft);
+    const int textLeft = card.left() + kRowPad;
+    const int textWidth = std::max(0, a.left - kRowGap - textLeft);
     const QFont tf = titleFont(option.font);
     p->setFont(tf);
     p->setPen(theme::kText);
@@ -138,7 +138,7 @@ void TransactionRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &opti
         const QRectF chip = QRectF(a.chips[i]).adjusted(0.5, 0.5, -0.5, -0.5);
         p->setPen(QPen(c.border, 1));
         p->setBrush(c.background);
-        p->drawRoundedRect(chip, kChipHeight / 2.0, kChipHeight / 2.0);
+        p->drawRoundedRect(chip, kStateChipHeight / 2.0, kStateChipHeight / 2.0);
         p->setPen(c.text);
         p->drawText(a.chips[i], Qt::AlignCenter, row.chips[i].label);
     }
@@ -180,7 +180,7 @@ void TransactionList::setRows(std::vector<TransactionRow> rows) { m_model->setRo
 QPoint TransactionList::openPoint(int row) const
 {
     const QRect r = visualRect(m_model->index(row));
-    return {r.left() + kPad + 4, r.center().y()};
+    return {r.left() + kRowPad + 4, r.center().y()};
 }
 
 QPoint TransactionList::payPoint(int row) const

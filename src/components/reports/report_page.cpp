@@ -1,3 +1,4 @@
+#include "components/ui/form_label.h"
 #include "components/reports/report_page.h"
 
 #include "components/reports/cache_badge.h"
@@ -20,12 +21,6 @@
 namespace tdx {
 
 namespace {
-// The theme styles the label by its name; a new name needs a new look.
-void repolish(QWidget *w)
-{
-    w->style()->unpolish(w);
-    w->style()->polish(w);
-}
 } // namespace
 
 ReportPage::ReportPage(Services &services, Options options, QWidget *parent)

@@ -8,7 +8,7 @@
 namespace tdx {
 
 namespace {
-constexpr int kRowHeight = 32;
+constexpr int kOptionRowHeight = 32;
 constexpr int kCheckSize = 16;
 constexpr int kRightPad = 10;
 } // namespace
@@ -49,7 +49,7 @@ QSize FilterOptionDelegate::sizeHint(const QStyleOptionViewItem &option, const Q
 {
     const int indent = index.data(FilterOptionModel::IndentRole).toInt();
     const int text = option.fontMetrics.horizontalAdvance(index.data().toString());
-    return {indent + text + kRightPad + kCheckSize + 6, kRowHeight};
+    return {indent + text + kRightPad + kCheckSize + 6, kOptionRowHeight};
 }
 
 } // namespace tdx

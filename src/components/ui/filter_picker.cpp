@@ -1,3 +1,4 @@
+#include "components/ui/form_label.h"
 #include "components/ui/filter_picker.h"
 
 #include "components/ui/filter_option_delegate.h"
@@ -23,11 +24,6 @@ constexpr int kPanelWidth = 280;
 constexpr int kListMaxHeight = 280;
 constexpr int kGap = 6;
 
-void repolish(QWidget *w)
-{
-    w->style()->unpolish(w);
-    w->style()->polish(w);
-}
 } // namespace
 
 std::optional<QString> FilterPicker::createCandidate(const std::vector<FilterOption> &options, const QString &search)

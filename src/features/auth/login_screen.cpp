@@ -1,3 +1,4 @@
+#include "components/ui/form_label.h"
 #include "features/auth/login_screen.h"
 
 #include "components/ui/icon.h"
@@ -29,11 +30,6 @@ QLabel *label(const QString &text, const char *name, QWidget *parent)
     return l;
 }
 
-void repolish(QWidget *w)
-{
-    w->style()->unpolish(w);
-    w->style()->polish(w);
-}
 } // namespace
 
 QString LoginScreen::errorText(std::exception_ptr error)

@@ -11,10 +11,10 @@ namespace tdx {
 
 namespace {
 
-constexpr int kPad = 14;
-constexpr int kLine = 20;
+constexpr int kContactPad = 14;
+constexpr int kContactLine = 20;
 
-QFont sized(const QFont &base, qreal factor, bool bold)
+QFont scaledFont(const QFont &base, qreal factor, bool bold)
 {
     QFont f = base;
     if (base.pointSizeF() > 0) f.setPointSizeF(base.pointSizeF() * factor);
@@ -39,16 +39,16 @@ void ContactCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
     p->setPen(QPen(focus ? theme::kFocusBorder : theme::kBorder, 1));
     p->drawPath(frame);
 
-    const int left = card.left() + kPad;
-    const int width = std::max(0, card.width() - 2 * kPad);
+    const int left = card.left() + kContactPad;
+    const int width = std::max(0, card.width() - 2 * kContactPad);
     int y = card.top() + 12;
-    const QFont title = sized(option.font, 1.05, true);
+    const QFont title = scaledFont(option.font, 1.05, true);
     p->setFont(title);
     p->setPen(theme::kText);
     p->drawText(QRect(left, y, width, 22), Qt::AlignLeft | Qt::AlignVCenter,
                 QFontMetrics(title).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, width));
     y += 22;
-    const QFont small = sized(option.font, 0.9, false);
+    const QFont small = scaledFont(option.font, 0.9, false);
     const QString code = index.data(ContactCardModel::CodeRole).toString();
     if (!code.isEmpty()) {
         p->setFont(small);
@@ -66,12 +66,12 @@ void ContactCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
         if (text.isEmpty()) continue;
         p->setPen(theme::kMuted);
         p->setFont(icons);
-        p->drawText(QRect(left, y, 18, kLine), Qt::AlignLeft | Qt::AlignVCenter, icon);
+        p->drawText(QRect(left, y, 18, kContactLine), Qt::AlignLeft | Qt::AlignVCenter, icon);
         p->setFont(small);
         p->setPen(theme::kText);
-        p->drawText(QRect(left + 22, y, width - 22, kLine), Qt::AlignLeft | Qt::AlignVCenter,
+        p->drawText(QRect(left + 22, y, width - 22, kContactLine), Qt::AlignLeft | Qt::AlignVCenter,
                     QFontMetrics(small).elidedText(text, Qt::ElideRight, width - 22));
-        y += kLine;
+        y += kContactLine;
     }
     p->restore();
 }

@@ -1,3 +1,4 @@
+#include "components/ui/form_label.h"
 #include "features/contacts/contact_form.h"
 
 #include "components/records/contact_reads.h"
@@ -28,7 +29,7 @@ namespace tdx {
 
 namespace {
 
-const QString kBusiness = QStringLiteral("business");
+const QString kBusinessType = QStringLiteral("business");
 const QString kIndividual = QStringLiteral("individual");
 const QDate kNoDate(1900, 1, 1);
 
@@ -41,12 +42,6 @@ QCoro::Task<Json> saveContact(ErpClient *api, std::int64_t id, NewContact payloa
     co_return saved ? Json(*saved) : Json(nullptr);
 }
 
-void repolish(QWidget *w)
-{
-    w->style()->unpolish(w);
-    w->style()->polish(w);
-}
-
 QPushButton *chip(const QString &text, QWidget *parent)
 {
     auto *b = new QPushButton(text, parent);
@@ -54,12 +49,6 @@ QPushButton *chip(const QString &text, QWidget *parent)
     b->setCursor(Qt::PointingHandCursor);
     b->setFocusPolicy(Qt::TabFocus);  // a click chooses; only the keyboard leaves a focus ring
     return b;
-}
-
-void setChosen(QPushButton *b, bool chosen)
-{
-    b->setProperty("chosen", chosen);
-    repolish(b);
 }
 
 QWidget *sectionPage(QStackedWidget *pages)
@@ -296,7 +285,7 @@ ContactForm::ContactForm(QWidget *anchor, AppContext &ctx) : Modal(anchor, QStri
         touched();
     });
     connect(m_business, &QPushButton::clicked, this, [this] {
-        setEntity(kBusiness);
+        setEntity(kBusinessType);
         touched();
     });
     for (const auto &[key, input] : m_inputs) connect(input, &QLineEdit::textChanged, this, &ContactForm::touched);
@@ -398,7 +387,7 @@ void ContactForm::open(const ContactFormValues &values, const QString &tabType)
     refreshLookup();
     setOpen(true);
     // Typing starts in the name, not on the section buttons.
-    (m_entity == kBusiness ? m_inputs[QStringLiteral("supplier_business_name")] : m_inputs[QStringLiteral("first_name")])
+    (m_entity == kBusinessType ? m_inputs[QStringLiteral("supplier_business_name")] : m_inputs[QStringLiteral("first_name")])
         ->setFocus(Qt::PopupFocusReason);
 }
 
@@ -448,8 +437,8 @@ ContactFormValues ContactForm::values() const
 
 void ContactForm::setEntity(const QString &entity)
 {
-    m_entity = entity == kBusiness ? kBusiness : kIndividual;
-    const bool business = m_entity == kBusiness;
+    m_entity = entity == kBusinessType ? kBusinessType : kIndividual;
+    const bool business = m_entity == kBusinessType;
     setChosen(m_individual, !business);
     setChosen(m_business, business);
     m_boxes[QStringLiteral("supplier_business_name")]->setVisible(business);

@@ -44,7 +44,7 @@ Json contactsKey(const QString &type)
     return key;
 }
 
-QWidget *placeholderCard(QWidget *parent)
+QWidget *contactPlaceholderCard(QWidget *parent)
 {
     auto *card = new QFrame(parent);
     card->setObjectName(QStringLiteral("Card"));
@@ -120,7 +120,7 @@ ContactsScreen::ContactsScreen(AppContext &ctx, QWidget *parent) : QWidget(paren
     auto *grid = new QGridLayout(m_loading);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(ContactCardDelegate::kGap);
-    for (int i = 0; i < kPlaceholderCards; ++i) grid->addWidget(placeholderCard(m_loading), i / 3, i % 3);
+    for (int i = 0; i < kPlaceholderCards; ++i) grid->addWidget(contactPlaceholderCard(m_loading), i / 3, i % 3);
     grid->setRowStretch(2, 1);
     m_body->addWidget(m_loading);
 

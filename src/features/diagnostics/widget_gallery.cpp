@@ -26,7 +26,7 @@ namespace tdx {
 
 namespace {
 
-QLabel *caption(const QString &text, QWidget *parent)
+QLabel *galleryCaption(const QString &text, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
     l->setObjectName(QStringLiteral("Muted"));
@@ -121,18 +121,18 @@ QWidget *WidgetGallery::fieldsCard()
     auto *card = new Card(this);
     card->addHeader(QStringLiteral("Campos"));
     auto *body = card->addBody();
-    body->addWidget(caption(QStringLiteral("Entrada con icono"), card));
+    body->addWidget(galleryCaption(QStringLiteral("Entrada con icono"), card));
     body->addWidget(new Input(QStringLiteral("search"), QStringLiteral("Buscar producto, SKU o código de barras…"), card));
-    body->addWidget(caption(QStringLiteral("Entrada simple"), card));
+    body->addWidget(galleryCaption(QStringLiteral("Entrada simple"), card));
     auto *nit = new Input(card);
     nit->setText(QStringLiteral("1234567-8"));
     body->addWidget(nit);
-    body->addWidget(caption(QStringLiteral("Lista con texto guía"), card));
+    body->addWidget(galleryCaption(QStringLiteral("Lista con texto guía"), card));
     const std::vector<SelectOption> branches = {{1, QStringLiteral("Sucursal Centro")}, {2, QStringLiteral("Sucursal Zona 10")}};
     auto *empty = new Select(card);
     empty->setOptions(branches, QStringLiteral("Selecciona una sucursal"));
     body->addWidget(empty);
-    body->addWidget(caption(QStringLiteral("Lista con valor"), card));
+    body->addWidget(galleryCaption(QStringLiteral("Lista con valor"), card));
     auto *chosen = new Select(card);
     chosen->setOptions(branches, QStringLiteral("Selecciona una sucursal"));
     chosen->setValue(2);
@@ -242,12 +242,12 @@ QWidget *WidgetGallery::pagerCard()
     auto *card = new Card(this);
     card->addHeader(QStringLiteral("Paginación"));
     auto *body = card->addBody();
-    body->addWidget(caption(QStringLiteral("Primera página de muchas"), card));
+    body->addWidget(galleryCaption(QStringLiteral("Primera página de muchas"), card));
     auto *first = new Paginator(card);
     first->setMeta(PagerMeta{1, 25, 494, 12345});
     first->setPage(1);
     body->addWidget(first);
-    body->addWidget(caption(QStringLiteral("Cargando la página siguiente"), card));
+    body->addWidget(galleryCaption(QStringLiteral("Cargando la página siguiente"), card));
     auto *loading = new Paginator(card);
     loading->setMeta(PagerMeta{2, 25, 494, 12345});
     loading->setPage(3);

@@ -1,3 +1,4 @@
+#include "components/ui/form_label.h"
 #include "features/expenses/new_expense_dialog.h"
 
 #include "components/ui/button.h"
@@ -36,13 +37,6 @@ QCoro::Task<Json> registerExpense(ErpClient *api, NewExpense expense)
 {
     const Expense created = co_await createExpense(*api, std::move(expense));
     co_return Json(created);
-}
-
-QLabel *fieldLabel(const QString &text, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QStringLiteral("FieldLabel"));
-    return l;
 }
 
 std::int64_t idOf(const Select *select)

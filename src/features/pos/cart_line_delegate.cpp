@@ -10,7 +10,7 @@
 namespace tdx {
 
 namespace {
-const QColor kText(0xe6, 0xe8, 0xee), kMuted(0x8b, 0x93, 0xa3), kBtn(0x23, 0x29, 0x35), kBorder(0x2a, 0x31, 0x3f);
+const QColor kCartText(0xe6, 0xe8, 0xee), kCartMuted(0x8b, 0x93, 0xa3), kCartBtn(0x23, 0x29, 0x35), kCartBorder(0x2a, 0x31, 0x3f);
 const QColor kDanger(0xf0, 0x8a, 0x93);
 const QColor kSelected(0x1d, 0x22, 0x2d), kFocus(0x9d, 0x94, 0xff);  // the theme's focus ring
 constexpr int kBtnSide = 28;
@@ -82,7 +82,7 @@ void CartLineDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
             p->drawPath(line);
         }
     }
-    p->setPen(kBorder);
+    p->setPen(kCartBorder);
     p->drawLine(r.bottomLeft() + QPoint(8, 0), r.bottomRight() - QPoint(8, 0));
 
     const QRect minus = partRect(r, Part::Minus);
@@ -99,14 +99,14 @@ void CartLineDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
     const int block = int(lines.size()) * lineHeight + kGap + kSubHeight;
     names.moveTop(r.top() + (r.height() - block) / 2);
     p->setFont(nf);
-    p->setPen(kText);
+    p->setPen(kCartText);
     for (int i = 0; i < lines.size(); ++i)
         p->drawText(QRect(names.left(), names.top() + i * lineHeight, names.width(), lineHeight),
                     Qt::AlignLeft | Qt::AlignVCenter, lines[i]);
     QFont sf = option.font;
     sf.setPixelSize(12);
     p->setFont(sf);
-    p->setPen(kMuted);
+    p->setPen(kCartMuted);
     const QString sub = index.data(CartModel::UnitPriceTextRole).toString() + QStringLiteral("  ·  ") +
                         index.data(CartModel::LineTotalTextRole).toString();
     p->drawText(QRect(names.left(), names.top() + int(lines.size()) * lineHeight + kGap, names.width(), kSubHeight),
@@ -117,7 +117,7 @@ void CartLineDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
     auto button = [&](Part part, const QRect &b, const QString &glyph, const QColor &color) {
         QPainterPath path;
         path.addRoundedRect(QRectF(b), 7, 7);
-        p->fillPath(path, kBtn);
+        p->fillPath(path, kCartBtn);
         if (keyboardLine && part == m_keyboardPart) {
             p->setPen(QPen(kFocus, 2));
             p->drawPath(path);
@@ -126,15 +126,15 @@ void CartLineDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
         p->setPen(color);
         p->drawText(b, Qt::AlignCenter, glyph);
     };
-    button(Part::Minus, minus, QStringLiteral("remove"), kText);
-    button(Part::Plus, plus, QStringLiteral("add"), kText);
+    button(Part::Minus, minus, QStringLiteral("remove"), kCartText);
+    button(Part::Plus, plus, QStringLiteral("add"), kCartText);
     button(Part::Trash, trash, QStringLiteral("delete"), kDanger);
 
     QFont qf = option.font;
     qf.setPixelSize(14);
     qf.setWeight(QFont::DemiBold);
     p->setFont(qf);
-    p->setPen(kText);
+    p->setPen(kCartText);
     p->drawText(QRect(minus.right() + 1, minus.top(), plus.left() - minus.right() - 2, kBtnSide), Qt::AlignCenter,
                 index.data(CartModel::QtyTextRole).toString());
     p->restore();

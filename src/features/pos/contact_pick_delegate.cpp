@@ -11,8 +11,8 @@ namespace {
 // The theme's colours (resources/theme.qss).
 const QColor kHover(0x1e, 0x23, 0x30);
 const QColor kFocus(0x6d, 0x5e, 0xfc);
-const QColor kText(0xe6, 0xe8, 0xee);
-const QColor kMuted(0x8a, 0x91, 0xa0);
+const QColor kPickText(0xe6, 0xe8, 0xee);
+const QColor kPickMuted(0x8a, 0x91, 0xa0);
 constexpr int kPadX = 10;
 } // namespace
 
@@ -36,7 +36,7 @@ void ContactPickDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
     QFont nameFont = option.font;
     nameFont.setWeight(QFont::DemiBold);
     p->setFont(nameFont);
-    p->setPen(kText);
+    p->setPen(kPickText);
     const QRect nameRect(text.left(), text.top(), text.width(), half);
     p->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
                 QFontMetrics(nameFont).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, text.width()));
@@ -44,7 +44,7 @@ void ContactPickDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
     QFont detailFont = option.font;
     detailFont.setPixelSize(12);
     p->setFont(detailFont);
-    p->setPen(kMuted);
+    p->setPen(kPickMuted);
     const QRect detailRect(text.left(), text.top() + half, text.width(), text.height() - half);
     p->drawText(detailRect, Qt::AlignLeft | Qt::AlignVCenter,
                 QFontMetrics(detailFont).elidedText(index.data(ContactPickModel::DetailRole).toString(), Qt::ElideRight,

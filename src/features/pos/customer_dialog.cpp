@@ -1,3 +1,4 @@
+#include "components/ui/form_label.h"
 #include "features/pos/customer_dialog.h"
 
 #include "components/ui/button.h"
@@ -63,14 +64,6 @@ std::vector<Contact> contactsOf(const Json &data)
     return out;
 }
 
-QLabel *fieldLabel(const QString &text, QWidget *buddy, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QStringLiteral("FieldLabel"));
-    l->setBuddy(buddy);
-    return l;
-}
-
 QFrame *rule(QWidget *parent)
 {
     auto *line = new QFrame(parent);
@@ -111,7 +104,7 @@ CustomerDialog::CustomerDialog(QWidget *anchor, AppContext &ctx)
 
     // The NIT field is the first focusable child, so the modal focuses it on opening.
     m_nit = new NitEntry(QStringLiteral("Ingresa el NIT"), body);
-    lay->addWidget(fieldLabel(QStringLiteral("Factura con NIT"), m_nit->field(), body));
+    lay->addWidget(fieldLabel(QStringLiteral("Factura con NIT"), body, m_nit->field()));
     m_search = new Button(QStringLiteral("Buscar"), Button::Variant::Primary, Button::Size::Md, m_nit);
     m_search->setObjectName(QStringLiteral("nitSearch"));
     m_search->setIconName(QStringLiteral("search"));
@@ -187,24 +180,24 @@ CustomerDialog::CustomerDialog(QWidget *anchor, AppContext &ctx)
     names->setSpacing(8);
     auto *firstCol = new QVBoxLayout();
     firstCol->setSpacing(4);
-    firstCol->addWidget(fieldLabel(QStringLiteral("Nombre *"), m_firstName, m_createBox));
+    firstCol->addWidget(fieldLabel(QStringLiteral("Nombre *"), m_createBox, m_firstName));
     firstCol->addWidget(m_firstName);
     auto *lastCol = new QVBoxLayout();
     lastCol->setSpacing(4);
-    lastCol->addWidget(fieldLabel(QStringLiteral("Apellido"), m_lastName, m_createBox));
+    lastCol->addWidget(fieldLabel(QStringLiteral("Apellido"), m_createBox, m_lastName));
     lastCol->addWidget(m_lastName);
     names->addLayout(firstCol, 1);
     names->addLayout(lastCol, 1);
     crLay->addLayout(names);
 
     m_phone = new PhoneEntry(m_createBox);
-    crLay->addWidget(fieldLabel(QStringLiteral("Teléfono"), m_phone->phoneField(), m_createBox));
+    crLay->addWidget(fieldLabel(QStringLiteral("Teléfono"), m_createBox, m_phone->phoneField()));
     crLay->addWidget(m_phone);
 
     m_email = new Input(QStringLiteral("email"), QString(), m_createBox);
     m_email->setObjectName(QStringLiteral("email"));
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
-    crLay->addWidget(fieldLabel(QStringLiteral("Correo"), m_email, m_createBox));
+    crLay->addWidget(fieldLabel(QStringLiteral("Correo"), m_createBox, m_email));
     crLay->addWidget(m_email);
     m_create = new Button(QStringLiteral("Crear y usar"), Button::Variant::Primary, Button::Size::Md, m_createBox);
     m_create->setObjectName(QStringLiteral("createAndUse"));

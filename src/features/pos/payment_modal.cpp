@@ -1,3 +1,4 @@
+#include "components/ui/form_label.h"
 #include "features/pos/payment_modal.h"
 
 #include "components/ui/button.h"
@@ -26,13 +27,6 @@
 namespace tdx {
 
 namespace {
-
-void repolish(QWidget *w)
-{
-    w->style()->unpolish(w);
-    w->style()->polish(w);
-    w->update();
-}
 
 // A widget about to go: out of reach of findChild and of our slots, deleted once its own signal
 // (a delete button's click) has returned.

@@ -10,8 +10,8 @@
 namespace tdx {
 
 namespace {
-const QColor kTile(0x1a, 0x1f, 0x29), kTileHover(0x20, 0x26, 0x33), kBorder(0x2a, 0x31, 0x3f);
-const QColor kPhotoBg(0x12, 0x16, 0x1e), kText(0xe6, 0xe8, 0xee), kMuted(0x8b, 0x93, 0xa3);
+const QColor kTileBg(0x1a, 0x1f, 0x29), kTileHover(0x20, 0x26, 0x33), kTileBorder(0x2a, 0x31, 0x3f);
+const QColor kTilePhotoBg(0x12, 0x16, 0x1e), kTileText(0xe6, 0xe8, 0xee), kTileMuted(0x8b, 0x93, 0xa3);
 const QColor kAccent(0x9d, 0x94, 0xff), kOk(0x1f, 0x6f, 0x4a), kOkText(0xb7, 0xf0, 0xcf);
 const QColor kOut(0x6e, 0x24, 0x2b), kOutText(0xff, 0xc2, 0xc7);
 
@@ -37,21 +37,21 @@ void ProductTileDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
 
     QPainterPath frame;
     frame.addRoundedRect(QRectF(tile).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    p->fillPath(frame, hover ? kTileHover : kTile);
-    p->setPen(QPen(option.state & QStyle::State_HasFocus ? kAccent : kBorder, 1));
+    p->fillPath(frame, hover ? kTileHover : kTileBg);
+    p->setPen(QPen(option.state & QStyle::State_HasFocus ? kAccent : kTileBorder, 1));
     p->drawPath(frame);
 
     // Photo area.
     const QRect photo(tile.left() + 8, tile.top() + 8, tile.width() - 16, 100);
     QPainterPath photoPath;
     photoPath.addRoundedRect(QRectF(photo), 8, 8);
-    p->fillPath(photoPath, kPhotoBg);
+    p->fillPath(photoPath, kTilePhotoBg);
     const QString url = index.data(ProductGridModel::PhotoUrlRole).toString();
     if (url.isEmpty()) {
         QFont icons(QStringLiteral("Material Icons"));
         icons.setPixelSize(40);
         p->setFont(icons);
-        p->setPen(out ? kBorder : QColor(0x4a, 0x52, 0x63));
+        p->setPen(out ? kTileBorder : QColor(0x4a, 0x52, 0x63));
         p->drawText(photo, Qt::AlignCenter, QStringLiteral("inventory_2"));
     } else if (m_photos) {
         const QPixmap pix = m_photos->photo(url);
@@ -86,7 +86,7 @@ void ProductTileDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
     QFont nf = option.font;
     nf.setPixelSize(13);
     nf.setWeight(QFont::Medium);
-    p->setPen(out ? kMuted : kText);
+    p->setPen(out ? kTileMuted : kTileText);
     p->setFont(nf);
     drawTwoLines(p, QRect(tile.left() + 10, photo.bottom() + 8, tile.width() - 20, 34), index.data(ProductGridModel::NameRole).toString(), nf);
 

@@ -1,3 +1,4 @@
+#include "components/ui/form_label.h"
 #include "features/products/product_dialog.h"
 
 #include "components/ui/button.h"
@@ -27,20 +28,13 @@ namespace tdx {
 
 namespace {
 
-constexpr std::int64_t kThirtyMinutes = 30 * 60 * 1000;
+constexpr std::int64_t kDialogTaxonomyStaleMs = 30 * 60 * 1000;
 constexpr int kPreviewSide = 60;
 
 QCoro::Task<Json> saveProduct(ErpClient *api, std::optional<long long> id, NewProduct created, ProductChanges changes)
 {
     if (id) co_return Json(co_await updateProduct(*api, *id, std::move(changes)));
     co_return Json(co_await createProduct(*api, std::move(created)));
-}
-
-QLabel *fieldLabel(const QString &text, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QStringLiteral("FieldLabel"));
-    return l;
 }
 
 // A label above its field, as one cell of the form's grid.
@@ -230,7 +224,7 @@ ProductDialog::ProductDialog(QWidget *anchor, AppContext &ctx, PhotoCache *photo
     ErpClient *api = ctx.api.get();
     QueryOptions options;
     options.enabled = false;
-    options.staleTimeMs = kThirtyMinutes;
+    options.staleTimeMs = kDialogTaxonomyStaleMs;
     QueryClient &qc = *ctx.queryClient;
     m_units = qc.observe(keys::units(), [api] { return fetchUnitsJson(api); }, this, options);
     m_categories = qc.observe(keys::categories(), [api] { return fetchCategoriesJson(api); }, this, options);

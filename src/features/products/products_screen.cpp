@@ -1,3 +1,4 @@
+#include "components/ui/form_label.h"
 #include "features/products/products_screen.h"
 
 #include "components/records/transaction_list_panel.h"
@@ -38,13 +39,6 @@ QCoro::Task<> refreshAfterWrite(QPointer<BranchCatalog> catalog)
 {
     if (catalog && catalog->refreshing()) co_await catalog->settled();
     if (catalog) co_await catalog->refresh();
-}
-
-void setChosen(QPushButton *chip, bool chosen)
-{
-    chip->setProperty("chosen", chosen);
-    chip->style()->unpolish(chip);
-    chip->style()->polish(chip);
 }
 
 QPushButton *toggleChip(const QString &text, QWidget *parent)

@@ -1,3 +1,4 @@
+#include "components/ui/form_label.h"
 #include "features/purchases/purchase_form.h"
 
 #include "components/records/catalog_line_picker.h"
@@ -49,14 +50,7 @@ QCoro::Task<Json> registerPurchase(ErpClient *api, NewPurchase purchase)
     co_return Json(created);
 }
 
-QLabel *fieldLabel(const QString &text, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QStringLiteral("FieldLabel"));
-    return l;
-}
-
-Input *field(const QString &placeholder, const QString &name, QWidget *parent)
+Input *inputField(const QString &placeholder, const QString &name, QWidget *parent)
 {
     auto *input = new Input(parent);
     input->setPlaceholderText(placeholder);
@@ -140,18 +134,18 @@ NewPurchaseForm::NewPurchaseForm(AppContext &ctx, QWidget *parent) : QWidget(par
     m_discountType->setObjectName(QStringLiteral("PurchaseDiscountType"));
     m_discountType->setOptions({{QStringLiteral("fixed"), QStringLiteral("Descuento fijo")},
                                 {QStringLiteral("percentage"), QStringLiteral("Descuento %")}});
-    m_discount = field(QStringLiteral("Descuento"), QStringLiteral("PurchaseDiscount"), side);
+    m_discount = inputField(QStringLiteral("Descuento"), QStringLiteral("PurchaseDiscount"), side);
     m_tax = new Select(side);
     m_tax->setObjectName(QStringLiteral("PurchaseTax"));
-    m_shipping = field(QStringLiteral("Envío"), QStringLiteral("PurchaseShipping"), side);
-    m_payTerm = field(QStringLiteral("Plazo de pago"), QStringLiteral("PurchasePayTerm"), side);
+    m_shipping = inputField(QStringLiteral("Envío"), QStringLiteral("PurchaseShipping"), side);
+    m_payTerm = inputField(QStringLiteral("Plazo de pago"), QStringLiteral("PurchasePayTerm"), side);
     m_payTermType = new Select(side);
     m_payTermType->setOptions({{QStringLiteral("days"), QStringLiteral("Días")}, {QStringLiteral("months"), QStringLiteral("Meses")}});
-    m_expenseConcept = field(QStringLiteral("Gasto adicional (concepto)"), QStringLiteral("PurchaseExpenseConcept"), side);
-    m_expenseAmount = field(QStringLiteral("Monto"), QStringLiteral("PurchaseExpenseAmount"), side);
+    m_expenseConcept = inputField(QStringLiteral("Gasto adicional (concepto)"), QStringLiteral("PurchaseExpenseConcept"), side);
+    m_expenseAmount = inputField(QStringLiteral("Monto"), QStringLiteral("PurchaseExpenseAmount"), side);
     m_method = new Select(side);
     m_method->setObjectName(QStringLiteral("PurchaseMethod"));
-    m_paidNow = field(QStringLiteral("Pago ahora (vacío = pendiente)"), QStringLiteral("PurchasePaidNow"), side);
+    m_paidNow = inputField(QStringLiteral("Pago ahora (vacío = pendiente)"), QStringLiteral("PurchasePaidNow"), side);
     // Each pair under its labels, so a filled field still says what it is.
     const std::pair<QString, QString> labels[] = {{QStringLiteral("Tipo de descuento"), QStringLiteral("Descuento")},
                                                   {QStringLiteral("Impuesto"), QStringLiteral("Envío")},
@@ -172,8 +166,8 @@ NewPurchaseForm::NewPurchaseForm(AppContext &ctx, QWidget *parent) : QWidget(par
     }
     sl->addSpacing(4);
     sl->addLayout(charges);
-    m_shippingNote = field(QStringLiteral("Nota de envío (transportista, instrucciones…)"), QStringLiteral("PurchaseShippingNote"), side);
-    m_notes = field(QStringLiteral("Notas de la compra"), QStringLiteral("PurchaseNotes"), side);
+    m_shippingNote = inputField(QStringLiteral("Nota de envío (transportista, instrucciones…)"), QStringLiteral("PurchaseShippingNote"), side);
+    m_notes = inputField(QStringLiteral("Notas de la compra"), QStringLiteral("PurchaseNotes"), side);
     sl->addWidget(m_shippingNote);
     sl->addWidget(m_notes);
 

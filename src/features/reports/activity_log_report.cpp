@@ -7,9 +7,9 @@ namespace tdx {
 
 namespace {
 
-const QString kEmpty = QStringLiteral("Sin actividad registrada en el periodo.");
+const QString kNoActivity = QStringLiteral("Sin actividad registrada en el periodo.");
 
-QString orDash(const QString &text) { return text.trimmed().isEmpty() ? QStringLiteral("—") : text; }
+QString activityOrDash(const QString &text) { return text.trimmed().isEmpty() ? QStringLiteral("—") : text; }
 
 } // namespace
 
@@ -30,16 +30,16 @@ ActivityLogReport::ActivityLogReport(AppContext &ctx, QWidget *parent)
                        .text = [](const Row &r) { return fmtDateTime(r.created_at); }});
     columns.push_back({.key = QStringLiteral("created_by"),
                        .header = QStringLiteral("Usuario"),
-                       .text = [](const Row &r) { return orDash(r.created_by); }});
+                       .text = [](const Row &r) { return activityOrDash(r.created_by); }});
     columns.push_back({.key = QStringLiteral("description"),
                        .header = QStringLiteral("Acción"),
                        .text = [](const Row &r) { return activityEventLabel(r.description); }});
     columns.push_back({.key = QStringLiteral("subject_type"),
                        .header = QStringLiteral("Sobre"),
                        .hideBelow = HideBelow::Sm,
-                       .text = [](const Row &r) { return orDash(r.subject_type); }});
+                       .text = [](const Row &r) { return activityOrDash(r.subject_type); }});
     m_model = new RecordTableModel<Row>(std::move(columns), [](const Row &r) { return QVariant::fromValue(r.id); }, this);
-    addTable(m_model, kEmpty);
+    addTable(m_model, kNoActivity);
     start();
 }
 
@@ -51,7 +51,7 @@ void ActivityLogReport::render(const Json *data, bool)
 std::vector<ReportSection> ActivityLogReport::exportSections() const
 {
     ReportSection table = sectionFromModel(*m_model, QStringLiteral("Actividad"));
-    table.emptyText = kEmpty;
+    table.emptyText = kNoActivity;
     return {table};
 }
 

@@ -11,7 +11,7 @@
 namespace tdx {
 
 namespace {
-const QString kEmpty = QStringLiteral("Sin artículos para mostrar.");
+const QString kNoArticles = QStringLiteral("Sin artículos para mostrar.");
 } // namespace
 
 ArticlesReportScreen::ArticlesReportScreen(AppContext &ctx, QWidget *parent)
@@ -58,7 +58,7 @@ ArticlesReportScreen::ArticlesReportScreen(AppContext &ctx, QWidget *parent)
                        .text = [](const Row &r) { return fmtQuantity(r.stock); },
                        .data = [](const Row &r, int role) { return role == kExportValueRole ? QVariant(r.stock) : QVariant(); }});
     m_model = new RecordTableModel<Row>(std::move(columns), {}, this);
-    addTable(m_model, kEmpty);
+    addTable(m_model, kNoArticles);
     start();
 }
 
@@ -87,7 +87,7 @@ void ArticlesReportScreen::applySearch()
 std::vector<ReportSection> ArticlesReportScreen::exportSections() const
 {
     ReportSection table = sectionFromModel(*m_model, QStringLiteral("Artículos"));
-    table.emptyText = kEmpty;
+    table.emptyText = kNoArticles;
     exportAsQuantities(table, 5);
     return {table};
 }

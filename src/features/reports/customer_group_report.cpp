@@ -5,7 +5,7 @@
 namespace tdx {
 
 namespace {
-const QString kEmpty = QStringLiteral("Sin ventas por grupo en el periodo.");
+const QString kNoGroupSales = QStringLiteral("Sin ventas por grupo en el periodo.");
 } // namespace
 
 CustomerGroupReport::CustomerGroupReport(AppContext &ctx, QWidget *parent)
@@ -28,7 +28,7 @@ CustomerGroupReport::CustomerGroupReport(AppContext &ctx, QWidget *parent)
                        .text = [this](const Row &r) { return money(r.total_sell); },
                        .data = [](const Row &r, int role) { return role == kExportValueRole ? QVariant(r.total_sell) : QVariant(); }});
     m_model = new RecordTableModel<Row>(std::move(columns), {}, this);
-    addTable(m_model, kEmpty);
+    addTable(m_model, kNoGroupSales);
     start();
 }
 
@@ -40,7 +40,7 @@ void CustomerGroupReport::render(const Json *data, bool)
 std::vector<ReportSection> CustomerGroupReport::exportSections() const
 {
     ReportSection table = sectionFromModel(*m_model, QStringLiteral("Ventas por grupo"));
-    table.emptyText = kEmpty;
+    table.emptyText = kNoGroupSales;
     return {table};
 }
 

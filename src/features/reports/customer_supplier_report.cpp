@@ -11,7 +11,7 @@ namespace tdx {
 
 namespace {
 
-const QString kEmpty = QStringLiteral("Sin movimientos de contactos en el periodo.");
+const QString kNoContactMoves = QStringLiteral("Sin movimientos de contactos en el periodo.");
 
 // The business name after the contact's, unless it only repeats it (a company filed under its
 // own name).
@@ -68,7 +68,7 @@ CustomerSupplierReport::CustomerSupplierReport(AppContext &ctx, QWidget *parent)
                            return figure(r.due, role);
                        }});
     m_model = new RecordTableModel<Row>(std::move(columns), [](const Row &r) { return QVariant::fromValue(r.id); }, this);
-    DataTable *t = addTable(m_model, kEmpty);
+    DataTable *t = addTable(m_model, kNoContactMoves);
     t->view()->setItemDelegateForColumn(0, new MutedTailDelegate(t->view()));
     start();
 }
@@ -81,7 +81,7 @@ void CustomerSupplierReport::render(const Json *data, bool)
 std::vector<ReportSection> CustomerSupplierReport::exportSections() const
 {
     ReportSection table = sectionFromModel(*m_model, QStringLiteral("Contactos"));
-    table.emptyText = kEmpty;
+    table.emptyText = kNoContactMoves;
     return {table};
 }
 

@@ -11,7 +11,7 @@ namespace tdx {
 
 namespace {
 
-const char *const kKpis[] = {"Compras", "Ventas", "Diferencia (venta − compra)", "Diferencia por cobrar/pagar"};
+const char *const kPurchaseSellKpis[] = {"Compras", "Ventas", "Diferencia (venta − compra)", "Diferencia por cobrar/pagar"};
 const char *const kPurchaseLines[] = {"Compra total (con imp.)", "Compra total (sin imp.)", "(−) Devolución de compra",
                                       "Gastos de envío", "Compra pendiente de pago"};
 const char *const kSellLines[] = {"Venta total (con imp.)", "Venta total (sin imp.)", "(−) Devolución de venta",
@@ -40,7 +40,7 @@ PurchaseSellReport::PurchaseSellReport(AppContext &ctx, QWidget *parent)
                  parent)
 {
     setObjectName(QStringLiteral("PurchaseSellReport"));
-    m_kpis = addKpiRow({std::begin(kKpis), std::end(kKpis)});
+    m_kpis = addKpiRow({std::begin(kPurchaseSellKpis), std::end(kPurchaseSellKpis)});
 
     auto *cards = new QHBoxLayout();
     cards->setSpacing(16);
@@ -89,7 +89,7 @@ std::vector<ReportSection> PurchaseSellReport::exportSections() const
     const PurchaseSell &f = m_figures;
     ReportSection figures{QStringLiteral("Indicadores"), columns, {}, {}};
     const double kpiValues[] = {f.purchase.total_purchase_inc_tax, f.sell.total_sell_inc_tax, f.difference.total, f.difference.due};
-    for (int i = 0; i < 4; ++i) figures.rows.push_back(line(QString::fromUtf8(kKpis[i]), kpiValues[i]));
+    for (int i = 0; i < 4; ++i) figures.rows.push_back(line(QString::fromUtf8(kPurchaseSellKpis[i]), kpiValues[i]));
     ReportSection purchases{QStringLiteral("Compras"), columns, {}, {}};
     const std::vector<double> pv = purchaseValues(f);
     for (std::size_t i = 0; i < pv.size(); ++i) purchases.rows.push_back(line(QString::fromUtf8(kPurchaseLines[i]), pv[i], i == 0));

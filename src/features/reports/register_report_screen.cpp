@@ -11,9 +11,9 @@ namespace tdx {
 
 namespace {
 
-const QString kEmpty = QStringLiteral("Sin cajas registradoras en el periodo.");
+const QString kNoRegisters = QStringLiteral("Sin cajas registradoras en el periodo.");
 
-QString orDash(const QString &text) { return text.trimmed().isEmpty() ? QStringLiteral("—") : text; }
+QString registerOrDash(const QString &text) { return text.trimmed().isEmpty() ? QStringLiteral("—") : text; }
 
 } // namespace
 
@@ -31,11 +31,11 @@ RegisterReportScreen::RegisterReportScreen(AppContext &ctx, QWidget *parent)
     std::vector<RecordColumn<Row>> columns;
     columns.push_back({.key = QStringLiteral("user_name"),
                        .header = QStringLiteral("Usuario"),
-                       .text = [](const Row &r) { return orDash(r.user_name); }});
+                       .text = [](const Row &r) { return registerOrDash(r.user_name); }});
     columns.push_back({.key = QStringLiteral("location_name"),
                        .header = QStringLiteral("Ubicación"),
                        .hideBelow = HideBelow::Lg,
-                       .text = [](const Row &r) { return orDash(r.location_name.value_or(QString())); }});
+                       .text = [](const Row &r) { return registerOrDash(r.location_name.value_or(QString())); }});
     columns.push_back({.key = QStringLiteral("created_at"),
                        .header = QStringLiteral("Apertura"),
                        .hideBelow = HideBelow::Sm,
@@ -61,7 +61,7 @@ RegisterReportScreen::RegisterReportScreen(AppContext &ctx, QWidget *parent)
                        .text = [this](const Row &r) { return money(r.total); },
                        .data = [](const Row &r, int role) { return role == kExportValueRole ? QVariant(r.total) : QVariant(); }});
     m_model = new RecordTableModel<Row>(std::move(columns), [](const Row &r) { return QVariant::fromValue(r.id); }, this);
-    DataTable *t = addTable(m_model, kEmpty);
+    DataTable *t = addTable(m_model, kNoRegisters);
     t->view()->setItemDelegateForColumn(3, new StatusChipDelegate(t->view()));
     start();
 }
@@ -79,7 +79,7 @@ void RegisterReportScreen::render(const Json *data, bool)
 std::vector<ReportSection> RegisterReportScreen::exportSections() const
 {
     ReportSection table = sectionFromModel(*m_model, QStringLiteral("Cajas registradoras"));
-    table.emptyText = kEmpty;
+    table.emptyText = kNoRegisters;
     return {table};
 }
 

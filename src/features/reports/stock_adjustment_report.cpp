@@ -6,7 +6,7 @@
 namespace tdx {
 
 namespace {
-const char *const kKpis[] = {"Ajuste total", "Total recuperado", "Ajuste normal", "Ajuste anormal"};
+const char *const kAdjustmentKpis[] = {"Ajuste total", "Total recuperado", "Ajuste normal", "Ajuste anormal"};
 } // namespace
 
 StockAdjustmentReportScreen::StockAdjustmentReportScreen(AppContext &ctx, QWidget *parent)
@@ -18,7 +18,7 @@ StockAdjustmentReportScreen::StockAdjustmentReportScreen(AppContext &ctx, QWidge
                  parent)
 {
     setObjectName(QStringLiteral("StockAdjustmentReport"));
-    m_kpis = addKpiRow({std::begin(kKpis), std::end(kKpis)});
+    m_kpis = addKpiRow({std::begin(kAdjustmentKpis), std::end(kAdjustmentKpis)});
     start();
 }
 
@@ -45,7 +45,7 @@ std::vector<ReportSection> StockAdjustmentReportScreen::exportSections() const
     ReportSection figures{QStringLiteral("Indicadores"), {{QStringLiteral("Concepto")}, {QStringLiteral("Monto"), true}}, {}, {}};
     const double values[] = {m_figures.total_amount, m_figures.total_recovered, m_figures.total_normal, m_figures.total_abnormal};
     for (int i = 0; i < 4; ++i)
-        figures.rows.push_back({ReportCell::of(QString::fromUtf8(kKpis[i])), ReportCell::figure(values[i], money(values[i]))});
+        figures.rows.push_back({ReportCell::of(QString::fromUtf8(kAdjustmentKpis[i])), ReportCell::figure(values[i], money(values[i]))});
     return {figures};
 }
 

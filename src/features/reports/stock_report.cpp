@@ -16,8 +16,8 @@ namespace tdx {
 
 namespace {
 
-const char *const kKpis[] = {"Valor de inventario", "Unidades en stock", "Stock bajo", "Agotados"};
-const QString kEmpty = QStringLiteral("Sin artículos para mostrar.");
+const char *const kStockKpis[] = {"Valor de inventario", "Unidades en stock", "Stock bajo", "Agotados"};
+const QString kNoStockRows = QStringLiteral("Sin artículos para mostrar.");
 
 QColor markColour(StockMark mark)
 {
@@ -41,7 +41,7 @@ StockReportScreen::StockReportScreen(AppContext &ctx, QWidget *parent)
     QPixmap blank(16, 16);
     blank.fill(Qt::transparent);
     m_noIcon = QIcon(blank);
-    m_kpis = addKpiRow({std::begin(kKpis), std::end(kKpis)});
+    m_kpis = addKpiRow({std::begin(kStockKpis), std::end(kStockKpis)});
 
     using Row = ProductStockRow;
     const auto exportNumber = [](double v) { return QVariant(v); };
@@ -82,7 +82,7 @@ StockReportScreen::StockReportScreen(AppContext &ctx, QWidget *parent)
                            return role == kExportValueRole ? exportNumber(stockValue(r)) : QVariant();
                        }});
     m_model = new RecordTableModel<Row>(std::move(columns), {}, this);
-    addTable(m_model, kEmpty);
+    addTable(m_model, kNoStockRows);
     start();
 }
 
@@ -137,12 +137,12 @@ std::vector<ReportSection> StockReportScreen::exportSections() const
     const auto line = [&figures](const char *label, double value, const QString &shown, int decimals) {
         figures.rows.push_back({ReportCell::of(QString::fromUtf8(label)), ReportCell::figure(value, shown, decimals)});
     };
-    line(kKpis[0], m_summary.value, money(m_summary.value), 2);
-    line(kKpis[1], m_summary.units, fmtQuantity(m_summary.units), std::floor(m_summary.units) == m_summary.units ? 0 : 3);
-    line(kKpis[2], m_summary.low, QString::number(m_summary.low), 0);
-    line(kKpis[3], m_summary.soldOut, QString::number(m_summary.soldOut), 0);
+    line(kStockKpis[0], m_summary.value, money(m_summary.value), 2);
+    line(kStockKpis[1], m_summary.units, fmtQuantity(m_summary.units), std::floor(m_summary.units) == m_summary.units ? 0 : 3);
+    line(kStockKpis[2], m_summary.low, QString::number(m_summary.low), 0);
+    line(kStockKpis[3], m_summary.soldOut, QString::number(m_summary.soldOut), 0);
     ReportSection table = sectionFromModel(*m_model, QStringLiteral("Existencias"));
-    table.emptyText = kEmpty;
+    table.emptyText = kNoStockRows;
     exportAsQuantities(table, 3);
     return {figures, table};
 }

@@ -11,7 +11,7 @@ namespace tdx {
 
 namespace {
 
-const char *const kKpis[] = {"Impuesto de salida (ventas)", "Impuesto de entrada (compras)", "Impuesto de gastos",
+const char *const kTaxKpis[] = {"Impuesto de salida (ventas)", "Impuesto de entrada (compras)", "Impuesto de gastos",
                              "Impuesto a pagar"};
 const QString kNoTaxes = QStringLiteral("Sin impuestos en el periodo.");
 
@@ -31,7 +31,7 @@ TaxReportScreen::TaxReportScreen(AppContext &ctx, QWidget *parent)
                  parent)
 {
     setObjectName(QStringLiteral("TaxReport"));
-    m_kpis = addKpiRow({std::begin(kKpis), std::end(kKpis)});
+    m_kpis = addKpiRow({std::begin(kTaxKpis), std::end(kTaxKpis)});
     auto *cards = new QHBoxLayout();
     cards->setSpacing(16);
     m_output = new FigureList(QStringLiteral("Impuesto de salida"), body());
@@ -79,7 +79,7 @@ std::vector<ReportSection> TaxReportScreen::exportSections() const
     const TaxReport &f = m_figures;
     ReportSection figures{QStringLiteral("Indicadores"), columns, {}, {}};
     const double values[] = {f.output_tax, f.input_tax, f.expense_tax, f.tax_diff};
-    for (int i = 0; i < 4; ++i) figures.rows.push_back(line(QString::fromUtf8(kKpis[i]), values[i]));
+    for (int i = 0; i < 4; ++i) figures.rows.push_back(line(QString::fromUtf8(kTaxKpis[i]), values[i]));
     const std::vector<ReportColumn> taxColumns{{QStringLiteral("Impuesto")}, {QStringLiteral("Monto"), true}};
     ReportSection output{QStringLiteral("Impuesto de salida"), taxColumns, {}, kNoTaxes};
     for (const TaxDetailRow &r : f.output_tax_details) output.rows.push_back(line(taxName(r), r.tax_amount.value_or(0)));

@@ -12,7 +12,7 @@
 namespace tdx {
 
 namespace {
-const QString kEmpty = QStringLiteral("Sin ventas en el periodo.");
+const QString kNoTrendingSales = QStringLiteral("Sin ventas en el periodo.");
 } // namespace
 
 TrendingReportScreen::TrendingReportScreen(AppContext &ctx, QWidget *parent)
@@ -47,7 +47,7 @@ TrendingReportScreen::TrendingReportScreen(AppContext &ctx, QWidget *parent)
                            return QVariant();
                        }});
     m_model = new RecordTableModel<Row>(std::move(columns), {}, this);
-    DataTable *t = addTable(m_model, kEmpty);
+    DataTable *t = addTable(m_model, kNoTrendingSales);
     m_bars = new ShareBarDelegate(t->view());
     t->view()->setItemDelegateForColumn(kUnitsColumn, m_bars);
     start();
@@ -75,7 +75,7 @@ void TrendingReportScreen::render(const Json *data, bool)
 std::vector<ReportSection> TrendingReportScreen::exportSections() const
 {
     ReportSection table = sectionFromModel(*m_model, QStringLiteral("Más vendidos"));
-    table.emptyText = kEmpty;
+    table.emptyText = kNoTrendingSales;
     exportAsQuantities(table, kUnitsColumn);
     return {table};
 }

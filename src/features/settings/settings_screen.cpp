@@ -1,3 +1,4 @@
+#include "components/ui/form_label.h"
 #include "features/settings/settings_screen.h"
 
 #include "components/ui/button.h"
@@ -27,13 +28,6 @@ namespace {
 
 const QString kPaper80 = QStringLiteral("80");
 const QString kPaper58 = QStringLiteral("58");
-
-QLabel *fieldLabel(const QString &text, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QStringLiteral("FieldLabel"));
-    return l;
-}
 
 // The stored flag: true only when it says so.
 bool flagOf(const Json &value)

@@ -1,3 +1,4 @@
+#include "components/ui/form_label.h"
 #include "features/stock_moves/stock_move_form.h"
 
 #include "components/records/catalog_line_picker.h"
@@ -31,13 +32,6 @@ QCoro::Task<Json> registerTransfer(ErpClient *api, NewStockTransfer transfer)
 {
     const std::int64_t id = co_await createStockTransfer(*api, std::move(transfer));
     co_return Json(id);
-}
-
-QLabel *fieldLabel(const QString &text, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QStringLiteral("FieldLabel"));
-    return l;
 }
 
 std::int64_t idOf(const Select *select)

@@ -14,9 +14,9 @@ namespace tdx {
 
 namespace {
 
-constexpr int kPad = 14;
+constexpr int kUserPad = 14;
 constexpr int kBadge = 40;
-constexpr int kLine = 19;
+constexpr int kUserLine = 19;
 constexpr int kDot = 8;
 
 // The theme's colours (resources/theme.qss): cards, borders, text, accent.
@@ -26,8 +26,8 @@ const QColor kBorder(0x23, 0x29, 0x35);
 const QColor kFocusBorder(0x6d, 0x5e, 0xfc);
 const QColor kBadgeBg(0x24, 0x1f, 0x4d);
 const QColor kBadgeText(0xc3, 0xbd, 0xff);
-const QColor kText(0xe6, 0xe8, 0xee);
-const QColor kMuted(0x8a, 0x91, 0xa0);
+const QColor kUserText(0xe6, 0xe8, 0xee);
+const QColor kUserMuted(0x8a, 0x91, 0xa0);
 const QColor kActive(0x22, 0xc5, 0x5e);
 const QColor kInactive(0x6b, 0x72, 0x80);
 
@@ -43,8 +43,8 @@ QFont nameFont(const QFont &base)
 
 QRect textColumn(const QRect &card)
 {
-    const int left = card.left() + kPad + kBadge + 12;
-    return QRect(left, card.top() + kPad, card.right() - kPad - left, card.height() - 2 * kPad);
+    const int left = card.left() + kUserPad + kBadge + 12;
+    return QRect(left, card.top() + kUserPad, card.right() - kUserPad - left, card.height() - 2 * kUserPad);
 }
 
 } // namespace
@@ -54,7 +54,7 @@ QRect UserCardDelegate::statusDotRect(const QRect &card, const QFont &font, cons
     const QRect col = textColumn(cardRect(card));
     const QFontMetrics fm(nameFont(font));
     const int nameWidth = std::min(fm.horizontalAdvance(name), col.width() - kDot - 8);
-    return QRect(col.left() + nameWidth + 8, col.top() + (kLine - kDot) / 2, kDot, kDot);
+    return QRect(col.left() + nameWidth + 8, col.top() + (kUserLine - kDot) / 2, kDot, kDot);
 }
 
 void UserCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -72,7 +72,7 @@ void UserCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
     p->drawPath(frame);
 
     const QString name = index.data(UserListModel::NameRole).toString();
-    const QRect badge(card.left() + kPad, card.top() + kPad, kBadge, kBadge);
+    const QRect badge(card.left() + kUserPad, card.top() + kUserPad, kBadge, kBadge);
     p->setPen(Qt::NoPen);
     p->setBrush(kBadgeBg);
     p->drawEllipse(badge);
@@ -86,10 +86,10 @@ void UserCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
     const QRect col = textColumn(card);
     const QFont nf = nameFont(option.font);
     p->setFont(nf);
-    p->setPen(kText);
+    p->setPen(kUserText);
     const QFontMetrics nfm(nf);
     const QString shownName = nfm.elidedText(name, Qt::ElideRight, col.width() - kDot - 8);
-    p->drawText(QRect(col.left(), col.top(), col.width(), kLine), Qt::AlignLeft | Qt::AlignVCenter, shownName);
+    p->drawText(QRect(col.left(), col.top(), col.width(), kUserLine), Qt::AlignLeft | Qt::AlignVCenter, shownName);
 
     const bool active = index.data(UserListModel::ActiveRole).toBool();
     p->setPen(Qt::NoPen);
@@ -100,14 +100,14 @@ void UserCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
     small.setPixelSize(12);
     p->setFont(small);
     const QFontMetrics sfm(small);
-    int y = col.top() + kLine + 2;
+    int y = col.top() + kUserLine + 2;
     for (int role : {int(UserListModel::UsernameRole), int(UserListModel::EmailRole), int(UserListModel::RoleNameRole)}) {
         const QString line = index.data(role).toString();
         if (line.isEmpty()) continue;
-        p->setPen(role == UserListModel::EmailRole ? kText : kMuted);
-        p->drawText(QRect(col.left(), y, col.width(), kLine), Qt::AlignLeft | Qt::AlignVCenter,
+        p->setPen(role == UserListModel::EmailRole ? kUserText : kUserMuted);
+        p->drawText(QRect(col.left(), y, col.width(), kUserLine), Qt::AlignLeft | Qt::AlignVCenter,
                     sfm.elidedText(line, Qt::ElideRight, col.width()));
-        y += kLine;
+        y += kUserLine;
     }
     p->restore();
 }

@@ -38,7 +38,7 @@ std::vector<ErpUser> usersOf(const Json &data)
     return out;
 }
 
-QWidget *placeholderCard(QWidget *parent)
+QWidget *userPlaceholderCard(QWidget *parent)
 {
     auto *card = new QFrame(parent);
     card->setObjectName(QStringLiteral("Card"));
@@ -89,7 +89,7 @@ UsersScreen::UsersScreen(AppContext &ctx, QWidget *parent) : QWidget(parent), m_
     auto *grid = new QGridLayout(m_loading);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(12);
-    for (int i = 0; i < kPlaceholderCards; ++i) grid->addWidget(placeholderCard(m_loading), i / 3, i % 3);
+    for (int i = 0; i < kPlaceholderCards; ++i) grid->addWidget(userPlaceholderCard(m_loading), i / 3, i % 3);
     grid->setRowStretch(2, 1);
     m_pages->addWidget(m_loading);
 

@@ -22,7 +22,7 @@ namespace tdx {
 namespace {
 
 const QString kSellPath = QStringLiteral("connector/api/sell");
-const QString kScope = QStringLiteral("sell");
+const QString kSellScope = QStringLiteral("sell");
 
 using wire::member;
 using wire::optFlag;
@@ -33,10 +33,7 @@ bool boolOf(const Json &j, const char *key) { return wire::flag(j, key); }
 
 double cents(double v) { return std::round(v * 100.0) / 100.0; }
 
-void putText(Json &j, const char *key, const std::optional<QString> &v)
-{
-    if (v) j[key] = toStd(*v);
-}
+using wire::put;
 
 template <typename T>
 void putValue(Json &j, const char *key, const std::optional<T> &v)
@@ -127,12 +124,12 @@ void to_json(Json &j, const SellInput &s)
     j["status"] = toStd(s.status);
     putValue(j, "is_suspend", s.is_suspend);
     if (s.discount_amount) j["discount_amount"] = cents(*s.discount_amount);
-    putText(j, "discount_type", s.discount_type);
+    put(j, "discount_type", s.discount_type);
     if (s.change_return) j["change_return"] = cents(*s.change_return);
-    putText(j, "sale_note", s.sale_note);
+    put(j, "sale_note", s.sale_note);
     putValue(j, "commission_agent", s.commission_agent);
     putValue(j, "selling_price_group_id", s.selling_price_group_id);
-    putText(j, "idempotency_key", s.idempotency_key);
+    put(j, "idempotency_key", s.idempotency_key);
     j["products"] = s.products;
     if (s.payments) j["payments"] = *s.payments;
 }
@@ -186,17 +183,17 @@ void to_json(Json &j, const Sell &s)
     j = Json::object();
     if (s.id != 0) j["id"] = s.id;
     j["transaction_date"] = toStd(s.transaction_date);
-    putText(j, "invoice_no", s.invoice_no);
+    put(j, "invoice_no", s.invoice_no);
     j["final_total"] = s.final_total;
-    putText(j, "payment_status", s.payment_status);
+    put(j, "payment_status", s.payment_status);
     putValue(j, "is_suspend", s.is_suspend);
     putValue(j, "is_quotation", s.is_quotation);
-    putText(j, "sub_status", s.sub_status);
-    putText(j, "status", s.status);
+    put(j, "sub_status", s.sub_status);
+    put(j, "status", s.status);
     putValue(j, "location_id", s.location_id);
     putValue(j, "contact_id", s.contact_id);
     putValue(j, "pay_term_number", s.pay_term_number);
-    putText(j, "pay_term_type", s.pay_term_type);
+    put(j, "pay_term_type", s.pay_term_type);
     if (s.contact) j["contact"] = *s.contact;
     if (s.sell_lines) j["sell_lines"] = *s.sell_lines;
     if (s.payment_lines) j["payment_lines"] = *s.payment_lines;
@@ -231,7 +228,7 @@ void from_json(const Json &j, Sell &s)
 void to_json(Json &j, const Terminal &t)
 {
     j = Json{{"id", t.id}, {"terminal_id", toStd(t.terminal_id)}, {"name", toStd(t.name)}};
-    putText(j, "location", t.location);
+    put(j, "location", t.location);
 }
 
 void from_json(const Json &j, Terminal &t)
@@ -255,8 +252,8 @@ void from_json(const Json &j, TerminalList &t)
 void to_json(Json &j, const ChargeResult &r)
 {
     j = Json{{"success", r.success}};
-    putText(j, "message", r.message);
-    putText(j, "id", r.id);
+    put(j, "message", r.message);
+    put(j, "id", r.id);
 }
 
 void from_json(const Json &j, ChargeResult &r)
@@ -317,7 +314,7 @@ QCoro::Task<Sell> createSell(SaleServices s, SellInput input)
     const Json meta = Json::object();
     const std::int64_t row = co_await queueWrite(s, kind, body, meta);
     if (s.logger)
-        s.logger->info(kScope, QStringLiteral("Venta en cola #%1, se enviará al reconectar").arg(row),
+        s.logger->info(kSellScope, QStringLiteral("Venta en cola #%1, se enviará al reconectar").arg(row),
                        Json{{"row", row}, {"idempotency_key", toStd(*input.idempotency_key)}});
     Sell queued;
     queued.id = -row;
@@ -416,7 +413,7 @@ QCoro::Task<Json> addTransactionPayment(SaleServices s, std::int64_t transaction
     const OutboxKind kind = kOutboxPayment;
     const std::int64_t row = co_await queueWrite(s, kind, body, meta);
     if (s.logger)
-        s.logger->info(kScope, QStringLiteral("Pago en cola #%1, se enviará al reconectar").arg(row),
+        s.logger->info(kSellScope, QStringLiteral("Pago en cola #%1, se enviará al reconectar").arg(row),
                        Json{{"row", row}, {"transactionId", transactionId}, {"idempotency_key", toStd(key)}});
     Json queued = Json::object();
     queued["_offline"] = true;
@@ -480,7 +477,7 @@ QCoro::Task<CloseDelivery> closeCashRegister(SaleServices s, std::int64_t regist
     const OutboxKind kind = kOutboxRegisterClose;
     const std::int64_t row = co_await s.outbox->enqueue(kind, body, meta, tenant);
     if (s.logger)
-        s.logger->info(kScope, QStringLiteral("Cierre de caja en cola #%1, se enviará tras las ventas").arg(row),
+        s.logger->info(kSellScope, QStringLiteral("Cierre de caja en cola #%1, se enviará tras las ventas").arg(row),
                        Json{{"row", row}, {"registerId", registerId}});
     co_return CloseDelivery::Queued;
 }

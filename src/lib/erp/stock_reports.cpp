@@ -8,10 +8,7 @@ namespace tdx {
 
 namespace {
 
-void put(Json &j, const char *name, const std::optional<QString> &value)
-{
-    if (value) j[name] = value->toStdString();
-}
+using wire::put;
 
 } // namespace
 

@@ -37,10 +37,7 @@ std::int64_t idOf(const Json &j)
     return 0;
 }
 
-void putText(Json &j, const char *key, const std::optional<QString> &v)
-{
-    if (v) j[key] = toStd(*v);
-}
+using wire::put;
 
 } // namespace
 
@@ -62,12 +59,12 @@ void to_json(Json &j, const ErpUser &u)
 {
     j = Json::object();
     j["id"] = u.id;
-    putText(j, "username", u.username);
-    putText(j, "first_name", u.first_name);
-    putText(j, "last_name", u.last_name);
-    putText(j, "surname", u.surname);
-    putText(j, "email", u.email);
-    putText(j, "role_name", u.role_name);
+    put(j, "username", u.username);
+    put(j, "first_name", u.first_name);
+    put(j, "last_name", u.last_name);
+    put(j, "surname", u.surname);
+    put(j, "email", u.email);
+    put(j, "role_name", u.role_name);
     j["is_active"] = u.is_active ? 1 : 0;
 }
 
@@ -88,11 +85,11 @@ QString userName(const ErpUser &user)
 void to_json(Json &j, const UserUpdate &u)
 {
     j = Json::object();
-    putText(j, "first_name", u.first_name);
-    putText(j, "last_name", u.last_name);
-    putText(j, "surname", u.surname);
-    putText(j, "email", u.email);
-    putText(j, "mobile", u.mobile);
+    put(j, "first_name", u.first_name);
+    put(j, "last_name", u.last_name);
+    put(j, "surname", u.surname);
+    put(j, "email", u.email);
+    put(j, "mobile", u.mobile);
     if (u.is_active) j["is_active"] = *u.is_active ? 1 : 0;
 }
 

@@ -21,7 +21,7 @@ namespace tdx {
 
 namespace {
 
-const QString kScope = QStringLiteral("catalog");
+const QString kCatalogScope = QStringLiteral("catalog");
 // After a failed refresh, opening the sale screen again does not ask the server at once.
 constexpr std::int64_t kRetryGapMs = 30 * 1000;
 // Pages asked for at the same time: the server prepares one while the program reads the other.
@@ -253,7 +253,7 @@ QCoro::Task<> BranchCatalog::readSnapshot()
     m_snapshotReading = false;
     m_snapshotRead = true;
     if (!error.isEmpty())
-        m_deps.logger->warn(kScope, QStringLiteral("No se pudo leer el catálogo guardado"),
+        m_deps.logger->warn(kCatalogScope, QStringLiteral("No se pudo leer el catálogo guardado"),
                             Json{{"location_id", location}, {"error", error.toStdString()}});
     if (!m_refreshing) emit settledChanged();
     ensureFresh();
@@ -386,7 +386,7 @@ QCoro::Task<> BranchCatalog::runRefresh()
 
     if (!self) co_return;
     if (skipped > 0)
-        logger->warn(kScope, QStringLiteral("Productos del catálogo que no se pudieron leer"),
+        logger->warn(kCatalogScope, QStringLiteral("Productos del catálogo que no se pudieron leer"),
                      Json{{"location_id", location}, {"count", skipped}});
 
     if (complete) {
@@ -420,24 +420,24 @@ QCoro::Task<> BranchCatalog::runRefresh()
         if (done.index) {
             const std::size_t repeated = fetched.size() - done.index->size();
             if (repeated > 0)
-                logger->info(kScope, QStringLiteral("Productos repetidos entre páginas del catálogo: queda el último"),
+                logger->info(kCatalogScope, QStringLiteral("Productos repetidos entre páginas del catálogo: queda el último"),
                              Json{{"location_id", location}, {"count", repeated}});
             // The merged index already holds exactly these products unless the server dropped
             // some: no second swap (and regrid) for nothing.
             if (done.index->size() != m_index->size()) swapIn(done.index);
         }
         if (!done.snapshotError.isEmpty())
-            logger->warn(kScope, QStringLiteral("No se pudo guardar el catálogo"),
+            logger->warn(kCatalogScope, QStringLiteral("No se pudo guardar el catálogo"),
                          Json{{"location_id", location}, {"error", done.snapshotError.toStdString()}});
         m_refreshedAt = now;
         m_failedAt.reset();
         m_lastFailure = nullptr;
-        logger->info(kScope, QStringLiteral("Catálogo cargado"),
+        logger->info(kCatalogScope, QStringLiteral("Catálogo cargado"),
                      Json{{"location_id", location}, {"products", m_index->size()}, {"pages", pages}});
     } else {
         m_failedAt = m_deps.clock->nowMs();
         m_lastFailure = failureError ? failureError : std::make_exception_ptr(std::runtime_error(failure.toStdString()));
-        logger->warn(kScope, QStringLiteral("La carga del catálogo se interrumpió; se reintenta en la próxima actualización"),
+        logger->warn(kCatalogScope, QStringLiteral("La carga del catálogo se interrumpió; se reintenta en la próxima actualización"),
                      Json{{"location_id", location}, {"received", m_received}, {"error", failure.toStdString()}});
     }
     m_refreshing = false;

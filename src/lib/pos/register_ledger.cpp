@@ -8,7 +8,7 @@ namespace tdx {
 
 namespace {
 
-const QString kScope = QStringLiteral("pos");
+const QString kLedgerScope = QStringLiteral("pos");
 
 const char *kindName(LedgerKind kind)
 {
@@ -100,7 +100,7 @@ bool RegisterLedger::ready() const
         }
         return true;
     } catch (const std::exception &e) {
-        if (m_logger) m_logger->error(kScope, QStringLiteral("No se pudo abrir el libro de caja"), Json{{"error", e.what()}});
+        if (m_logger) m_logger->error(kLedgerScope, QStringLiteral("No se pudo abrir el libro de caja"), Json{{"error", e.what()}});
         return false;
     }
 }
@@ -116,7 +116,7 @@ void RegisterLedger::record(const OpenRegister &reg, const LedgerEntry &entry) n
                        Json::array({registerKey(reg).toStdString(), kindName(entry.kind), entry.at, data.dump()}));
     } catch (const std::exception &e) {
         if (m_logger)
-            m_logger->error(kScope, QStringLiteral("No se pudo anotar en el libro de caja"),
+            m_logger->error(kLedgerScope, QStringLiteral("No se pudo anotar en el libro de caja"),
                             Json{{"error", e.what()}, {"kind", kindName(entry.kind)}, {"total", entry.totalCents}});
     }
 }
@@ -137,7 +137,7 @@ std::vector<LedgerEntry> RegisterLedger::entries(const OpenRegister &reg) const 
             out.push_back(entryFrom(*kind, intOf(row, "at"), data));
         }
     } catch (const std::exception &e) {
-        if (m_logger) m_logger->error(kScope, QStringLiteral("No se pudo leer el libro de caja"), Json{{"error", e.what()}});
+        if (m_logger) m_logger->error(kLedgerScope, QStringLiteral("No se pudo leer el libro de caja"), Json{{"error", e.what()}});
     }
     return out;
 }
@@ -155,7 +155,7 @@ std::optional<OpenRegister> RegisterLedger::lastClosed() const noexcept
         from_json(data.value("register", Json()), reg);
         return reg;
     } catch (const std::exception &e) {
-        if (m_logger) m_logger->error(kScope, QStringLiteral("No se pudo leer el libro de caja"), Json{{"error", e.what()}});
+        if (m_logger) m_logger->error(kLedgerScope, QStringLiteral("No se pudo leer el libro de caja"), Json{{"error", e.what()}});
         return std::nullopt;
     }
 }
