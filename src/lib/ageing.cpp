@@ -3,6 +3,7 @@
 #include "lib/money.h"
 
 #include <QHash>
+#include <QTimeZone>
 
 #include <algorithm>
 #include <cmath>

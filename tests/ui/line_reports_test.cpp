@@ -28,6 +28,7 @@
 #include <QColor>
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QScrollArea>
 #include <QTableView>
