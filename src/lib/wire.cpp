@@ -38,6 +38,17 @@ bool isFalse(const Json &v)
     return false;
 }
 
+bool isTrue(const Json &v)
+{
+    if (v.is_boolean()) return v.get<bool>();
+    if (v.is_number()) return v.get<double>() == 1;
+    if (v.is_string()) {
+        const QString s = jsonText(v).trimmed().toLower();
+        return s == QLatin1String("1") || s == QLatin1String("true");
+    }
+    return false;
+}
+
 std::optional<QString> nonEmptyText(const Json &record, const char *name)
 {
     const Json *v = member(record, name);
@@ -172,6 +183,15 @@ void throwIfRefused(const Json &answer)
     if (auto words = refusal(answer)) {
         throw ApiError(400, *words, firstOf(answer));
     }
+}
+
+bool accepted(const Json &answer)
+{
+    if (refusal(answer)) return false;
+    const Json &first = firstOf(answer);
+    for (const char *flagName : {"success", "ok"})
+        if (const Json *f = member(first, flagName); f && isTrue(*f)) return true;
+    return false;
 }
 
 Json unwrapWrite(const Json &answer)

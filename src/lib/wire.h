@@ -47,6 +47,9 @@ std::optional<Json> record(const Json &data);
 std::optional<QString> refusal(const Json &answer);
 // Throws ApiError 400 with the refusal's words when `answer` is a refusal.
 void throwIfRefused(const Json &answer);
+// The ERP's explicit yes to a write without a record of its own (a register close):
+// {"success": true | 1, ...} or {"ok": true | 1, ...}, at the top or in the first element.
+bool accepted(const Json &answer);
 
 // The record a 2xx answer to a write carries. A refusal (as `refusal` reads it) throws ApiError
 // 400 with its words and the whole answer as body. Otherwise, of the answer (its first element

@@ -201,7 +201,6 @@ void to_json(Json &j, const Sell &s)
     if (s.sell_lines) j["sell_lines"] = *s.sell_lines;
     if (s.payment_lines) j["payment_lines"] = *s.payment_lines;
     if (s.offline) j["_offline"] = true;
-    if (s.unconfirmed) j["_unconfirmed"] = true;
 }
 
 void from_json(const Json &j, Sell &s)
@@ -225,7 +224,6 @@ void from_json(const Json &j, Sell &s)
     s.sell_lines = optList<SellLine>(j, "sell_lines");
     s.payment_lines = optList<SellPaymentRecord>(j, "payment_lines");
     s.offline = boolOf(j, "_offline");
-    s.unconfirmed = boolOf(j, "_unconfirmed");
 }
 
 void to_json(Json &j, const Terminal &t)
