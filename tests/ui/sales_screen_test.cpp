@@ -318,6 +318,48 @@ TEST_F(SalesScreenTest, APaymentIsRegisteredWithTheAmountRoundedToCents)
     EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(pay->balanceDue() - 2.49) < 1e-9; }));
 }
 
+// An amount that rounds to no cent is no payment; one above the balance is asked about once,
+// and goes out only when the person presses again.
+TEST_F(SalesScreenTest, APaymentOfNothingIsRefusedAndOneAboveTheBalanceAskedAbout)
+{
+    const int id = addSale(0, 6.25, false);  // total 12.50
+    auto screen = open();
+    AddPaymentModal *pay = screen->payment();
+    pay->openFor(id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pay->balanceDue() == 12.5; }));
+    for (const char *nothing : {"0.001", "0.004", "0.0049"}) {
+        pay->amountInput()->setText(QString::fromLatin1(nothing));
+        EXPECT_FALSE(pay->registerButton()->isEnabled()) << nothing;
+    }
+    pay->amountInput()->setText(QStringLiteral("0.005"));
+    EXPECT_TRUE(pay->registerButton()->isEnabled()) << "one cent once rounded";
+
+    auto posts = [this] {
+        int n = 0;
+        for (const auto &r : sim.requests()) n += r.method == "POST";
+        return n;
+    };
+    pay->amountInput()->setText(QStringLiteral("500"));
+    sim.clearRequests();
+    pay->submit();
+    EXPECT_EQ(pay->errorText(),
+              QStringLiteral("El monto Q 500.00 es mayor que el saldo pendiente Q 12.50. Presiona «Registrar pago» otra vez "
+                             "para registrarlo así."));
+    EXPECT_TRUE(pay->isOpen());
+    QTest::qWait(50);
+    EXPECT_EQ(posts(), 0) << "nothing sent before the second press";
+    // A changed amount is asked about again.
+    pay->amountInput()->setText(QStringLiteral("400"));
+    pay->submit();
+    EXPECT_FALSE(pay->errorText().isEmpty());
+    EXPECT_EQ(posts(), 0);
+    pay->submit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pay->isOpen(); }));
+    ASSERT_EQ(posts(), 1);
+    const auto recorded = sim.withState([id](sim::State &s) { return s.saleById(id)->payments.back().amount; });
+    EXPECT_DOUBLE_EQ(recorded, 400);
+}
+
 TEST_F(SalesScreenTest, PaymentFailuresAndOddAnswers)
 {
     const int id = addSale(0, 5, false);

@@ -151,6 +151,7 @@ AddPaymentModal::AddPaymentModal(QWidget *anchor, Services &services)
     auto newKey = [this] { m_key = newIdempotencyKey(); };
     connect(m_amount, &QLineEdit::textChanged, this, [this, newKey] {
         newKey();
+        m_overConfirmed.reset();
         refreshButton();
     });
     connect(m_method, &Select::valueChanged, this, newKey);
@@ -173,6 +174,7 @@ void AddPaymentModal::openFor(std::int64_t transactionId)
     m_mutation->reset();
     m_amount->clear();
     m_key = newIdempotencyKey();
+    m_overConfirmed.reset();
     setError({});
     delete m_infoQuery;
     QueryOptions options;
@@ -204,6 +206,8 @@ std::optional<double> AddPaymentModal::amount() const
     bool ok = false;
     const double value = m_amount->text().trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(value) || value <= 0 || !isSaneAmount(value)) return std::nullopt;
+    // Sent rounded to cents: what rounds to nothing would be a payment of 0.
+    if (toCents(value) < 1) return std::nullopt;
     return value;
 }
 
@@ -218,6 +222,16 @@ void AddPaymentModal::submit()
     const std::optional<double> value = amount();
     if (!value || m_mutation->isPending() || m_transactionId == 0) return;
     setError({});
+    // Paying more than is owed is usually a slip of the finger: ask before it is recorded. An
+    // unknown balance (not read) cannot be compared.
+    const double cents = toCents(*value);
+    if (m_info && cents > toCents(balanceDue()) && m_overConfirmed != cents) {
+        m_overConfirmed = cents;
+        const QString currency = m_services.business().currencySymbol();
+        setError(QStringLiteral("El monto %1 es mayor que el saldo pendiente %2. Presiona «Registrar pago» otra vez para registrarlo así.")
+                     .arg(fmtMoney(fromCents(cents), currency), fmtMoney(balanceDue(), currency)));
+        return;
+    }
     Json input = {{"id", m_transactionId},
                   {"amount", fromCents(toCents(*value))},
                   {"method", m_method->value().toString().toStdString()},

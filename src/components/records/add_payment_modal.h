@@ -34,10 +34,11 @@ public:
     double balanceDue() const;
     // The payment state of this opening is still being read.
     bool isReadingBalance() const;
-    // The amount typed, when it reads as a number above 0.
+    // The amount typed, when it reads as a number that is at least one cent once rounded.
     std::optional<double> amount() const;
     bool canRegister() const;
-    // Registers the payment (the button).
+    // Registers the payment (the button). An amount above what is still owed is registered only
+    // when asked for twice: the first press says so and waits.
     void submit();
 
     Input *amountInput() const { return m_amount; }
@@ -63,6 +64,9 @@ private:
     std::optional<PaymentInfo> m_info;
     PaymentMethodCatalog m_methods;
     QString m_key;  // idempotency key of the payment being entered; new when it changes
+    // The amount (in cents) the person confirmed to register above the balance; cleared when
+    // the amount changes.
+    std::optional<double> m_overConfirmed;
     QueryObserver *m_infoQuery = nullptr;
     QueryObserver *m_methodsQuery = nullptr;
     QueryObserver *m_accountsQuery = nullptr;
