@@ -2,6 +2,7 @@
 
 #include "lib/api.h"
 #include "lib/num.h"
+#include "lib/schemas.h"
 
 #include <cctype>
 #include <cmath>
@@ -192,6 +193,35 @@ bool accepted(const Json &answer)
     for (const char *flagName : {"success", "ok"})
         if (const Json *f = member(first, flagName); f && isTrue(*f)) return true;
     return false;
+}
+
+namespace {
+[[noreturn]] void throwWrongShape(const char *scope, const char *where, const char *expected)
+{
+    throw ValidationError(QString::fromUtf8(scope), {{QString::fromUtf8(where), QString::fromUtf8(expected)}});
+}
+} // namespace
+
+const Json &readObject(const Json &answer, const char *scope)
+{
+    throwIfRefused(answer);
+    if (!answer.is_object()) throwWrongShape(scope, "(raíz)", "objeto");
+    return answer;
+}
+
+const Json &readDataList(const Json &answer, const char *scope)
+{
+    const Json *data = member(readObject(answer, scope), "data");
+    if (!data || !data->is_array()) throwWrongShape(scope, "data", "lista");
+    return *data;
+}
+
+const Json &readDataObject(const Json &answer, const char *scope)
+{
+    const Json *data = member(readObject(answer, scope), "data");
+    if (data && data->is_array() && data->size() == 1 && data->front().is_object()) return data->front();
+    if (!data || !data->is_object()) throwWrongShape(scope, "data", "objeto");
+    return *data;
 }
 
 Json unwrapWrite(const Json &answer)

@@ -51,6 +51,17 @@ void throwIfRefused(const Json &answer);
 // {"success": true | 1, ...} or {"ok": true | 1, ...}, at the top or in the first element.
 bool accepted(const Json &answer);
 
+// The gate every read passes before its answer is shown or saved. A refusal sent with HTTP 200
+// throws ApiError 400 with the server's words; an answer without the expected shape throws
+// ValidationError for `scope`, so a wrong shape never reads as real zero figures or an empty
+// list. Each returns the part it checked (valid while `answer` lives).
+// {"data": [...]}: the list.
+const Json &readDataList(const Json &answer, const char *scope);
+// {"data": {...}}, or {"data": [{...}]} (one record wrapped in a list): the record.
+const Json &readDataObject(const Json &answer, const char *scope);
+// {...} (any object that is no refusal): the answer.
+const Json &readObject(const Json &answer, const char *scope);
+
 // The record a 2xx answer to a write carries. A refusal (as `refusal` reads it) throws ApiError
 // 400 with its words and the whole answer as body. Otherwise, of the answer (its first element
 // when it is a list): its `data` when present, else the element itself, else an empty object.

@@ -365,6 +365,36 @@ TEST_F(ReportsTest, FailuresShowTheErrorCardOverTheBodyOrInItsPlace)
     EXPECT_TRUE(expense->showsBody());
 }
 
+// A refusal sent with 200 or an answer of another shape fails the read as a 403 would: the error
+// card, and the saved copy of the last good figures is not replaced by zeros.
+TEST_F(ReportsTest, GarbageWithA200IsAFailureAndKeepsTheLastGoodCopy)
+{
+    figures("profit-loss", {{"total_sell", "777"}});
+    open<ProfitLossReport>().reset();
+    const char *bodies[] = {R"({"success":false,"msg":"Sin acceso"})", R"([{"error":{"message":"Sin acceso"}}])",
+                            R"({"data":"mantenimiento"})", R"({"mensaje":"hola"})"};
+    for (const char *body : bodies) {
+        SCOPED_TRACE(body);
+        ctx->queryClient->clear();
+        sim.clearFaults();
+        sim.addFault(sim::Fault::reply("/connector/api/profit-loss-report", 200, body));
+        sim.addFault(sim::Fault::reply("/connector/api/expense-report", 200, body));
+        auto pl = open<ProfitLossReport>();
+        EXPECT_TRUE(pl->showsError());
+        auto expense = open<ExpenseReportScreen>();
+        EXPECT_TRUE(expense->showsError());
+        EXPECT_FALSE(expense->showsBody());
+    }
+    // Without a connection the last good figures are still there.
+    ctx->queryClient->clear();
+    sim.clearFaults();
+    sim.addFault(sim::Fault::drop("/connector/api/profit-loss-report"));
+    auto cached = open<ProfitLossReport>();
+    EXPECT_FALSE(cached->showsError());
+    EXPECT_EQ(cached->kpi(QStringLiteral("Ventas netas"))->valueText(), QStringLiteral("Q 777.00"));
+    sim.clearFaults();
+}
+
 TEST_F(ReportsTest, OfflineShowsTheSnapshotOfTheSameScopeOrSaysThereIsNoConnection)
 {
     figures("profit-loss", {{"total_sell", "777"}});

@@ -11,6 +11,8 @@
 #include "core/app_context.h"
 #include "features/sales/sales_list.h"
 #include "features/sales/sales_screen.h"
+#include "lib/query_client.h"
+#include "lib/query_keys.h"
 #include "lib/sync.h"
 #include "sim/erp_sim.h"
 #include "sim/fault.h"
@@ -282,6 +284,37 @@ TEST_F(SalesScreenTest, TheLookupReadsEachProductOnceAcrossDetails)
     second.setIds({productB});
     EXPECT_NE(second.product(productB), nullptr);  // from the cache, at once
     EXPECT_TRUE(sim.requests().empty());
+}
+
+// A list read answered with a refusal sent with 200 or with another shape is a failed read: the
+// error panel, never "no sales"; and the list read before stays.
+TEST_F(SalesScreenTest, AListReadOfAnotherShapeIsAnErrorNotAnEmptyList)
+{
+    for (const char *body : {R"({"success":false,"msg":"Sin acceso"})", R"({"data":{"mensaje":"mantenimiento"}})", "{}"}) {
+        SCOPED_TRACE(body);
+        ctx->queryClient->clear();
+        sim.clearFaults();
+        sim.addFault(sim::Fault::reply("/connector/api/sell", 200, body));
+        auto screen = open();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return screen->panel()->state() == TransactionListPanel::State::Error; }));
+    }
+    // With a good list shown, garbage leaves it in place.
+    sim.clearFaults();
+    ctx->queryClient->clear();
+    addSale(0, 6.25, false);
+    auto screen = open();
+    ASSERT_EQ(screen->panel()->state(), TransactionListPanel::State::List);
+    const std::size_t shown = screen->panel()->list()->rows().size();
+    ASSERT_GT(shown, 0u);
+    sim.addFault(sim::Fault::reply("/connector/api/sell", 200, "{}"));
+    ctx->queryClient->invalidate(keys::sellsAll());
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const QueryEntry *e = ctx->queryClient->find(keys::sellsRecent());
+        return e && e->status() == QueryStatus::Error;
+    }));
+    EXPECT_EQ(screen->panel()->state(), TransactionListPanel::State::List);
+    EXPECT_EQ(screen->panel()->list()->rows().size(), shown);
+    sim.clearFaults();
 }
 
 TEST_F(SalesScreenTest, APaymentIsRegisteredWithTheAmountRoundedToCents)

@@ -58,9 +58,9 @@ std::optional<std::vector<T>> optList(const Json &j, const char *key)
 std::vector<Sell> sellList(const Json &answer)
 {
     std::vector<Sell> out;
-    const Json *data = member(answer, "data");
-    if (!data || !data->is_array()) return out;
-    for (const Json &row : *data)
+    // A refusal or another shape fails the read: no rows would read as no sales.
+    const Json &data = wire::readDataList(answer, "sell-list");
+    for (const Json &row : data)
         if (row.is_object()) out.push_back(row.get<Sell>());
     return out;
 }
