@@ -241,6 +241,33 @@ TEST_F(SalesScreenTest, AFailedListShowsTheErrorPanelAndRetries)
     EXPECT_TRUE(QTest::qWaitFor([&] { return screen->panel()->state() == TransactionListPanel::State::List; }));
 }
 
+// Names from the ERP are shown as they are written: markup in a product's or a customer's name
+// is text, never bold letters or a picture fetched from somewhere.
+TEST_F(SalesScreenTest, TheDetailShowsNamesFromTheErpAsPlainText)
+{
+    const std::string markup = "<b>Arroz</b> <img src=\"http://127.0.0.1:1/x.png\">";
+    sim.withState([&](sim::State &s) {
+        s.productById(productA)->name = markup;
+        s.contacts.front().record["name"] = "<i>Cliente</i>";
+        s.contacts.front().record["supplier_business_name"] = "<i>Cliente</i>";
+    });
+    const int id = addSale(0, 11.2, true);
+    auto screen = open();
+    TransactionList *list = screen->panel()->list();
+    click(list, list->openPoint(0));
+    ASSERT_TRUE(screen->detail()->isOpen());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->detail()->lookup()->isLoading() && screen->detail()->lookup()->product(productA); }));
+    QCoreApplication::processEvents();
+    bool nameShown = false;
+    for (const QLabel *label : screen->detail()->findChildren<QLabel *>()) {
+        if (!label->text().contains(QLatin1Char('<'))) continue;
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+        nameShown = nameShown || label->text() == QString::fromStdString(markup);
+    }
+    EXPECT_TRUE(nameShown) << "the product's name, markup and all";
+    (void)id;
+}
+
 TEST_F(SalesScreenTest, TheRowOpensTheDetailAndItsRightHandPartPays)
 {
     const int id = addSale(0, 11.2, false);

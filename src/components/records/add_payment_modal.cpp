@@ -102,6 +102,7 @@ AddPaymentModal::AddPaymentModal(QWidget *anchor, Services &services)
     lay->addLayout(amountRow);
 
     m_error = new QLabel(content);
+    m_error->setTextFormat(Qt::PlainText);
     m_error->setObjectName(QStringLiteral("ErrorText"));
     m_error->setWordWrap(true);
     m_error->hide();
@@ -277,6 +278,7 @@ void AddPaymentModal::refreshInfo()
             auto *rl = new QHBoxLayout(row);
             rl->setContentsMargins(0, 0, 0, 0);
             auto *what = new QLabel(line.paid_on.value_or(QString()).left(10) + QStringLiteral(" · ") + method, row);
+            what->setTextFormat(Qt::PlainText);
             what->setObjectName(QStringLiteral("Muted"));
             rl->addWidget(what);
             rl->addStretch();

@@ -55,6 +55,7 @@ DashboardScreen::DashboardScreen(AppContext &ctx, QWidget *parent) : QWidget(par
     auto *headRow = new QHBoxLayout();
     headRow->setSpacing(12);
     m_heading = new QLabel(dashboardGreeting(ctx.clock->now().time().hour(), displayName(ctx.session->user())), page);
+    m_heading->setTextFormat(Qt::PlainText);
     m_heading->setObjectName(QStringLiteral("Title"));
     m_offline = new QLabel(QStringLiteral("Sin conexión · datos guardados"), page);
     m_offline->setObjectName(QStringLiteral("Chip"));
@@ -76,6 +77,7 @@ DashboardScreen::DashboardScreen(AppContext &ctx, QWidget *parent) : QWidget(par
     el->setSpacing(12);
     el->addWidget(new IconLabel(QStringLiteral("warning"), 22, m_errorCard), 0, Qt::AlignTop);
     m_errorText = new QLabel(m_errorCard);
+    m_errorText->setTextFormat(Qt::PlainText);
     m_errorText->setWordWrap(true);
     el->addWidget(m_errorText, 1);
     m_retry = new Button(QStringLiteral("Reintentar"), Button::Variant::Outline, Button::Size::Sm, m_errorCard);

@@ -169,6 +169,7 @@ QLayout *PosSale::buildHeader()
     auto *pin = new IconLabel(QStringLiteral("storefront"), 20, this);
     header->addWidget(pin);
     auto *location = new QLabel(m_ticket->openRegister().locationName, this);
+    location->setTextFormat(Qt::PlainText);
     location->setObjectName(QStringLiteral("PosLocation"));
     header->addWidget(location);
     m_customerBar = new CustomerBar(m_ctx, this);

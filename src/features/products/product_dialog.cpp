@@ -214,6 +214,7 @@ ProductDialog::ProductDialog(QWidget *anchor, AppContext &ctx, PhotoCache *photo
     lay->addLayout(grid);
 
     m_error = new QLabel(content);
+    m_error->setTextFormat(Qt::PlainText);
     m_error->setObjectName(QStringLiteral("ErrorText"));
     m_error->setWordWrap(true);
     m_error->hide();
