@@ -441,17 +441,23 @@ TEST_F(SalesScreenTest, PaymentFailuresAndOddAnswers)
     EXPECT_EQ(pay->amountInput()->text(), QStringLiteral("3"));
     EXPECT_TRUE(pay->isOpen());
 
-    // No answer: the payment is queued, the dialog closes like a sent one and the count rises.
-    {
-        sim::Fault f = sim::Fault::drop("/connector/api/transaction/");
+    // No answer, or a 200 that names no payment: the payment is queued, the dialog says it will
+    // be sent instead of closing as for a recorded one, and the count rises.
+    int queuedSoFar = ctx->sync->pending();
+    for (const char *answer : {"", R"({"message":"Pago registrado"})"}) {
+        SCOPED_TRACE(answer);
+        sim::Fault f = *answer ? sim::Fault::reply("/connector/api/transaction/", 200, answer) : sim::Fault::drop("/connector/api/transaction/");
         f.method = "POST";
         sim.addFault(f);
+        pay->amountInput()->setText(QStringLiteral("3"));
+        pay->submit();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !pay->noticeText().isEmpty(); }));
+        EXPECT_EQ(pay->noticeText(), QStringLiteral("Pago guardado · se enviará al reconectar."));
+        EXPECT_TRUE(pay->isOpen());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ctx->sync->pending() == queuedSoFar + 1; }));
+        queuedSoFar = ctx->sync->pending();
+        sim.clearFaults();
     }
-    const int before = ctx->sync->pending();
-    pay->submit();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !pay->isOpen(); }));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ctx->sync->pending() == before + 1; }));
-    sim.clearFaults();
 
     // A payment state of unexpected shape: nothing owed shown, a payment can still be entered.
     sim.addFault(sim::Fault::reply("/connector/api/transaction/", 200, R"({"data":{"final_total":"mucho"}})"));

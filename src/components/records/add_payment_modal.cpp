@@ -107,6 +107,11 @@ AddPaymentModal::AddPaymentModal(QWidget *anchor, Services &services)
     m_error->setWordWrap(true);
     m_error->hide();
     lay->addWidget(m_error);
+    m_notice = new QLabel(content);
+    m_notice->setObjectName(QStringLiteral("WarningText"));
+    m_notice->setWordWrap(true);
+    m_notice->hide();
+    lay->addWidget(m_notice);
 
     m_history = new QWidget(content);
     auto *historyLay = new QVBoxLayout(m_history);
@@ -177,6 +182,7 @@ void AddPaymentModal::openFor(std::int64_t transactionId)
     m_key = newIdempotencyKey();
     m_overConfirmed.reset();
     setError({});
+    m_notice->hide();
     delete m_infoQuery;
     QueryOptions options;
     // The balance is read afresh at every opening, never from a kept copy.
@@ -216,6 +222,8 @@ bool AddPaymentModal::isReadingBalance() const { return m_infoQuery && m_infoQue
 
 bool AddPaymentModal::canRegister() const { return amount().has_value(); }
 
+QString AddPaymentModal::noticeText() const { return m_notice->isVisible() ? m_notice->text() : QString(); }
+
 QString AddPaymentModal::errorText() const { return m_error->isVisible() ? m_error->text() : QString(); }
 
 void AddPaymentModal::submit()
@@ -223,6 +231,7 @@ void AddPaymentModal::submit()
     const std::optional<double> value = amount();
     if (!value || m_mutation->isPending() || m_transactionId == 0) return;
     setError({});
+    m_notice->hide();
     // Paying more than is owed is usually a slip of the finger: ask before it is recorded. An
     // unknown balance (not read) cannot be compared.
     const double cents = toCents(*value);
@@ -244,8 +253,15 @@ void AddPaymentModal::submit()
     const std::int64_t id = m_transactionId;
     m_mutation->mutate(
         std::move(input),
-        [this, id](const Json &) {
+        [this, id](const Json &answer) {
             m_amount->clear();
+            if (answer.is_object() && answer.value("_offline", false)) {
+                // Kept in the queue (no server, or no answer that names it): not registered yet,
+                // and the person is told so instead of the dialog closing as for a sent one.
+                m_notice->setText(QStringLiteral("Pago guardado · se enviará al reconectar."));
+                m_notice->show();
+                return;
+            }
             emit paid(id);
         },
         [this](std::exception_ptr error) { setError(writeFailureText(error, QStringLiteral("No se pudo registrar el pago."))); });

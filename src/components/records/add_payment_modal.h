@@ -1,7 +1,8 @@
 #pragma once
 // "Agregar pago": a payment against one pending sale or purchase. Shows what is still owed and
 // the payments made, and sends the new one with its method and optional account. Without a
-// server the payment is queued (with its idempotency key) and reported as registered.
+// server, or without an answer that names it, the payment is queued (with its idempotency key)
+// and the dialog says it will be sent.
 #include "components/ui/modal.h"
 #include "lib/erp/commerce_records.h"
 #include "lib/schemas.h"
@@ -47,9 +48,13 @@ public:
     Button *allButton() const { return m_all; }
     Button *registerButton() const { return m_register; }
     QString errorText() const;
+    // "Pago guardado · se enviará al reconectar." after a payment went to the queue; empty when
+    // hidden.
+    QString noticeText() const;
 
 signals:
-    // The payment was sent or queued; the caller closes the dialog and reads its lists again.
+    // The server recorded the payment; the caller closes the dialog and reads its lists again. A
+    // payment kept in the queue instead leaves the dialog open with noticeText().
     void paid(std::int64_t transactionId);
 
 private:
@@ -77,6 +82,7 @@ private:
     Input *m_amount;
     Button *m_all;
     QLabel *m_error;
+    QLabel *m_notice;
     QWidget *m_history;
     QVBoxLayout *m_historyLines;
     Button *m_cancel;
