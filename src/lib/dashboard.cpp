@@ -13,6 +13,16 @@
 
 namespace tdx {
 
+namespace {
+constexpr std::pair<DashboardRead, const char *> kDashboardReadNames[] = {{DashboardRead::PriorWeek, "prior_week"},
+                                                                        {DashboardRead::Stock, "stock"},
+                                                                        {DashboardRead::Profit, "profit"},
+                                                                        {DashboardRead::DueSales, "due_sales"},
+                                                                        {DashboardRead::Purchases, "purchases"}};
+} // namespace
+
+bool DashboardData::readFailed(DashboardRead read) const { return std::find(failed.begin(), failed.end(), read) != failed.end(); }
+
 void to_json(Json &j, const DashboardData &d)
 {
     Json trend = Json::array();
@@ -21,6 +31,13 @@ void to_json(Json &j, const DashboardData &d)
              {"salesPriorWeek", d.salesPriorWeek}, {"ticketAvgToday", d.ticketAvgToday}, {"collectSoon", d.collectSoon},
              {"paySoon", d.paySoon},               {"trend", trend},                     {"lowStock", d.lowStock}};
     j["netProfitMTD"] = d.netProfitMTD ? Json(*d.netProfitMTD) : Json(nullptr);
+    if (!d.failed.empty()) {
+        Json failed = Json::array();
+        for (DashboardRead read : d.failed)
+            for (const auto &[r, name] : kDashboardReadNames)
+                if (r == read) failed.push_back(name);
+        j["failed"] = std::move(failed);
+    }
 }
 
 void from_json(const Json &j, DashboardData &d)
@@ -40,6 +57,10 @@ void from_json(const Json &j, DashboardData &d)
         for (const Json &p : t)
             if (p.is_object())
                 d.trend.push_back({QString::fromStdString(p.value("label", std::string())), toNum(p.value("value", Json()))});
+    if (const Json failed = j.value("failed", Json()); failed.is_array())
+        for (const Json &name : failed)
+            for (const auto &[r, text] : kDashboardReadNames)
+                if (name.is_string() && name.get_ref<const std::string &>() == text) d.failed.push_back(r);
     if (const Json rows = j.value("lowStock", Json()); rows.is_array())
         for (const Json &r : rows) {
             try {
@@ -146,6 +167,7 @@ DashboardData buildDashboard(const DashboardInputs &in, const QDateTime &now)
     d.paySoon = dueSoonTotal(in.purchases, now);
     d.ticketAvgToday = todayCount > 0 ? roundHalfUp(d.salesToday / todayCount * 100) / 100 : 0;
     d.netProfitMTD = in.netProfit;
+    d.failed = in.failed;
     return d;
 }
 
@@ -199,31 +221,38 @@ QCoro::Task<DashboardData> loadDashboard(ErpClient &api, bool withProfit, QDateT
     } catch (...) {
         weekFailure = std::current_exception();
     }
+    // Every read is awaited, even after a failure: a task left unawaited would be destroyed
+    // while its request is out.
     try {
         in.priorWeek = co_await std::move(prior);
     } catch (...) {
+        in.failed.push_back(DashboardRead::PriorWeek);
     }
     try {
         in.stock = co_await std::move(stock);
     } catch (...) {
+        in.failed.push_back(DashboardRead::Stock);
     }
     if (profit) {
         try {
             const Json figures = co_await std::move(*profit);
             if (const Json net = figures.value("net_profit", Json()); !net.is_null()) in.netProfit = toNum(net);
         } catch (...) {
+            in.failed.push_back(DashboardRead::Profit);
         }
     }
     if (due) {
         try {
             in.dueSales = co_await std::move(*due);
         } catch (...) {
+            in.failed.push_back(DashboardRead::DueSales);
         }
     }
     if (purchases) {
         try {
             in.purchases = co_await std::move(*purchases);
         } catch (...) {
+            in.failed.push_back(DashboardRead::Purchases);
         }
     }
     if (weekFailure) std::rethrow_exception(weekFailure);

@@ -28,17 +28,26 @@ struct TrendPoint {
     bool operator==(const TrendPoint &) const = default;
 };
 
+// The reads besides this week's sales, each of which may fail on its own; a card built on a read
+// that failed says so instead of showing zeros or an all-clear.
+enum class DashboardRead { PriorWeek, Stock, Profit, DueSales, Purchases };
+
 struct DashboardData {
     double salesToday = 0, salesYesterday = 0, salesWeek = 0, salesPriorWeek = 0, ticketAvgToday = 0;
     std::optional<double> netProfitMTD;
     double collectSoon = 0, paySoon = 0;
     std::vector<TrendPoint> trend;  // seven points, oldest first
     std::vector<ProductStockRow> lowStock;
+    // Wire `failed`: the reads that failed, by name ("prior_week", "stock", "profit",
+    // "due_sales", "purchases"); a copy saved before it existed reads as none.
+    std::vector<DashboardRead> failed;
+    bool readFailed(DashboardRead read) const;
 };
 void to_json(Json &j, const DashboardData &d);
 void from_json(const Json &j, DashboardData &d);
 
-// What the six reads brought; a read that failed or was not made is empty (or none).
+// What the six reads brought; a read that failed or was not made is empty (or none), and a read
+// that failed is named in `failed`.
 struct DashboardInputs {
     std::vector<Sell> week;  // today − 6 … today
     std::vector<Sell> priorWeek;
@@ -46,6 +55,7 @@ struct DashboardInputs {
     std::vector<ProductStockRow> stock;
     std::vector<Sell> dueSales;
     std::vector<Purchase> purchases;
+    std::vector<DashboardRead> failed;
 };
 
 // `now`: the local clock; its date is today.

@@ -15,7 +15,12 @@ QString imageToDataUrl(const QString &path, int longestEdge)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) throw ImageError(QStringLiteral("read-failed"));
-    QByteArray bytes = file.readAll();
+    // By its size first: a huge file is refused before it is read into memory.
+    if (file.size() > kMaxPictureFileBytes) throw ImageError(QStringLiteral("too-large"));
+    QByteArray bytes = file.read(kMaxPictureFileBytes + 1);
+    // A file that grew after its size was read (a special file, or one being written) is refused
+    // too rather than read on.
+    if (bytes.size() > kMaxPictureFileBytes) throw ImageError(QStringLiteral("too-large"));
     if (file.error() != QFileDevice::NoError) throw ImageError(QStringLiteral("read-failed"));
     file.close();
 

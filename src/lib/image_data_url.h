@@ -2,11 +2,17 @@
 // Product pictures are shrunk and re-encoded before upload, so a phone photo does not become a
 // multi-megabyte request.
 #include <QString>
+#include <QtGlobal>
 #include <stdexcept>
 
 namespace tdx {
 
+// The largest picture file taken: far above any phone photo, far below what would stall the
+// program reading it.
+inline constexpr qint64 kMaxPictureFileBytes = 30 * 1024 * 1024;
+
 // Why a picture could not be turned into a data URL. name() is one of "read-failed",
+// "too-large" (the file is above kMaxPictureFileBytes; refused before a byte is read),
 // "decode-failed", "no-canvas" or "encode-failed".
 class ImageError : public std::runtime_error {
 public:

@@ -43,10 +43,18 @@ ReportSection sectionFromModel(const QAbstractItemModel &model, const QString &t
 
 QString csvField(const QString &text)
 {
-    QString t = text;
+    // Control characters (NUL among them) have no place in a cell; tabs and line breaks stay.
+    QString t;
+    t.reserve(text.size());
+    for (const QChar c : text)
+        if (c.category() != QChar::Other_Control || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            t += c;
     if (!t.isEmpty()) {
+        // What a spreadsheet takes for the start of a formula, a leading tab or carriage return
+        // included (some strip those and then read the = that follows).
         const QChar first = t.front();
-        if (first == QLatin1Char('=') || first == QLatin1Char('+') || first == QLatin1Char('-') || first == QLatin1Char('@'))
+        if (first == QLatin1Char('=') || first == QLatin1Char('+') || first == QLatin1Char('-') || first == QLatin1Char('@') ||
+            first == QLatin1Char('\t') || first == QLatin1Char('\r'))
             t.prepend(QLatin1Char('\''));
     }
     const bool quote = t.contains(QLatin1Char(',')) || t.contains(QLatin1Char('"')) || t.contains(QLatin1Char('\n'))

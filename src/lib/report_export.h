@@ -52,8 +52,9 @@ ReportSection sectionFromModel(const QAbstractItemModel &model, const QString &t
                                const std::function<bool(int column)> &skipColumn = {});
 
 // One field of a CSV line: quoted when it holds a comma, a quote, a line break or leading or
-// trailing spaces (quotes doubled). A text a spreadsheet would read as a formula (=, +, -, @ first)
-// is prefixed with an apostrophe.
+// trailing spaces (quotes doubled). A text a spreadsheet would read as a formula (=, +, -, @, a
+// tab or a carriage return first) is prefixed with an apostrophe; control characters other than
+// tab and line breaks (NUL, escape ...) are dropped.
 QString csvField(const QString &text);
 // The document as CSV: UTF-8 with a byte-order mark so spreadsheets keep the accents, comma
 // separated, CRLF line ends. A heading block (title, range, branch), then each section: its title

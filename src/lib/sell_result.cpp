@@ -54,8 +54,10 @@ Json parseSellResult(const Json &answer, Logger &logger)
     if (!record.is_object()) throw WriteInDoubt("la respuesta a la venta no es un registro JSON");
     const Json *id = idMember(record);
     if (!id) {
+        // {}, a bare message, {"data": null}, {"status": "error"}: nothing says the sale was
+        // stored, nor that it was not. Kept with its key; the replay settles it.
         logger.warn(QStringLiteral("sell.parse"), QStringLiteral("Venta 2xx sin id reconocible en la respuesta"), answer);
-        return Json{{"_unconfirmed", true}};
+        throw WriteInDoubt("la respuesta a la venta no nombra ninguna transacción");
     }
     const std::optional<std::int64_t> n = wire::positiveId(*id);
     if (!n) throw WriteInDoubt("el id de la venta no es un número entero positivo: " + id->dump());

@@ -15,15 +15,12 @@ class Logger;
 // record `id`, `transaction.id` or `data.id`; numeric text counts as the number.
 std::optional<std::int64_t> findSellId(const Json &answer);
 
-// The sale record of a 2xx answer:
-// - confirmed: the located record (an object) with `id` set to the transaction id found;
-// - unconfirmed: {"_unconfirmed": true} and no `id`, when the answer is a JSON object from the
-//   ERP that carries neither a refusal nor an id (one warning is logged; retrying would risk a
-//   second sale).
-// Throws ApiError 400 (the server's words, the refused record as body) for a refusal, and
-// WriteInDoubt when the answer cannot be trusted either way: a body that is not a JSON object
-// or list of objects (an HTML page, an empty body), or an id member that names no transaction
-// (57.5, 1e300, 0, "FAC-57").
+// The sale record of a 2xx answer: the located record (an object) with `id` set to the
+// transaction id found. Throws ApiError 400 (the server's words, the refused record as body) for
+// a refusal, and WriteInDoubt for every other answer: one that is not a JSON object or list of
+// objects (an HTML page, an empty body), one that names no transaction (`{}`, a bare message,
+// `{"data": null}`; one warning is logged), or an id member that names none (57.5, 1e300, 0,
+// "FAC-57"). A sale is never taken as recorded on a guess.
 Json parseSellResult(const Json &answer, Logger &logger);
 
 } // namespace tdx

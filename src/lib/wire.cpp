@@ -2,6 +2,7 @@
 
 #include "lib/api.h"
 #include "lib/num.h"
+#include "lib/schemas.h"
 
 #include <cctype>
 #include <cmath>
@@ -34,6 +35,17 @@ bool isFalse(const Json &v)
     if (v.is_string()) {
         const QString s = jsonText(v).trimmed().toLower();
         return s == QLatin1String("0") || s == QLatin1String("false");
+    }
+    return false;
+}
+
+bool isTrue(const Json &v)
+{
+    if (v.is_boolean()) return v.get<bool>();
+    if (v.is_number()) return v.get<double>() == 1;
+    if (v.is_string()) {
+        const QString s = jsonText(v).trimmed().toLower();
+        return s == QLatin1String("1") || s == QLatin1String("true");
     }
     return false;
 }
@@ -172,6 +184,44 @@ void throwIfRefused(const Json &answer)
     if (auto words = refusal(answer)) {
         throw ApiError(400, *words, firstOf(answer));
     }
+}
+
+bool accepted(const Json &answer)
+{
+    if (refusal(answer)) return false;
+    const Json &first = firstOf(answer);
+    for (const char *flagName : {"success", "ok"})
+        if (const Json *f = member(first, flagName); f && isTrue(*f)) return true;
+    return false;
+}
+
+namespace {
+[[noreturn]] void throwWrongShape(const char *scope, const char *where, const char *expected)
+{
+    throw ValidationError(QString::fromUtf8(scope), {{QString::fromUtf8(where), QString::fromUtf8(expected)}});
+}
+} // namespace
+
+const Json &readObject(const Json &answer, const char *scope)
+{
+    throwIfRefused(answer);
+    if (!answer.is_object()) throwWrongShape(scope, "(raíz)", "objeto");
+    return answer;
+}
+
+const Json &readDataList(const Json &answer, const char *scope)
+{
+    const Json *data = member(readObject(answer, scope), "data");
+    if (!data || !data->is_array()) throwWrongShape(scope, "data", "lista");
+    return *data;
+}
+
+const Json &readDataObject(const Json &answer, const char *scope)
+{
+    const Json *data = member(readObject(answer, scope), "data");
+    if (data && data->is_array() && data->size() == 1 && data->front().is_object()) return data->front();
+    if (!data || !data->is_object()) throwWrongShape(scope, "data", "objeto");
+    return *data;
 }
 
 Json unwrapWrite(const Json &answer)

@@ -47,6 +47,20 @@ std::optional<Json> record(const Json &data);
 std::optional<QString> refusal(const Json &answer);
 // Throws ApiError 400 with the refusal's words when `answer` is a refusal.
 void throwIfRefused(const Json &answer);
+// The ERP's explicit yes to a write without a record of its own (a register close):
+// {"success": true | 1, ...} or {"ok": true | 1, ...}, at the top or in the first element.
+bool accepted(const Json &answer);
+
+// The gate every read passes before its answer is shown or saved. A refusal sent with HTTP 200
+// throws ApiError 400 with the server's words; an answer without the expected shape throws
+// ValidationError for `scope`, so a wrong shape never reads as real zero figures or an empty
+// list. Each returns the part it checked (valid while `answer` lives).
+// {"data": [...]}: the list.
+const Json &readDataList(const Json &answer, const char *scope);
+// {"data": {...}}, or {"data": [{...}]} (one record wrapped in a list): the record.
+const Json &readDataObject(const Json &answer, const char *scope);
+// {...} (any object that is no refusal): the answer.
+const Json &readObject(const Json &answer, const char *scope);
 
 // The record a 2xx answer to a write carries. A refusal (as `refusal` reads it) throws ApiError
 // 400 with its words and the whole answer as body. Otherwise, of the answer (its first element

@@ -2,6 +2,7 @@
 
 #include "lib/api.h"
 #include "lib/logger.h"
+#include "lib/wire.h"
 
 namespace tdx {
 
@@ -11,6 +12,16 @@ bool isInDoubtStatus(int status)
     // choose), so the write was not decided either.
     if (status >= 300 && status <= 399) return true;
     return status == 408 || status == 429 || status == 502 || status == 503 || status == 504;
+}
+
+Json storedRecord(const Json &answer, const char *what)
+{
+    Json record = wire::unwrapWrite(answer);  // throws the refusal
+    if (record.is_array()) record = record.empty() ? Json() : record.front();
+    const Json *id = wire::member(record, "id");
+    if (!record.is_object() || !id || !wire::positiveId(*id))
+        throw WriteInDoubt(std::string("la respuesta ") + what + " no nombra el registro guardado");
+    return record;
 }
 
 QCoro::Task<WriteResult> sendWrite(ErpClient &api, const WriteOperation &operation, Json payload, Json meta,

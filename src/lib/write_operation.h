@@ -22,8 +22,8 @@ namespace tdx {
 class ErpClient;
 class Logger;
 
-// A 2xx answer that neither settles nor refuses the write (an HTML page, an id that names no
-// transaction): the server may or may not have recorded it.
+// A 2xx answer that neither settles nor refuses the write (an HTML page, `{}`, a bare message,
+// `{"data": null}`, an id that names no record): the server may or may not have recorded it.
 class WriteInDoubt : public std::runtime_error {
 public:
     explicit WriteInDoubt(const std::string &why) : std::runtime_error(why) {}
@@ -37,9 +37,17 @@ public:
     // data names none (the row is then refused with that reason).
     virtual QString path(const Json &meta) const = 0;
     // Reads a 2xx answer: the settled record. Throws ApiError 400 for a refusal and WriteInDoubt
-    // for an answer that cannot be trusted either way.
+    // for an answer that cannot be trusted either way. Only an answer that names the stored
+    // record settles a write: a module's operation reads its answer with storedRecord.
     virtual Json read(const Json &answer, Logger &logger) const = 0;
 };
+
+// The one reading of a 2xx answer to a queued write whose answer carries the stored record
+// (`what` names the write in the reason). A refusal shape of the wire reader throws ApiError
+// 400; the record (the answer's `data`, or the answer, or a list's first element) with a whole
+// `id` above 0 is returned; anything else throws WriteInDoubt: a 2xx that names no stored
+// record is never taken for a success.
+Json storedRecord(const Json &answer, const char *what);
 
 enum class WriteVerdict {
     Settled,       // the server recorded it

@@ -7,6 +7,7 @@
 #include "lib/purchase_totals.h"
 #include "sim/seed_catalog.h"
 #include "support/qt_print.h"
+#include "lib/schemas.h"
 #include "support/sim_env.h"
 
 #include <gtest/gtest.h>
@@ -285,10 +286,13 @@ TEST_F(PurchasesTest, UnusualAnswersAreReadWithoutCrashing)
     EXPECT_EQ(rows[0].final_total, 99.5);
     EXPECT_EQ(rows[1].id, 0) << "3.5 is no id";
 
+    // No list at all is a failed read, never "no purchases".
     for (const char *body : {R"({"message": "ok"})", R"([])", R"({"data": "nada"})"}) {
         reply("GET", body);
-        EXPECT_TRUE(blockOn(listPurchases(*env.api)).empty()) << body;
+        EXPECT_THROW(blockOn(listPurchases(*env.api)), ValidationError) << body;
     }
+    reply("GET", R"({"success": false, "msg": "Sin acceso"})");
+    EXPECT_THROW(blockOn(listPurchases(*env.api)), ApiError);
 
     reply("POST", R"({"id": "40", "ref_no": "OC-40", "final_total": "10"})");
     const Purchase bareRecord = blockOn(createPurchase(*env.api, buildNewPurchase(form(), QTime(9, 0, 0))));

@@ -111,7 +111,6 @@ TEST_F(SalesTest, OnlineSaleIsConfirmedAndEachCallHasItsOwnKey)
     EXPECT_GT(first.id, 0);
     EXPECT_GT(second.id, first.id) << "the same cart sold twice is two sales";
     EXPECT_FALSE(first.offline);
-    EXPECT_FALSE(first.unconfirmed);
     EXPECT_EQ(first.final_total, 89.6);
     EXPECT_EQ(first.payment_status, QStringLiteral("paid"));
     EXPECT_TRUE(queued().empty());

@@ -222,8 +222,6 @@ QCoro::Task<std::int64_t> makeSale(Services &s, JournalWriter &journal, int op, 
         if (sold.offline) {
             report["outcome"] = outcomeName(Outcome::Queued);
             report["id"] = -sold.id;
-        } else if (sold.unconfirmed) {
-            report["outcome"] = outcomeName(Outcome::Unconfirmed);
         } else {
             report["outcome"] = outcomeName(Outcome::Recorded);
             report["id"] = sold.id;

@@ -104,6 +104,33 @@ TEST_F(AgeingScreenTest, AFailedReadShowsTheErrorPanelAndNothingOwedShowsItsLine
     EXPECT_EQ(screen.table()->emptyLabel(), QStringLiteral("Sin saldos por cobrar. ¡Todo cobrado!"));
 }
 
+// A refusal sent with 200 or an answer of another shape is a failed read, never an empty list:
+// the error panel, not "¡Todo cobrado!"; and a contact's account says its history failed
+// instead of "Q 0.00" and "Sin movimientos.".
+TEST_F(AgeingScreenTest, GarbageIsAFailedReadNotNothingOwed)
+{
+    const char *bodies[] = {R"({"success":false,"msg":"Sin acceso"})", R"({"data":{"mensaje":"mantenimiento"}})", "{}"};
+    for (const char *body : bodies) {
+        SCOPED_TRACE(body);
+        ctx->queryClient->clear();
+        sim.clearFaults();
+        sim.addFault(sim::Fault::reply("/connector/api/sell", 200, body));
+        AgeingScreen screen(*ctx);
+        screen.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen.showsError(); }));
+        EXPECT_NE(screen.table()->state(), DataTable::State::Empty);
+
+        ContactDetailModal *account = screen.account();
+        Contact who;
+        who.id = sim.withState([](sim::State &s) { return s.contacts.front().id; });
+        who.name = QStringLiteral("Cliente");
+        account->openFor(who, false, false);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !account->isLoadingHistory(); }));
+        EXPECT_EQ(account->dueText(), QStringLiteral("—"));
+    }
+    sim.clearFaults();
+}
+
 TEST_F(AgeingScreenTest, ARowOpensTheContactsAccountWhereADebtIsPaid)
 {
     int contactId = 0;

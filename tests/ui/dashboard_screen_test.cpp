@@ -5,6 +5,7 @@
 #include "core/app_context.h"
 #include "features/dashboard/dashboard_cards.h"
 #include "features/dashboard/dashboard_screen.h"
+#include "lib/dashboard.h"
 #include "lib/api.h"
 #include "lib/auth.h"
 #include "lib/config.h"
@@ -196,6 +197,46 @@ TEST_F(DashboardScreenTest, AStartWithoutTheServerShowsTheLastFiguresButARefusal
         screen->retryButton()->click();
         EXPECT_TRUE(QTest::qWaitFor([&] { return screen->query()->hasData() && !screen->errorLabel()->isVisible(); }));
     }
+}
+
+// A card whose own read failed says so: no zero that reads as "nothing due", no all-clear for
+// a stock read that never answered. The cards whose reads answered keep their figures.
+TEST_F(DashboardScreenTest, ACardWhoseReadFailedSaysSoInsteadOfAnAllClear)
+{
+    clearSales();
+    addSale(0, 80);
+    sim.addFault(sim::Fault::reply("/connector/api/product-stock-report", 502, "Bad gateway", "text/plain"));
+    sim.addFault(sim::Fault::reply("/connector/api/sell", 200, R"({"success":false,"msg":"Sin acceso"})")
+                     .onlyWith("payment_status", "due"));
+    sim.addFault(sim::Fault::reply("/connector/api/purchase", 200, R"({"message":"Mantenimiento"})"));
+    sim.addFault(sim::Fault::reply("/connector/api/profit-loss-report", 200, R"({"data":"mantenimiento"})"));
+    login(sim::demo::kAdminUser);
+    auto screen = open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled(*screen) && !screen->query()->isFetching(); }));
+    ASSERT_TRUE(screen->query()->hasData());
+    EXPECT_EQ(screen->kpi(QStringLiteral("Ventas de hoy"))->valueText(), QStringLiteral("Q 80.00"));
+    EXPECT_EQ(screen->kpi(QStringLiteral("Cobros hoy y mañana"))->valueText(), QStringLiteral("—"));
+    EXPECT_EQ(screen->kpi(QStringLiteral("Pagos hoy y mañana"))->valueText(), QStringLiteral("—"));
+    EXPECT_EQ(screen->kpi(QStringLiteral("Ganancia neta (mes)"))->valueText(), QStringLiteral("—"));
+    EXPECT_EQ(screen->lowStock()->rowTexts(),
+              QStringList{QStringLiteral("No se pudo leer el stock. Se intentará de nuevo al actualizar.")});
+
+    // The saved copy keeps the marks: a start without the server shows the same.
+    const DashboardData saved = screen->query()->data().get<DashboardData>();
+    EXPECT_TRUE(saved.readFailed(DashboardRead::Stock));
+    EXPECT_TRUE(saved.readFailed(DashboardRead::DueSales));
+    EXPECT_TRUE(saved.readFailed(DashboardRead::Purchases));
+    EXPECT_TRUE(saved.readFailed(DashboardRead::Profit));
+    EXPECT_FALSE(saved.readFailed(DashboardRead::PriorWeek));
+
+    // Answered again: the figures and the list come back.
+    sim.clearFaults();
+    screen->query()->refetch();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return screen->kpi(QStringLiteral("Cobros hoy y mañana"))->valueText() != QStringLiteral("—") &&
+               !screen->query()->isFetching();
+    }));
+    EXPECT_NE(screen->lowStock()->rowTexts().value(0), QStringLiteral("No se pudo leer el stock. Se intentará de nuevo al actualizar."));
 }
 
 TEST(DashboardErrorText, EachFailureHasItsSentence)

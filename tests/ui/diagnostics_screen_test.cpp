@@ -295,7 +295,7 @@ TEST_F(DiagnosticsScreenTest, ARefusedSaleIsRetriedOrDiscardedFromTheList)
     blockOn(ctx->sync->sync());
     auto screen = open();
     WAIT_EQ(screen->queueModel()->rowCount(), 2);
-    EXPECT_TRUE(screen->discardButton()->isVisibleTo(screen.get())) << "the admin may discard";
+    WAIT_TRUE(screen->discardButton()->isVisibleTo(screen.get()));  // the admin may discard
     EXPECT_FALSE(screen->retryButton()->isEnabled()) << "nothing picked";
     EXPECT_FALSE(screen->discardButton()->isEnabled());
 
@@ -358,6 +358,44 @@ TEST_F(DiagnosticsScreenTest, OnlyAnAdministratorMayDiscard)
     EXPECT_FALSE(screen->canDiscard());
     EXPECT_FALSE(screen->discardButton()->isVisibleTo(screen.get()));
     EXPECT_TRUE(screen->retryButton()->isEnabled()) << "anyone may send it again";
+}
+
+// The settings file is no authority: a cashier whose file was edited to read "Administrador"
+// with the permission to delete sales is offered the button, but the server's record of the
+// session refuses the discard and the row stays. A role merely named "admin…" is not enough.
+TEST_F(DiagnosticsScreenTest, ADiscardIsCheckedWithTheServerNotTheSettingsFile)
+{
+    blockOn(ctx->auth->login(QString::fromLatin1(sim::demo::kCashierUser), QString::fromLatin1(sim::demo::kPassword)));
+    sim.withState([](sim::State &s) { s.refusedProducts[kRefusedProduct] = kRefusal; });
+    queueSale("k-a", kRefusedProduct);
+    blockOn(ctx->sync->sync());
+    WAIT_TRUE(!ctx->session->permissions().isEmpty());
+
+    // Only the role's name: no button.
+    Json user = blockOn(ctx->secureStore->get(STORE_KEYS.user));
+    user["role"] = "Administrador";
+    blockOn(ctx->secureStore->set(STORE_KEYS.user, user));
+    blockOn(ctx->session->hydrate());
+    {
+        auto screen = open();
+        WAIT_EQ(screen->queueModel()->rowCount(), 1);
+        EXPECT_FALSE(screen->canDiscard()) << "a role's name is no permission";
+    }
+
+    // The permission written into the file by hand: offered, then refused by the server.
+    Json permissions = blockOn(ctx->secureStore->get(STORE_KEYS.permissions));
+    permissions.push_back("sell.delete");
+    blockOn(ctx->secureStore->set(STORE_KEYS.permissions, permissions));
+    blockOn(ctx->session->hydrate());
+    auto screen = open();
+    WAIT_EQ(screen->queueModel()->rowCount(), 1);
+    ASSERT_TRUE(screen->canDiscard());
+    screen->selectQueueRow(0);
+    screen->discardButton()->click();
+    screen->confirmDiscardButton()->click();
+    WAIT_EQ(screen->repairsDone(), 1);
+    EXPECT_EQ(screen->repairStatus()->text(), QStringLiteral("Tu usuario no tiene permiso para descartar elementos de la cola."));
+    EXPECT_EQ(blockOn(ctx->outbox->count()), 1) << "the row stays";
 }
 
 // The badge counts refused items apart, in red, from those still waiting.

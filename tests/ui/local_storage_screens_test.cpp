@@ -6,6 +6,7 @@
 #include "features/diagnostics/diagnostics_screen.h"
 #include "features/pos/payment_modal.h"
 #include "lib/erp/catalog.h"
+#include "lib/pos/branch_catalog.h"
 #include "lib/money.h"
 #include "ui/pos_fixture.h"
 
@@ -152,4 +153,37 @@ TEST(DamagedQueueScreen, DiagnosticsShowItInRedWithTheFile)
         ctx.reset();
         sim.stop();
     }
+}
+
+// The catalog's copy cannot be written (a folder stands where its database goes, so nothing can
+// open it, as with a full disk or a read-only data folder). The counter still has every product,
+// says once why the copy is not kept, and writes it once it can, without a restart.
+TEST_F(CounterStorageTest, TheProductsStayWhenTheCatalogsCopyCannotBeSaved)
+{
+    const QString catalogDb = QDir(ctx->paths.dataDir).filePath(QStringLiteral("tdx.catalog.db"));
+    ASSERT_TRUE(QDir().mkpath(catalogDb));
+    sale = openRegister(1);
+    ASSERT_TRUE(sale);
+    WAIT_TRUE(sale->catalogSettled() && !sale->catalog()->empty());
+    EXPECT_GT(sale->gridModel()->rowCount(), 0);
+    BranchCatalog *branch = ctx->catalogs->of(1, ctx->session->tenant());
+    ASSERT_TRUE(branch->saveProblem().has_value());
+    EXPECT_TRUE(branch->saveProblem()->startsWith("No se puede guardar la copia del catálogo en este equipo"))
+        << branch->saveProblem()->toStdString();
+    EXPECT_TRUE(sale->catalogNoticeLabel()->isVisibleTo(sale));
+    EXPECT_EQ(sale->catalogNoticeLabel()->text(), *branch->saveProblem());
+
+    // Retried while it still cannot: the products stay, the line is the same one.
+    const std::size_t products = sale->catalog()->size();
+    blockOn(branch->saveAgain());
+    EXPECT_EQ(sale->catalog()->size(), products);
+    EXPECT_TRUE(sale->catalogNoticeLabel()->isVisibleTo(sale));
+
+    // Room again: written without a restart, and the line goes.
+    ASSERT_TRUE(QDir(catalogDb).removeRecursively());
+    blockOn(branch->saveAgain());
+    EXPECT_FALSE(branch->saveProblem().has_value());
+    EXPECT_FALSE(sale->catalogNoticeLabel()->isVisibleTo(sale));
+    EXPECT_EQ(readCatalogSnapshot(ctx->paths.dataDir, 1, ctx->session->tenant()).size(), products);
+    EXPECT_EQ(sale->catalog()->size(), products);
 }

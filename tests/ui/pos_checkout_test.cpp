@@ -4,6 +4,7 @@
 #include "features/pos/payment_modal.h"
 #include "lib/erp/sales.h"
 #include "lib/money.h"
+#include "lib/outbox.h"
 #include "support/qt_print.h"
 #include "ui/pos_fixture.h"
 
@@ -210,4 +211,93 @@ TEST_F(PosCheckoutTest, RefusalIsShownVerbatimAndTheCartKept)
     EXPECT_TRUE(sale->paymentModal()->isOpen());
     EXPECT_EQ(sale->ticket()->cart().lines().size(), 3u);
     EXPECT_EQ(ctx->sync->pending(), 0) << "a refusal is not queued";
+}
+
+// A 200 that names no stored sale is not a sale: the cashier hears it will be sent, the sale
+// waits in the outbox with the key it was sent with, and the replay stores it once.
+TEST_F(PosCheckoutTest, AnAnswerThatNamesNoSaleIsQueuedNotCelebrated)
+{
+    openWithCart();
+    const char *bodies[] = {"{}", R"({"message":"Venta registrada"})", R"({"status":"error","message":"Fallo interno"})",
+                            R"({"data":null})"};
+    std::size_t stored = 0;
+    for (const char *body : bodies) {
+        SCOPED_TRACE(body);
+        if (sale->ticket()->cart().empty()) fillCart();
+        sim::Fault f = sim::Fault::reply("/connector/api/sell", 200, body);
+        f.method = "POST";
+        f.times = 1;
+        fault(f);
+        sim.clearRequests();
+        sale->openPayment();
+        const std::vector<SellPaymentLine> cash{{roundMoney(sale->ticket()->total()), "cash", std::nullopt}};
+        blockOn(sale->ticket()->charge(cash, 0));
+        EXPECT_EQ(sale->ticket()->successText(), "Venta guardada · se enviará al reconectar.");
+        EXPECT_EQ(sale->ticket()->errorText(), "");
+        const std::vector<OutboxItem> queued = blockOn(ctx->outbox->all());
+        ASSERT_EQ(queued.size(), 1u);
+        std::vector<std::string> sent;
+        for (const auto &r : sim.requests())
+            if (r.method == "POST" && r.path == "/connector/api/sell") sent.push_back(r.json()["sells"][0]["idempotency_key"]);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(queued[0].payload["sells"][0]["idempotency_key"], sent[0]) << "queued with the key it was sent with";
+        EXPECT_EQ(serverSales().size(), stored);
+
+        blockOn(ctx->sync->sync());
+        EXPECT_TRUE(blockOn(ctx->outbox->all()).empty());
+        EXPECT_EQ(serverSales().size(), ++stored);
+    }
+}
+
+// No answer, then no room to queue the sale: the cashier's retry carries the same key, so the
+// server can never record it twice. A refusal, though, frees the key: nothing was recorded.
+TEST_F(PosCheckoutTest, ARetryAfterAFailedQueueKeepsTheSalesKey)
+{
+    openWithCart();
+    auto sentKeys = [this] {
+        std::vector<std::string> keys;
+        for (const auto &r : sim.requests())
+            if (r.method == "POST" && r.path == "/connector/api/sell") keys.push_back(r.json()["sells"][0]["idempotency_key"]);
+        return keys;
+    };
+    blockOn(ctx->outbox->count());  // the table exists
+    ctx->sql->execute(Outbox::kAddress, QStringLiteral("CREATE TRIGGER refuse_outbox BEFORE INSERT ON outbox "
+                                                       "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END;"));
+    // The server stores the sale and the answer is lost.
+    sim::Fault lost = sim::Fault::dropAfterCommit("/connector/api/sell");
+    lost.method = "POST";
+    lost.times = 1;
+    fault(lost);
+    sim.clearRequests();
+    sale->openPayment();
+    const std::vector<SellPaymentLine> cash{{roundMoney(sale->ticket()->total()), "cash", std::nullopt}};
+    blockOn(sale->ticket()->charge(cash, 0));
+    EXPECT_FALSE(sale->ticket()->errorText().isEmpty());
+    EXPECT_EQ(sale->ticket()->cart().lines().size(), 3u) << "the ticket is kept for another try";
+    ASSERT_EQ(serverSales().size(), 1u);
+
+    ctx->sql->execute(Outbox::kAddress, QStringLiteral("DROP TRIGGER refuse_outbox"));
+    blockOn(ctx->connectivity->check());  // the server is back
+    blockOn(sale->ticket()->charge(cash, 0));
+    EXPECT_EQ(sale->ticket()->successText(), "Venta cobrada con éxito.");
+    const auto keys = sentKeys();
+    ASSERT_GE(keys.size(), 2u);
+    EXPECT_EQ(keys.front(), keys.back()) << "the retry is the same sale to the server";
+    EXPECT_EQ(serverSales().size(), 1u) << "one sale, not two";
+
+    // A refused sale: the next attempt is a sale of its own.
+    fillCart();
+    sim::Fault no = sim::Fault::reply("/connector/api/sell", 200, R"({"success":false,"msg":"Caja cerrada"})");
+    no.times = 1;
+    fault(no);
+    sim.clearRequests();
+    sale->openPayment();
+    const std::vector<SellPaymentLine> again{{roundMoney(sale->ticket()->total()), "cash", std::nullopt}};
+    blockOn(sale->ticket()->charge(again, 0));
+    EXPECT_EQ(sale->ticket()->errorText(), "Caja cerrada");
+    blockOn(sale->ticket()->charge(again, 0));
+    EXPECT_EQ(sale->ticket()->successText(), "Venta cobrada con éxito.");
+    const auto refusedThenSold = sentKeys();
+    ASSERT_EQ(refusedThenSold.size(), 2u);
+    EXPECT_NE(refusedThenSold[0], refusedThenSold[1]);
 }

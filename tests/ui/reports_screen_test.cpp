@@ -10,6 +10,7 @@
 #include "components/reports/report_filters.h"
 #include "components/reports/report_header.h"
 #include "components/reports/report_kpi.h"
+#include "components/reports/report_pdf.h"
 #include "components/ui/button.h"
 #include "components/ui/data_table.h"
 #include "components/ui/error_state.h"
@@ -27,6 +28,7 @@
 #include "sim/fault.h"
 #include "sim/seed.h"
 #include "support/fake_host.h"
+#include "support/temp_dir.h"
 #include "support/wait.h"
 #include "ui/themed.h"
 
@@ -356,6 +358,36 @@ TEST_F(ReportsTest, FailuresShowTheErrorCardOverTheBodyOrInItsPlace)
     EXPECT_TRUE(expense->showsBody());
 }
 
+// A refusal sent with 200 or an answer of another shape fails the read as a 403 would: the error
+// card, and the saved copy of the last good figures is not replaced by zeros.
+TEST_F(ReportsTest, GarbageWithA200IsAFailureAndKeepsTheLastGoodCopy)
+{
+    figures("profit-loss", {{"total_sell", "777"}});
+    open<ProfitLossReport>().reset();
+    const char *bodies[] = {R"({"success":false,"msg":"Sin acceso"})", R"([{"error":{"message":"Sin acceso"}}])",
+                            R"({"data":"mantenimiento"})", R"({"mensaje":"hola"})"};
+    for (const char *body : bodies) {
+        SCOPED_TRACE(body);
+        ctx->queryClient->clear();
+        sim.clearFaults();
+        sim.addFault(sim::Fault::reply("/connector/api/profit-loss-report", 200, body));
+        sim.addFault(sim::Fault::reply("/connector/api/expense-report", 200, body));
+        auto pl = open<ProfitLossReport>();
+        EXPECT_TRUE(pl->showsError());
+        auto expense = open<ExpenseReportScreen>();
+        EXPECT_TRUE(expense->showsError());
+        EXPECT_FALSE(expense->showsBody());
+    }
+    // Without a connection the last good figures are still there.
+    ctx->queryClient->clear();
+    sim.clearFaults();
+    sim.addFault(sim::Fault::drop("/connector/api/profit-loss-report"));
+    auto cached = open<ProfitLossReport>();
+    EXPECT_FALSE(cached->showsError());
+    EXPECT_EQ(cached->kpi(QStringLiteral("Ventas netas"))->valueText(), QStringLiteral("Q 777.00"));
+    sim.clearFaults();
+}
+
 TEST_F(ReportsTest, OfflineShowsTheSnapshotOfTheSameScopeOrSaysThereIsNoConnection)
 {
     figures("profit-loss", {{"total_sell", "777"}});
@@ -454,4 +486,48 @@ TEST_F(ReportsTest, ExportsWriteAReadableCsvAndAPdfWithTheChart)
     for (const char *expected : {"Ganancias / pérdidas", "Ubicación: Todas las ubicaciones", "Composición", "Desglose",
                                  "Ganancia neta", "1,000.00", "Utilidad neta", "Página 1"})
         EXPECT_TRUE(words.contains(QString::fromUtf8(expected))) << expected << "\n" << words.toStdString();
+}
+
+// Long names wrap in their own column: the dates and the money beside them are printed whole,
+// never cut to "…".
+TEST(ReportPdfLayout, LongNamesWrapAndTheDatesAndFiguresStayWhole)
+{
+    ThemedApp theme;
+    ReportDocument doc;
+    doc.title = QStringLiteral("Ventas por producto");
+    ReportSection s{QStringLiteral("Detalle"), {{"Fecha"}, {"Producto"}, {"Cliente"}, {"Total", true}}, {}, {}};
+    const QString longName = QStringLiteral("Aceite de oliva extra virgen prensado en frío botella de vidrio de 750 ml "
+                                            "importado de la región de Andalucía, caja de doce unidades");
+    for (int i = 0; i < 6; ++i)
+        s.rows.push_back({ReportCell::of(QStringLiteral("2024-05-0%1 10:15").arg(i + 1)), ReportCell::of(longName),
+                          ReportCell::of(QStringLiteral("Distribuidora El Quetzal, Sociedad Anónima de Capital Variable")),
+                          ReportCell::figure(123456.78 + i, QStringLiteral("Q 123,45%1.78").arg(6 + i))});
+    doc.sections.push_back(s);
+
+    const QFont body(QStringLiteral("Inter"), 10);
+    const QFontMetricsF fm(body), bold(body);
+    const std::vector<double> widths = reportColumnWidths(s, 600, fm, bold);
+    ASSERT_EQ(widths.size(), 4u);
+    double sum = 0;
+    for (double w : widths) sum += w;
+    EXPECT_NEAR(sum, 600, 0.01);
+    EXPECT_GE(widths[0], fm.horizontalAdvance(QStringLiteral("2024-05-01 10:15")) + fm.height() - 0.01) << "the date whole";
+    EXPECT_GE(widths[3], fm.horizontalAdvance(QStringLiteral("Q 123,456.78")) + fm.height() - 0.01) << "the figure whole";
+    EXPECT_LT(widths[1], fm.horizontalAdvance(longName)) << "the long text gives way";
+
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) return;
+    test::TempDir dir;
+    const QString pdfPath = dir.file(QStringLiteral("detalle.pdf"));
+    QFile out(pdfPath);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(reportPdf(doc));
+    out.close();
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdfPath, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(20000));
+    const QString words = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_FALSE(words.contains(QChar(0x2026))) << words.toStdString();
+    for (int i = 0; i < 6; ++i)
+        EXPECT_TRUE(words.contains(QStringLiteral("123,45%1.78").arg(6 + i))) << i << "\n" << words.toStdString();
+    EXPECT_TRUE(words.contains(QStringLiteral("Andalucía"))) << "the whole name, wrapped";
 }

@@ -11,6 +11,8 @@
 #include "core/app_context.h"
 #include "features/sales/sales_list.h"
 #include "features/sales/sales_screen.h"
+#include "lib/query_client.h"
+#include "lib/query_keys.h"
 #include "lib/sync.h"
 #include "sim/erp_sim.h"
 #include "sim/fault.h"
@@ -239,6 +241,33 @@ TEST_F(SalesScreenTest, AFailedListShowsTheErrorPanelAndRetries)
     EXPECT_TRUE(QTest::qWaitFor([&] { return screen->panel()->state() == TransactionListPanel::State::List; }));
 }
 
+// Names from the ERP are shown as they are written: markup in a product's or a customer's name
+// is text, never bold letters or a picture fetched from somewhere.
+TEST_F(SalesScreenTest, TheDetailShowsNamesFromTheErpAsPlainText)
+{
+    const std::string markup = "<b>Arroz</b> <img src=\"http://127.0.0.1:1/x.png\">";
+    sim.withState([&](sim::State &s) {
+        s.productById(productA)->name = markup;
+        s.contacts.front().record["name"] = "<i>Cliente</i>";
+        s.contacts.front().record["supplier_business_name"] = "<i>Cliente</i>";
+    });
+    const int id = addSale(0, 11.2, true);
+    auto screen = open();
+    TransactionList *list = screen->panel()->list();
+    click(list, list->openPoint(0));
+    ASSERT_TRUE(screen->detail()->isOpen());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->detail()->lookup()->isLoading() && screen->detail()->lookup()->product(productA); }));
+    QCoreApplication::processEvents();
+    bool nameShown = false;
+    for (const QLabel *label : screen->detail()->findChildren<QLabel *>()) {
+        if (!label->text().contains(QLatin1Char('<'))) continue;
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+        nameShown = nameShown || label->text() == QString::fromStdString(markup);
+    }
+    EXPECT_TRUE(nameShown) << "the product's name, markup and all";
+    (void)id;
+}
+
 TEST_F(SalesScreenTest, TheRowOpensTheDetailAndItsRightHandPartPays)
 {
     const int id = addSale(0, 11.2, false);
@@ -284,6 +313,37 @@ TEST_F(SalesScreenTest, TheLookupReadsEachProductOnceAcrossDetails)
     EXPECT_TRUE(sim.requests().empty());
 }
 
+// A list read answered with a refusal sent with 200 or with another shape is a failed read: the
+// error panel, never "no sales"; and the list read before stays.
+TEST_F(SalesScreenTest, AListReadOfAnotherShapeIsAnErrorNotAnEmptyList)
+{
+    for (const char *body : {R"({"success":false,"msg":"Sin acceso"})", R"({"data":{"mensaje":"mantenimiento"}})", "{}"}) {
+        SCOPED_TRACE(body);
+        ctx->queryClient->clear();
+        sim.clearFaults();
+        sim.addFault(sim::Fault::reply("/connector/api/sell", 200, body));
+        auto screen = open();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return screen->panel()->state() == TransactionListPanel::State::Error; }));
+    }
+    // With a good list shown, garbage leaves it in place.
+    sim.clearFaults();
+    ctx->queryClient->clear();
+    addSale(0, 6.25, false);
+    auto screen = open();
+    ASSERT_EQ(screen->panel()->state(), TransactionListPanel::State::List);
+    const std::size_t shown = screen->panel()->list()->rows().size();
+    ASSERT_GT(shown, 0u);
+    sim.addFault(sim::Fault::reply("/connector/api/sell", 200, "{}"));
+    ctx->queryClient->invalidate(keys::sellsAll());
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const QueryEntry *e = ctx->queryClient->find(keys::sellsRecent());
+        return e && e->status() == QueryStatus::Error;
+    }));
+    EXPECT_EQ(screen->panel()->state(), TransactionListPanel::State::List);
+    EXPECT_EQ(screen->panel()->list()->rows().size(), shown);
+    sim.clearFaults();
+}
+
 TEST_F(SalesScreenTest, APaymentIsRegisteredWithTheAmountRoundedToCents)
 {
     const int id = addSale(0, 6.25, false);  // total 12.50
@@ -318,6 +378,48 @@ TEST_F(SalesScreenTest, APaymentIsRegisteredWithTheAmountRoundedToCents)
     EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(pay->balanceDue() - 2.49) < 1e-9; }));
 }
 
+// An amount that rounds to no cent is no payment; one above the balance is asked about once,
+// and goes out only when the person presses again.
+TEST_F(SalesScreenTest, APaymentOfNothingIsRefusedAndOneAboveTheBalanceAskedAbout)
+{
+    const int id = addSale(0, 6.25, false);  // total 12.50
+    auto screen = open();
+    AddPaymentModal *pay = screen->payment();
+    pay->openFor(id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pay->balanceDue() == 12.5; }));
+    for (const char *nothing : {"0.001", "0.004", "0.0049"}) {
+        pay->amountInput()->setText(QString::fromLatin1(nothing));
+        EXPECT_FALSE(pay->registerButton()->isEnabled()) << nothing;
+    }
+    pay->amountInput()->setText(QStringLiteral("0.005"));
+    EXPECT_TRUE(pay->registerButton()->isEnabled()) << "one cent once rounded";
+
+    auto posts = [this] {
+        int n = 0;
+        for (const auto &r : sim.requests()) n += r.method == "POST";
+        return n;
+    };
+    pay->amountInput()->setText(QStringLiteral("500"));
+    sim.clearRequests();
+    pay->submit();
+    EXPECT_EQ(pay->errorText(),
+              QStringLiteral("El monto Q 500.00 es mayor que el saldo pendiente Q 12.50. Presiona «Registrar pago» otra vez "
+                             "para registrarlo así."));
+    EXPECT_TRUE(pay->isOpen());
+    QTest::qWait(50);
+    EXPECT_EQ(posts(), 0) << "nothing sent before the second press";
+    // A changed amount is asked about again.
+    pay->amountInput()->setText(QStringLiteral("400"));
+    pay->submit();
+    EXPECT_FALSE(pay->errorText().isEmpty());
+    EXPECT_EQ(posts(), 0);
+    pay->submit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pay->isOpen(); }));
+    ASSERT_EQ(posts(), 1);
+    const auto recorded = sim.withState([id](sim::State &s) { return s.saleById(id)->payments.back().amount; });
+    EXPECT_DOUBLE_EQ(recorded, 400);
+}
+
 TEST_F(SalesScreenTest, PaymentFailuresAndOddAnswers)
 {
     const int id = addSale(0, 5, false);
@@ -339,17 +441,23 @@ TEST_F(SalesScreenTest, PaymentFailuresAndOddAnswers)
     EXPECT_EQ(pay->amountInput()->text(), QStringLiteral("3"));
     EXPECT_TRUE(pay->isOpen());
 
-    // No answer: the payment is queued, the dialog closes like a sent one and the count rises.
-    {
-        sim::Fault f = sim::Fault::drop("/connector/api/transaction/");
+    // No answer, or a 200 that names no payment: the payment is queued, the dialog says it will
+    // be sent instead of closing as for a recorded one, and the count rises.
+    int queuedSoFar = ctx->sync->pending();
+    for (const char *answer : {"", R"({"message":"Pago registrado"})"}) {
+        SCOPED_TRACE(answer);
+        sim::Fault f = *answer ? sim::Fault::reply("/connector/api/transaction/", 200, answer) : sim::Fault::drop("/connector/api/transaction/");
         f.method = "POST";
         sim.addFault(f);
+        pay->amountInput()->setText(QStringLiteral("3"));
+        pay->submit();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !pay->noticeText().isEmpty(); }));
+        EXPECT_EQ(pay->noticeText(), QStringLiteral("Pago guardado · se enviará al reconectar."));
+        EXPECT_TRUE(pay->isOpen());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ctx->sync->pending() == queuedSoFar + 1; }));
+        queuedSoFar = ctx->sync->pending();
+        sim.clearFaults();
     }
-    const int before = ctx->sync->pending();
-    pay->submit();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !pay->isOpen(); }));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ctx->sync->pending() == before + 1; }));
-    sim.clearFaults();
 
     // A payment state of unexpected shape: nothing owed shown, a payment can still be entered.
     sim.addFault(sim::Fault::reply("/connector/api/transaction/", 200, R"({"data":{"final_total":"mucho"}})"));

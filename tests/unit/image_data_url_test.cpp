@@ -97,5 +97,26 @@ TEST_F(ImageToDataUrlTest, NamesWhyItFailed)
     }
 }
 
+// A file above the limit is refused by its size, before it is read: a 1.5 GB file (sparse here,
+// so the test writes nothing) answers at once, and so does one a byte over the limit.
+TEST_F(ImageToDataUrlTest, AHugeFileIsRefusedByItsSizeFirst)
+{
+    for (const qint64 size : {kMaxPictureFileBytes + 1, qint64(1536) * 1024 * 1024}) {
+        const QString path = dir.filePath(QStringLiteral("huge-%1.jpg").arg(size));
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("\xFF\xD8\xFF", 3);  // a JPEG's first bytes
+            ASSERT_TRUE(f.resize(size));
+        }
+        try {
+            imageToDataUrl(path);
+            ADD_FAILURE() << size << ": no error";
+        } catch (const ImageError &e) {
+            EXPECT_EQ(e.name(), QStringLiteral("too-large")) << size;
+        }
+    }
+}
+
 } // namespace
 } // namespace tdx

@@ -173,6 +173,38 @@ TEST(ReportCsv, BomQuotingPlainNumbersAndSections)
     EXPECT_EQ(text, expected);
 }
 
+// Every start a spreadsheet reads as a formula is neutralised, a leading tab or carriage return
+// included; control characters never reach the file.
+TEST(ReportCsv, FormulaStartsAreNeutralisedAndControlCharactersDropped)
+{
+    struct Case {
+        QString text;
+        QString field;
+    };
+    const Case cases[] = {
+        {QStringLiteral("=1+1"), QStringLiteral("'=1+1")},
+        {QStringLiteral("+502 5555"), QStringLiteral("'+502 5555")},
+        {QStringLiteral("-2"), QStringLiteral("'-2")},
+        {QStringLiteral("@SUM(A1)"), QStringLiteral("'@SUM(A1)")},
+        {QStringLiteral("\t=1+1"), QStringLiteral("'\t=1+1")},
+        {QStringLiteral("\r=1+1"), QStringLiteral("\"'\r=1+1\"")},
+        {QString(QChar(0)) + QStringLiteral("=1+1"), QStringLiteral("'=1+1")},
+        {QStringLiteral("Arroz") + QChar(0) + QStringLiteral(" 1 lb") + QChar(0x1b), QStringLiteral("Arroz 1 lb")},
+        {QStringLiteral("a\tb"), QStringLiteral("a\tb")},
+        {QStringLiteral("Café"), QStringLiteral("Café")},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(csvField(c.text), c.field) << c.text.toStdString();
+        EXPECT_FALSE(csvField(c.text).contains(QChar(0)));
+    }
+    ReportDocument doc;
+    doc.title = QStringLiteral("T");
+    ReportSection s{QString(), {{"Nombre"}}, {}, {}};
+    s.rows.push_back({ReportCell::of(QString(QChar(0)) + QStringLiteral("=cmd"))});
+    doc.sections.push_back(s);
+    EXPECT_FALSE(reportCsv(doc).contains('\0'));
+}
+
 TEST(ReportCsv, SectionFromAnyModelKeepsShownTextsAndTheNumbersBehindThem)
 {
     QStandardItemModel model(2, 2);

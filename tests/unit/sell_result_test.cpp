@@ -18,6 +18,7 @@ struct Case {
     std::optional<std::int64_t> id;     // expected transaction id
     const char *refusal = nullptr;      // expected refusal message
     bool inDoubt = false;               // neither settled nor refused: stays queued with its key
+    bool namesNothing = false;          // in doubt, and logged: a JSON record without any id member
 };
 
 class SellResultTest : public ::testing::TestWithParam<Case> {
@@ -55,21 +56,15 @@ TEST_P(SellResultTest, ReadsTheAnswer)
         return;
     }
     EXPECT_EQ(findSellId(answer), c.id);
-    if (c.inDoubt) {
-        EXPECT_THROW(parseSellResult(answer, logger), WriteInDoubt);
-        EXPECT_EQ(warnings(), 0);
+    if (c.inDoubt || c.namesNothing) {
+        EXPECT_THROW(parseSellResult(answer, logger), WriteInDoubt) << "never taken for a recorded sale";
+        EXPECT_EQ(warnings(), c.namesNothing ? 1 : 0) << "one warning for a record without an id";
         return;
     }
+    ASSERT_TRUE(c.id);
     const Json sell = parseSellResult(answer, logger);
-    if (c.id) {
-        EXPECT_EQ(sell.value("id", Json()), Json(*c.id));
-        EXPECT_FALSE(sell.contains("_unconfirmed"));
-        EXPECT_EQ(warnings(), 0);
-    } else {
-        EXPECT_EQ(sell.value("_unconfirmed", Json()), Json(true));
-        EXPECT_FALSE(sell.contains("id"));
-        EXPECT_EQ(warnings(), 1) << "exactly one warning for an answer without a recognisable id";
-    }
+    EXPECT_EQ(sell.value("id", Json()), Json(*c.id));
+    EXPECT_EQ(warnings(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -85,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ListWithId", R"([{"id":57,"invoice_no":"FAC-00057"}])", 57},
         Case{"DataObject", R"({"data":{"id":57}})", 57},
         Case{"TransactionMember", R"({"transaction":{"id":57}})", 57},
-        Case{"NullMembersAreNoId", R"({"ok":true,"data":null,"transaction":null,"id":null,"x":{"id":1}})", std::nullopt},
+        Case{"NullMembersAreNoId", R"({"ok":true,"data":null,"transaction":null,"id":null,"x":{"id":1}})", std::nullopt,
+             nullptr, false, true},
         Case{"NumericText", R"({"id":"57"})", 57},
         Case{"DataList", R"({"data":[{"id":"57"}]})", 57},
         Case{"NullDataMeansTheAnswer", R"({"data":null,"id":57})", 57},
@@ -109,8 +105,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Number", "57", std::nullopt, nullptr, true},
         // Not refusals.
         Case{"EmptyErrorMessageWithId", R"({"error":{"message":""},"id":57})", 57},
-        Case{"EmptyErrorMessage", R"({"error":{"message":""}})", std::nullopt},
-        Case{"SuccessTrueWithoutId", R"({"success":true})", std::nullopt}),
+        Case{"EmptyErrorMessage", R"({"error":{"message":""}})", std::nullopt, nullptr, false, true},
+        // A 2xx that names no stored sale.
+        Case{"SuccessTrueWithoutId", R"({"success":true})", std::nullopt, nullptr, false, true},
+        Case{"EmptyObject", "{}", std::nullopt, nullptr, false, true},
+        Case{"BareMessage", R"({"message":"Venta registrada"})", std::nullopt, nullptr, false, true},
+        Case{"StatusError", R"({"status":"error","message":"Fallo interno"})", std::nullopt, nullptr, false, true},
+        Case{"NullData", R"({"data":null})", std::nullopt, nullptr, false, true}),
     [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
 
 TEST(SellResult, ConfirmedRecordKeepsTheServersFields)

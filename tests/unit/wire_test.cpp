@@ -2,6 +2,7 @@
 #include "lib/api.h"
 #include "lib/clock.h"
 #include "lib/logger.h"
+#include "lib/schemas.h"
 #include "lib/sell_result.h"
 #include "lib/write_operation.h"
 #include "lib/wire.h"
@@ -132,6 +133,66 @@ TEST(Wire, UnwrapWriteGivesTheRecordOrTheRefusal)
 
 // No text can crash the program by its nesting: deeper than the limit is malformed wherever it
 // is read, and a sale answered that way stays in doubt instead of taking the program down.
+// The gate of every read: the expected shape passes, a refusal sent with 200 is an ApiError, any
+// other shape a ValidationError, never an empty list or zero figures.
+TEST(Wire, ReadsPassTheGateOnlyWithTheirShape)
+{
+    enum Outcome { Passes, Refused, WrongShape };
+    struct Case {
+        const char *answer;
+        Outcome list, object;
+    };
+    const Case cases[] = {
+        {R"({"data":[],"meta":{}})", Passes, WrongShape},
+        {R"({"data":[{"id":1}]})", Passes, Passes},
+        {R"({"data":{"total_sell":"5"}})", WrongShape, Passes},
+        {R"({"data":[{"a":1},{"b":2}]})", Passes, WrongShape},
+        {R"({"success":false,"msg":"Sin acceso"})", Refused, Refused},
+        {R"([{"error":{"message":"Sin acceso"}}])", Refused, Refused},
+        {R"({"ok":0})", Refused, Refused},
+        {"{}", WrongShape, WrongShape},
+        {R"({"data":null})", WrongShape, WrongShape},
+        {R"({"data":"mantenimiento"})", WrongShape, WrongShape},
+        {R"({"message":"ok"})", WrongShape, WrongShape},
+        {"[]", WrongShape, WrongShape},
+        {"null", WrongShape, WrongShape},
+        {R"("<html>portal</html>")", WrongShape, WrongShape},
+    };
+    const auto outcome = [](auto read) {
+        try {
+            read();
+            return Passes;
+        } catch (const ApiError &e) {
+            EXPECT_EQ(e.status, 400);
+            return Refused;
+        } catch (const ValidationError &e) {
+            EXPECT_EQ(e.scope(), QStringLiteral("prueba"));
+            return WrongShape;
+        }
+    };
+    for (const Case &c : cases) {
+        const Json answer = Json::parse(c.answer);
+        EXPECT_EQ(outcome([&] { wire::readDataList(answer, "prueba"); }), c.list) << c.answer;
+        EXPECT_EQ(outcome([&] { wire::readDataObject(answer, "prueba"); }), c.object) << c.answer;
+    }
+    EXPECT_EQ(wire::readDataObject(Json::parse(R"({"data":[{"id":7}]})"), "prueba"), Json::parse(R"({"id":7})"));
+}
+
+// Queued writes: only an answer that names the stored record settles one.
+TEST(Wire, AStoredRecordIsNamedByAPositiveId)
+{
+    for (const char *settles : {R"({"data":{"id":7}})", R"([{"id":"7"}])", R"({"id":7,"msg":"ok"})"})
+        EXPECT_EQ(wire::positiveId(storedRecord(Json::parse(settles), "a la prueba").at("id")).value_or(0), 7) << settles;
+    for (const char *doubt : {"{}", R"({"message":"Guardado"})", R"({"status":"error"})", R"({"data":null})", "null", "[]",
+                              R"({"data":{"id":0}})", R"({"data":{"id":"FAC-7"}})", R"({"success":true})"})
+        EXPECT_THROW(storedRecord(Json::parse(doubt), "a la prueba"), WriteInDoubt) << doubt;
+    EXPECT_THROW(storedRecord(Json::parse(R"({"id":7,"success":false,"msg":"No"})"), "a la prueba"), ApiError);
+    EXPECT_TRUE(wire::accepted(Json::parse(R"({"success":true,"msg":"Caja cerrada."})")));
+    EXPECT_TRUE(wire::accepted(Json::parse(R"([{"ok":1}])")));
+    for (const char *no : {"{}", R"({"message":"ok"})", R"({"success":false})", R"({"success":"maybe"})", "null"})
+        EXPECT_FALSE(wire::accepted(Json::parse(no))) << no;
+}
+
 TEST(Wire, DeeplyNestedTextIsMalformedNotACrash)
 {
     auto nested = [](int depth) { return std::string(std::size_t(depth), '[') + std::string(std::size_t(depth), ']'); };

@@ -102,10 +102,16 @@ AddPaymentModal::AddPaymentModal(QWidget *anchor, Services &services)
     lay->addLayout(amountRow);
 
     m_error = new QLabel(content);
+    m_error->setTextFormat(Qt::PlainText);
     m_error->setObjectName(QStringLiteral("ErrorText"));
     m_error->setWordWrap(true);
     m_error->hide();
     lay->addWidget(m_error);
+    m_notice = new QLabel(content);
+    m_notice->setObjectName(QStringLiteral("WarningText"));
+    m_notice->setWordWrap(true);
+    m_notice->hide();
+    lay->addWidget(m_notice);
 
     m_history = new QWidget(content);
     auto *historyLay = new QVBoxLayout(m_history);
@@ -151,6 +157,7 @@ AddPaymentModal::AddPaymentModal(QWidget *anchor, Services &services)
     auto newKey = [this] { m_key = newIdempotencyKey(); };
     connect(m_amount, &QLineEdit::textChanged, this, [this, newKey] {
         newKey();
+        m_overConfirmed.reset();
         refreshButton();
     });
     connect(m_method, &Select::valueChanged, this, newKey);
@@ -173,7 +180,9 @@ void AddPaymentModal::openFor(std::int64_t transactionId)
     m_mutation->reset();
     m_amount->clear();
     m_key = newIdempotencyKey();
+    m_overConfirmed.reset();
     setError({});
+    m_notice->hide();
     delete m_infoQuery;
     QueryOptions options;
     // The balance is read afresh at every opening, never from a kept copy.
@@ -204,12 +213,16 @@ std::optional<double> AddPaymentModal::amount() const
     bool ok = false;
     const double value = m_amount->text().trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(value) || value <= 0 || !isSaneAmount(value)) return std::nullopt;
+    // Sent rounded to cents: what rounds to nothing would be a payment of 0.
+    if (toCents(value) < 1) return std::nullopt;
     return value;
 }
 
 bool AddPaymentModal::isReadingBalance() const { return m_infoQuery && m_infoQuery->isFetching(); }
 
 bool AddPaymentModal::canRegister() const { return amount().has_value(); }
+
+QString AddPaymentModal::noticeText() const { return m_notice->isVisible() ? m_notice->text() : QString(); }
 
 QString AddPaymentModal::errorText() const { return m_error->isVisible() ? m_error->text() : QString(); }
 
@@ -218,6 +231,17 @@ void AddPaymentModal::submit()
     const std::optional<double> value = amount();
     if (!value || m_mutation->isPending() || m_transactionId == 0) return;
     setError({});
+    m_notice->hide();
+    // Paying more than is owed is usually a slip of the finger: ask before it is recorded. An
+    // unknown balance (not read) cannot be compared.
+    const double cents = toCents(*value);
+    if (m_info && cents > toCents(balanceDue()) && m_overConfirmed != cents) {
+        m_overConfirmed = cents;
+        const QString currency = m_services.business().currencySymbol();
+        setError(QStringLiteral("El monto %1 es mayor que el saldo pendiente %2. Presiona «Registrar pago» otra vez para registrarlo así.")
+                     .arg(fmtMoney(fromCents(cents), currency), fmtMoney(balanceDue(), currency)));
+        return;
+    }
     Json input = {{"id", m_transactionId},
                   {"amount", fromCents(toCents(*value))},
                   {"method", m_method->value().toString().toStdString()},
@@ -229,8 +253,15 @@ void AddPaymentModal::submit()
     const std::int64_t id = m_transactionId;
     m_mutation->mutate(
         std::move(input),
-        [this, id](const Json &) {
+        [this, id](const Json &answer) {
             m_amount->clear();
+            if (answer.is_object() && answer.value("_offline", false)) {
+                // Kept in the queue (no server, or no answer that names it): not registered yet,
+                // and the person is told so instead of the dialog closing as for a sent one.
+                m_notice->setText(QStringLiteral("Pago guardado · se enviará al reconectar."));
+                m_notice->show();
+                return;
+            }
             emit paid(id);
         },
         [this](std::exception_ptr error) { setError(writeFailureText(error, QStringLiteral("No se pudo registrar el pago."))); });
@@ -263,6 +294,7 @@ void AddPaymentModal::refreshInfo()
             auto *rl = new QHBoxLayout(row);
             rl->setContentsMargins(0, 0, 0, 0);
             auto *what = new QLabel(line.paid_on.value_or(QString()).left(10) + QStringLiteral(" · ") + method, row);
+            what->setTextFormat(Qt::PlainText);
             what->setObjectName(QStringLiteral("Muted"));
             rl->addWidget(what);
             rl->addStretch();

@@ -1,7 +1,8 @@
 #pragma once
 // "Agregar pago": a payment against one pending sale or purchase. Shows what is still owed and
 // the payments made, and sends the new one with its method and optional account. Without a
-// server the payment is queued (with its idempotency key) and reported as registered.
+// server, or without an answer that names it, the payment is queued (with its idempotency key)
+// and the dialog says it will be sent.
 #include "components/ui/modal.h"
 #include "lib/erp/commerce_records.h"
 #include "lib/schemas.h"
@@ -34,10 +35,11 @@ public:
     double balanceDue() const;
     // The payment state of this opening is still being read.
     bool isReadingBalance() const;
-    // The amount typed, when it reads as a number above 0.
+    // The amount typed, when it reads as a number that is at least one cent once rounded.
     std::optional<double> amount() const;
     bool canRegister() const;
-    // Registers the payment (the button).
+    // Registers the payment (the button). An amount above what is still owed is registered only
+    // when asked for twice: the first press says so and waits.
     void submit();
 
     Input *amountInput() const { return m_amount; }
@@ -46,9 +48,13 @@ public:
     Button *allButton() const { return m_all; }
     Button *registerButton() const { return m_register; }
     QString errorText() const;
+    // "Pago guardado · se enviará al reconectar." after a payment went to the queue; empty when
+    // hidden.
+    QString noticeText() const;
 
 signals:
-    // The payment was sent or queued; the caller closes the dialog and reads its lists again.
+    // The server recorded the payment; the caller closes the dialog and reads its lists again. A
+    // payment kept in the queue instead leaves the dialog open with noticeText().
     void paid(std::int64_t transactionId);
 
 private:
@@ -63,6 +69,9 @@ private:
     std::optional<PaymentInfo> m_info;
     PaymentMethodCatalog m_methods;
     QString m_key;  // idempotency key of the payment being entered; new when it changes
+    // The amount (in cents) the person confirmed to register above the balance; cleared when
+    // the amount changes.
+    std::optional<double> m_overConfirmed;
     QueryObserver *m_infoQuery = nullptr;
     QueryObserver *m_methodsQuery = nullptr;
     QueryObserver *m_accountsQuery = nullptr;
@@ -73,6 +82,7 @@ private:
     Input *m_amount;
     Button *m_all;
     QLabel *m_error;
+    QLabel *m_notice;
     QWidget *m_history;
     QVBoxLayout *m_historyLines;
     Button *m_cancel;

@@ -5,6 +5,7 @@
 #include "components/ui/button.h"
 #include "components/ui/skeleton.h"
 #include "lib/dates.h"
+#include "lib/error_text.h"
 #include "lib/money_format.h"
 #include "lib/query_client.h"
 #include "lib/query_keys.h"
@@ -256,18 +257,21 @@ void ContactDetailModal::refreshHistory()
     const QString currency = m_services.business().currencySymbol();
     m_summary = {};
     const bool loading = isLoadingHistory();
+    // A history that could not be read is no history: its figures show as unknown, never as 0.
+    const bool failed = m_history && m_history->isError() && !m_history->hasData();
     if (m_history && m_history->hasData())
         m_summary = m_supplier ? supplierAccount(readableRecordsOf<Purchase>(m_history->data())) : customerAccount(readableRecordsOf<Sell>(m_history->data()));
+    const auto money = [failed, &currency](double v) { return failed ? QStringLiteral("—") : fmtMoney(v, currency); };
     m_dueLabel->setText(m_supplier ? QStringLiteral("Le debes") : QStringLiteral("Te debe"));
-    m_due->setText(fmtMoney(m_summary.due, currency));
+    m_due->setText(money(m_summary.due));
     m_dueBox->setProperty("owed", m_summary.due > 0);
     for (QWidget *w : {m_dueBox, static_cast<QWidget *>(m_due), static_cast<QWidget *>(m_dueLabel)}) {
         w->style()->unpolish(w);
         w->style()->polish(w);
     }
-    m_totalFigure->setText(fmtMoney(m_summary.total, currency));
+    m_totalFigure->setText(money(m_summary.total));
     m_countLabel->setText(m_supplier ? QStringLiteral("Pedidos") : QStringLiteral("Compras"));
-    m_countFigure->setText(QString::number(m_summary.movements.size()));
+    m_countFigure->setText(failed ? QStringLiteral("—") : QString::number(m_summary.movements.size()));
     QStringList chips;
     for (const auto &[id, qty] : m_summary.mostBought)
         chips << QStringLiteral("#%1 · %2 u").arg(id).arg(numberText(qty));
@@ -283,6 +287,15 @@ void ContactDetailModal::refreshHistory()
     }
     if (loading) {
         for (int i = 0; i < 4; ++i) m_movements->addWidget(new Skeleton(0, 28));
+        refit();
+        return;
+    }
+    if (failed) {
+        auto *error = new QLabel(QStringLiteral("No se pudo cargar el historial. %1").arg(errorText(m_history->error())));
+        error->setObjectName(QStringLiteral("ErrorText"));
+        error->setWordWrap(true);
+        error->setTextFormat(Qt::PlainText);
+        m_movements->addWidget(error);
         refit();
         return;
     }

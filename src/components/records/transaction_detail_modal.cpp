@@ -28,6 +28,7 @@ QString quantityText(double quantity)
 QLabel *chipLabel(const Chip &chip, QWidget *parent)
 {
     auto *label = new QLabel(chip.label, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(QStringLiteral("Chip"));
     static const char *tones[] = {"success", "warning", "muted", "danger"};
     label->setProperty("tone", QString::fromLatin1(tones[int(chip.tone)]));
@@ -106,6 +107,7 @@ void TransactionDetailModal::build()
         head->setSpacing(8);
         if (m_detail.subtitle) {
             auto *subtitle = new QLabel(*m_detail.subtitle, content);
+            subtitle->setTextFormat(Qt::PlainText);  // the customer's or supplier's name
             subtitle->setObjectName(QStringLiteral("Muted"));
             head->addWidget(subtitle);
         }
@@ -141,9 +143,12 @@ void TransactionDetailModal::build()
         rl->addWidget(w.photoSlot);
         auto *text = new QVBoxLayout();
         text->setSpacing(2);
+        // Product names, SKUs and units come from the ERP: shown as they are, never as markup.
         w.name = new QLabel(row);
+        w.name->setTextFormat(Qt::PlainText);
         w.name->setObjectName(QStringLiteral("DetailName"));
         w.meta = new QLabel(row);
+        w.meta->setTextFormat(Qt::PlainText);
         w.meta->setObjectName(QStringLiteral("Muted"));
         text->addWidget(w.name);
         text->addWidget(w.meta);
@@ -172,6 +177,8 @@ void TransactionDetailModal::build()
         auto *r = new QHBoxLayout();
         auto *l = new QLabel(label, summary);
         auto *v = new QLabel(value, summary);
+        l->setTextFormat(Qt::PlainText);
+        v->setTextFormat(Qt::PlainText);
         const QString name = strong ? QStringLiteral("DetailStrong") : QStringLiteral("Muted");
         l->setObjectName(name);
         v->setObjectName(name);
@@ -195,6 +202,7 @@ void TransactionDetailModal::build()
         for (const DetailPayment &payment : *m_detail.payments) {
             auto *r = new QHBoxLayout();
             auto *l = new QLabel(payment.label, content);
+            l->setTextFormat(Qt::PlainText);
             auto *v = new QLabel(fmtMoney(payment.amount, currency), content);
             r->addWidget(l);
             r->addStretch();
@@ -208,6 +216,7 @@ void TransactionDetailModal::build()
     if (m_detail.invoice) {
         auto *printRow = new QHBoxLayout();
         auto *reference = new QLabel(detailReference(m_detail.title), content);
+        reference->setTextFormat(Qt::PlainText);
         reference->setObjectName(QStringLiteral("Muted"));
         printRow->addWidget(reference);
         printRow->addStretch();

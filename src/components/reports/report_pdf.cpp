@@ -6,6 +6,8 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTextLayout>
+#include <QTextOption>
 #include <algorithm>
 
 namespace tdx {
@@ -72,9 +74,34 @@ private:
     int m_page = 1;
 };
 
-// Column widths: each as wide as its widest text (within bounds); what is left goes to the text
-// columns, or is shared by all when every column holds figures.
-std::vector<double> columnWidths(const ReportSection &s, double total, const QFontMetricsF &fm, const QFontMetricsF &bold)
+// The lines `text` takes in `width`, wrapped at words (anywhere inside a word longer than the
+// width).
+QTextOption wrappingOption(Qt::Alignment alignment)
+{
+    QTextOption option(alignment);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return option;
+}
+
+int wrappedLineCount(const QString &text, const QFont &font, double width, QPaintDevice *device)
+{
+    QString shown = text;
+    shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(shown, font, device);
+    layout.setTextOption(wrappingOption(Qt::AlignLeft));
+    layout.beginLayout();
+    int lines = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        ++lines;
+    }
+    layout.endLayout();
+    return std::max(lines, 1);
+}
+
+} // namespace
+
+std::vector<double> reportColumnWidths(const ReportSection &s, double total, const QFontMetricsF &fm, const QFontMetricsF &bold)
 {
     const std::size_t n = s.columns.size();
     std::vector<double> w(n, 0);
@@ -84,23 +111,47 @@ std::vector<double> columnWidths(const ReportSection &s, double total, const QFo
         for (std::size_t c = 0; c < n && c < row.size(); ++c)
             w[c] = std::max(w[c], (row[c].bold ? bold : fm).horizontalAdvance(row[c].text) + pad);
     double used = 0;
-    for (double &x : w) {
-        x = std::min(x, total * 0.6);
-        used += x;
-    }
-    std::vector<std::size_t> stretch;
+    for (double x : w) used += x;
+    std::vector<std::size_t> text;
     for (std::size_t c = 0; c < n; ++c)
-        if (!s.columns[c].numeric) stretch.push_back(c);
-    if (stretch.empty())
-        for (std::size_t c = 0; c < n; ++c) stretch.push_back(c);
-    if (used < total) {
+        if (!s.columns[c].numeric) text.push_back(c);
+    if (used <= total) {
+        // Room to spare goes to the text columns, or to all when every column holds figures.
+        std::vector<std::size_t> stretch = text;
+        if (stretch.empty())
+            for (std::size_t c = 0; c < n; ++c) stretch.push_back(c);
         for (std::size_t c : stretch) w[c] += (total - used) / double(stretch.size());
-    } else {
+        return w;
+    }
+    // Too wide: figures keep their whole width, and so do the text columns narrower than an even
+    // share of what is left (a date); only the widest text columns give way, and wrap.
+    double figures = 0;
+    for (std::size_t c = 0; c < n; ++c)
+        if (s.columns[c].numeric) figures += w[c];
+    double room = total - figures;
+    if (text.empty() || room < pad * double(text.size())) {
+        // Not even the figures fit: everything shrinks alike.
         const double scale = total / used;
         for (double &x : w) x *= scale;
+        return w;
+    }
+    std::sort(text.begin(), text.end(), [&w](std::size_t a, std::size_t b) { return w[a] < w[b]; });
+    std::size_t left = text.size();
+    for (std::size_t c : text) {
+        const double share = room / double(left);
+        if (w[c] <= share) {
+            room -= w[c];
+            --left;
+            continue;
+        }
+        w[c] = share;  // this and every wider one share what is left
+        room -= share;
+        --left;
     }
     return w;
 }
+
+namespace {
 
 void drawSection(QPainter &p, PageFlow &flow, const ReportSection &s)
 {
@@ -120,7 +171,7 @@ void drawSection(QPainter &p, PageFlow &flow, const ReportSection &s)
         flow.advance(fmHeading.height() * 1.5);
     }
     if (s.columns.empty()) return;
-    const std::vector<double> widths = columnWidths(s, flow.width(), fm, fmBold);
+    const std::vector<double> widths = reportColumnWidths(s, flow.width(), fm, fmBold);
 
     const auto drawHeader = [&] {
         p.fillRect(QRectF(0, flow.y(), flow.width(), rowHeight), kHeaderFill);
@@ -145,20 +196,35 @@ void drawSection(QPainter &p, PageFlow &flow, const ReportSection &s)
                    s.emptyText.isEmpty() ? QStringLiteral("Sin datos para mostrar.") : s.emptyText);
         flow.advance(rowHeight);
     }
+    const ReportCell empty;
     for (const auto &row : s.rows) {
-        if (flow.ensure(rowHeight)) drawHeader();
+        // A text longer than its column wraps onto more lines, and the row grows with it; a
+        // figure is never cut short.
+        int lines = 1;
+        for (std::size_t c = 0; c < s.columns.size(); ++c) {
+            const ReportCell &cell = c < row.size() ? row[c] : empty;
+            if (s.columns[c].numeric || cell.text.isEmpty()) continue;
+            lines = std::max(lines, wrappedLineCount(cell.text, cell.bold ? strong : body, widths[c] - 2 * pad, p.device()));
+        }
+        const double height = rowHeight + fm.lineSpacing() * double(lines - 1);
+        if (flow.ensure(height)) drawHeader();
         double x = 0;
         for (std::size_t c = 0; c < s.columns.size(); ++c) {
-            const ReportCell empty;
             const ReportCell &cell = c < row.size() ? row[c] : empty;
             p.setFont(cell.bold ? strong : body);
             p.setPen(cell.bold ? kAccentInk : kInk);
             const Qt::Alignment a = (s.columns[c].numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
-            const QRectF box(x + pad, flow.y(), widths[c] - 2 * pad, rowHeight);
-            p.drawText(box, a, (cell.bold ? fmBold : fm).elidedText(cell.text, Qt::ElideRight, box.width()));
+            const QRectF box(x + pad, flow.y(), widths[c] - 2 * pad, height);
+            if (s.columns[c].numeric) {
+                p.drawText(box, a, cell.text);
+            } else {
+                QString shown = cell.text;
+                shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+                p.drawText(box, shown, wrappingOption(a));
+            }
             x += widths[c];
         }
-        flow.advance(rowHeight);
+        flow.advance(height);
         p.setPen(QPen(kRule, 0));
         p.drawLine(QPointF(0, flow.y()), QPointF(flow.width(), flow.y()));
     }

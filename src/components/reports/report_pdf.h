@@ -6,6 +6,7 @@
 #include "lib/report_export.h"
 
 #include <QByteArray>
+#include <QFontMetricsF>
 #include <optional>
 #include <vector>
 
@@ -18,5 +19,11 @@ struct PdfChart {
 
 // The PDF's bytes (A4, portrait).
 QByteArray reportPdf(const ReportDocument &document, const std::optional<PdfChart> &chart = std::nullopt);
+
+// The widths of a section's columns across `total`: each as wide as its widest text; room to
+// spare goes to the text columns. When the whole does not fit, the figures and the narrow text
+// columns (dates, numbers of documents) keep their width and only the widest text columns give
+// way (their text wraps in the PDF).
+std::vector<double> reportColumnWidths(const ReportSection &s, double total, const QFontMetricsF &fm, const QFontMetricsF &bold);
 
 } // namespace tdx

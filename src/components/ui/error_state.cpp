@@ -30,6 +30,7 @@ ErrorState::ErrorState(std::exception_ptr error, std::function<void()> retry, QW
     lay->addWidget(badge, 0, Qt::AlignHCenter);
 
     m_text = new QLabel(this);
+    m_text->setTextFormat(Qt::PlainText);
     m_text->setObjectName(QStringLiteral("ErrorStateText"));
     m_text->setAlignment(Qt::AlignCenter);
     m_text->setWordWrap(true);

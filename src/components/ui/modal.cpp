@@ -55,6 +55,8 @@ Modal::Modal(QWidget *anchor, const QString &title, ModalSize size)
     auto *hl = new QHBoxLayout(header);
     hl->setContentsMargins(20, 14, 12, 10);
     m_title = new QLabel(title, header);
+    // Titles carry names from outside (a customer, a sale's number): never read as markup.
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("ModalTitle"));
     m_title->setWordWrap(true);
     hl->addWidget(m_title, 1);

@@ -119,6 +119,7 @@ ContactForm::ContactForm(QWidget *anchor, AppContext &ctx) : Modal(anchor, QStri
     lay->addLayout(sections);
 
     m_error = new QLabel(body);
+    m_error->setTextFormat(Qt::PlainText);
     m_error->setObjectName(QStringLiteral("ErrorText"));
     m_error->setWordWrap(true);
     m_error->hide();
@@ -195,6 +196,7 @@ ContactForm::ContactForm(QWidget *anchor, AppContext &ctx) : Modal(anchor, QStri
     nitLabel->setObjectName(QStringLiteral("FieldLabel"));
     nitLabel->setBuddy(m_nit->field());
     m_nitMessage = new QLabel(nitBox);
+    m_nitMessage->setTextFormat(Qt::PlainText);
     m_nitMessage->setObjectName(QStringLiteral("Muted"));
     m_nitMessage->setWordWrap(true);
     m_nitMessage->hide();

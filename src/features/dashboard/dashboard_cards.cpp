@@ -123,6 +123,19 @@ void LowStockCard::setLoading(bool loading)
     }
 }
 
+void LowStockCard::setFailed()
+{
+    qDeleteAll(m_items);
+    m_items.clear();
+    m_texts.clear();
+    auto *failed = new QLabel(QStringLiteral("No se pudo leer el stock. Se intentará de nuevo al actualizar."), this);
+    failed->setObjectName(QStringLiteral("ErrorText"));
+    failed->setWordWrap(true);
+    m_rows->addWidget(failed);
+    m_items << failed;
+    m_texts << failed->text();
+}
+
 void LowStockCard::setRows(const std::vector<ProductStockRow> &rows)
 {
     qDeleteAll(m_items);

@@ -47,6 +47,8 @@ public:
     explicit LowStockCard(QWidget *parent = nullptr);
     void setLoading(bool loading);
     void setRows(const std::vector<ProductStockRow> &rows);
+    // The stock read failed: says so, never the all-clear of an empty list.
+    void setFailed();
     // Each row as "name · sku · badge", for tests.
     QStringList rowTexts() const { return m_texts; }
 

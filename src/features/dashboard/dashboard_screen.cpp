@@ -55,6 +55,7 @@ DashboardScreen::DashboardScreen(AppContext &ctx, QWidget *parent) : QWidget(par
     auto *headRow = new QHBoxLayout();
     headRow->setSpacing(12);
     m_heading = new QLabel(dashboardGreeting(ctx.clock->now().time().hour(), displayName(ctx.session->user())), page);
+    m_heading->setTextFormat(Qt::PlainText);
     m_heading->setObjectName(QStringLiteral("Title"));
     m_offline = new QLabel(QStringLiteral("Sin conexión · datos guardados"), page);
     m_offline->setObjectName(QStringLiteral("Chip"));
@@ -76,6 +77,7 @@ DashboardScreen::DashboardScreen(AppContext &ctx, QWidget *parent) : QWidget(par
     el->setSpacing(12);
     el->addWidget(new IconLabel(QStringLiteral("warning"), 22, m_errorCard), 0, Qt::AlignTop);
     m_errorText = new QLabel(m_errorCard);
+    m_errorText->setTextFormat(Qt::PlainText);
     m_errorText->setWordWrap(true);
     el->addWidget(m_errorText, 1);
     m_retry = new Button(QStringLiteral("Reintentar"), Button::Variant::Outline, Button::Size::Sm, m_errorCard);
@@ -184,14 +186,19 @@ void DashboardScreen::refresh()
                             const QString &caption = {}) {
         if (KpiCard *k = kpi(label)) k->setValue(value, change, caption);
     };
+    // A figure whose own read failed is no figure: a dash, never a zero that reads as "nothing".
+    const auto figure = [&d, &money](DashboardRead read, double value) {
+        return d.readFailed(read) ? QStringLiteral("—") : money(value);
+    };
     if (m_manager) {
         set(QStringLiteral("Ventas de hoy"), money(d.salesToday), pctDelta(d.salesToday, d.salesYesterday), QStringLiteral("vs. ayer"));
-        set(QStringLiteral("Últimos 7 días"), money(d.salesWeek), pctDelta(d.salesWeek, d.salesPriorWeek),
+        set(QStringLiteral("Últimos 7 días"), money(d.salesWeek),
+            d.readFailed(DashboardRead::PriorWeek) ? std::nullopt : pctDelta(d.salesWeek, d.salesPriorWeek),
             QStringLiteral("vs. semana previa"));
         set(QStringLiteral("Ticket promedio (hoy)"), money(d.ticketAvgToday));
         set(QStringLiteral("Ganancia neta (mes)"), d.netProfitMTD ? money(*d.netProfitMTD) : QStringLiteral("—"));
-        set(QStringLiteral("Cobros hoy y mañana"), money(d.collectSoon));
-        set(QStringLiteral("Pagos hoy y mañana"), money(d.paySoon));
+        set(QStringLiteral("Cobros hoy y mañana"), figure(DashboardRead::DueSales, d.collectSoon));
+        set(QStringLiteral("Pagos hoy y mañana"), figure(DashboardRead::Purchases, d.paySoon));
         std::vector<ChartPoint> points;
         for (const TrendPoint &p : d.trend) points.push_back({p.label, p.value});
         m_chart->setPoints(std::move(points));
@@ -199,7 +206,8 @@ void DashboardScreen::refresh()
         set(QStringLiteral("Mis ventas de hoy"), money(d.salesToday));
         set(QStringLiteral("Mis ventas (7 días)"), money(d.salesWeek));
     }
-    m_lowStock->setRows(d.lowStock);
+    if (d.readFailed(DashboardRead::Stock)) m_lowStock->setFailed();
+    else m_lowStock->setRows(d.lowStock);
 }
 
 QWidget *makeDashboardScreen(AppContext &ctx, QWidget *parent) { return new DashboardScreen(ctx, parent); }

@@ -12,7 +12,9 @@
 #include "features/diagnostics/log_line_delegate.h"
 #include "features/diagnostics/log_list_model.h"
 #include "features/diagnostics/outbox_queue_model.h"
+#include "lib/auth.h"
 #include "lib/config.h"
+#include "lib/error_text.h"
 #include "lib/session.h"
 #include "lib/sync.h"
 
@@ -311,6 +313,8 @@ DiagnosticsScreen::DiagnosticsScreen(AppContext &ctx, QWidget *parent) : QWidget
     showLog(logger->entries());
     m_unsubscribe = logger->subscribe([this](const QList<LogEntry> &entries) { showLog(entries); });
 
+    // The permissions arrive from the server after the sign-in.
+    connect(ctx.session.get(), &Session::changed, this, &DiagnosticsScreen::refreshRepairButtons);
     refreshRepairButtons();
     spawn(sync->refreshCount());
     reloadQueueList();
@@ -414,11 +418,13 @@ QCoro::Task<> DiagnosticsScreen::loadQueue(QPointer<DiagnosticsScreen> self, int
     ++self->m_queueLoads;
 }
 
-bool DiagnosticsScreen::canDiscard() const
-{
-    const std::optional<AuthUser> &user = m_ctx.session->user();
-    return user && user->role && user->role->toLower().startsWith(QLatin1String("admin"));
-}
+namespace {
+// A write discarded from the queue never reaches the ERP: it takes the ERP's own permission to
+// delete a sale, not a role whose name merely looks like an administrator's.
+const QString kDiscardPermission = QStringLiteral("sell.delete");
+} // namespace
+
+bool DiagnosticsScreen::canDiscard() const { return m_ctx.session->permissions().contains(kDiscardPermission); }
 
 void DiagnosticsScreen::selectQueueRow(int row)
 {
@@ -475,10 +481,24 @@ QCoro::Task<> DiagnosticsScreen::runDiscard(QPointer<DiagnosticsScreen> self, Ou
     const std::optional<AuthUser> &user = self->m_ctx.session->user();
     QString who = displayName(user);
     if (user && user->username && !user->username->isEmpty()) who += QStringLiteral(" (%1)").arg(*user->username);
+    Auth *auth = self->m_ctx.auth.get();
     self->m_repairing = true;
     self->refreshRepairButtons();
-    const std::optional<QString> failure = co_await sync->discard(std::move(item), who, what);
+    // What the settings file says about this user can have been changed by hand: the server's
+    // record of the session decides.
+    std::optional<QString> failure;
+    try {
+        const QStringList granted = co_await auth->getMyPermissions();
+        if (!granted.contains(kDiscardPermission))
+            failure = QStringLiteral("Tu usuario no tiene permiso para descartar elementos de la cola.");
+    } catch (...) {
+        failure = QStringLiteral("No se pudo comprobar tu permiso con el servidor: %1").arg(errorText(std::current_exception()));
+    }
     if (!self) co_return;
+    if (!failure) {
+        failure = co_await sync->discard(std::move(item), who, what);
+        if (!self) co_return;
+    }
     self->m_repairing = false;
     self->showRepairOutcome(failure, QStringLiteral("Descartado: %1.").arg(what));
     if (!failure) self->m_selected.reset();

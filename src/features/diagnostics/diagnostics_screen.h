@@ -83,7 +83,8 @@ public:
     Button *confirmDiscardButton() const { return m_confirmDiscard; }
     // Repairs that have finished (tests wait on it).
     int repairsDone() const { return m_repairsDone; }
-    // The signed-in user may drop queued items.
+    // The signed-in user may drop queued items: the session holds the permission to delete sales
+    // (checked again with the server before anything is dropped).
     bool canDiscard() const;
     bool timeoutLoaded() const { return m_timeoutLoaded; }
 

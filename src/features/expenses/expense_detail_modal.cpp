@@ -33,6 +33,7 @@ void ExpenseDetailModal::openWith(const Expense &expense, const QString &currenc
         auto *l = new QLabel(label, content);
         l->setObjectName(QStringLiteral("Muted"));
         auto *v = new QLabel(value, content);
+        v->setTextFormat(Qt::PlainText);
         v->setWordWrap(true);
         v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         v->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -100,6 +100,7 @@ NewExpenseDialog::NewExpenseDialog(QWidget *anchor, AppContext &ctx)
     lay->addWidget(m_note);
 
     m_error = new QLabel(content);
+    m_error->setTextFormat(Qt::PlainText);
     m_error->setObjectName(QStringLiteral("ErrorText"));
     m_error->setWordWrap(true);
     m_error->hide();

@@ -50,6 +50,7 @@ CashRegisterGate::CashRegisterGate(AppContext &ctx, QWidget *parent) : QWidget(p
     lay->addWidget(m_amount);
 
     m_error = new QLabel(this);
+    m_error->setTextFormat(Qt::PlainText);
     m_error->setObjectName(QStringLiteral("ErrorText"));
     m_error->setWordWrap(true);
     m_error->hide();

@@ -97,6 +97,7 @@ CloseRegisterModal::CloseRegisterModal(QWidget *anchor) : Modal(anchor, QStringL
     lay->addLayout(grid);
 
     m_error = new QLabel(content);
+    m_error->setTextFormat(Qt::PlainText);
     m_error->setObjectName(QStringLiteral("ErrorLine"));
     m_error->setWordWrap(true);
     m_error->hide();

@@ -119,9 +119,11 @@ CustomerDialog::CustomerDialog(QWidget *anchor, AppContext &ctx)
     auto *exText = new QVBoxLayout();
     exText->setSpacing(2);
     m_existingName = new QLabel(m_existingBox);
+    m_existingName->setTextFormat(Qt::PlainText);
     m_existingName->setObjectName(QStringLiteral("CardTitle"));
     m_existingName->setWordWrap(true);
     m_existingCode = new QLabel(m_existingBox);
+    m_existingCode->setTextFormat(Qt::PlainText);
     m_existingCode->setObjectName(QStringLiteral("Muted"));
     exText->addWidget(m_existingName);
     exText->addWidget(m_existingCode);
@@ -207,6 +209,7 @@ CustomerDialog::CustomerDialog(QWidget *anchor, AppContext &ctx)
     lay->addWidget(m_createBox);
 
     m_error = new QLabel(body);
+    m_error->setTextFormat(Qt::PlainText);
     m_error->setObjectName(QStringLiteral("ErrorText"));
     m_error->setWordWrap(true);
     lay->addWidget(m_error);

@@ -40,6 +40,7 @@ CustomerDisplay::CustomerDisplay(SaleTicket *ticket, const QString &businessName
     lay->setContentsMargins(48, 36, 48, 36);
     lay->setSpacing(14);
     m_heading = new QLabel(businessName.trimmed().isEmpty() ? QStringLiteral("¡Bienvenido!") : businessName.trimmed(), this);
+    m_heading->setTextFormat(Qt::PlainText);
     m_heading->setObjectName(QStringLiteral("DisplayHeading"));
     lay->addWidget(m_heading);
     m_more = new QLabel(this);

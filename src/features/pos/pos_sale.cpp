@@ -120,12 +120,14 @@ PosSale::PosSale(AppContext &ctx, OpenRegister reg, QWidget *parent)
     connect(m_branch, &BranchCatalog::changed, this, &PosSale::onCatalogChanged);
     connect(m_branch, &BranchCatalog::progressChanged, this, &PosSale::refreshCatalogProgress);
     connect(m_branch, &BranchCatalog::settledChanged, this, &PosSale::onCatalogChanged);
+    connect(m_branch, &BranchCatalog::saveProblemChanged, this, &PosSale::refreshCatalogNotice);
     auto *staleCheck = new QTimer(this);
     staleCheck->setInterval(int(std::min<std::int64_t>(kCatalogStaleMs, 5 * 60 * 1000)));
     connect(staleCheck, &QTimer::timeout, m_branch, &BranchCatalog::ensureFresh);
     staleCheck->start();
     m_branch->ensureFresh();
     refreshCatalogProgress();
+    refreshCatalogNotice();
     observeReads();
     onCatalogChanged();
     refreshTicket();
@@ -169,6 +171,7 @@ QLayout *PosSale::buildHeader()
     auto *pin = new IconLabel(QStringLiteral("storefront"), 20, this);
     header->addWidget(pin);
     auto *location = new QLabel(m_ticket->openRegister().locationName, this);
+    location->setTextFormat(Qt::PlainText);
     location->setObjectName(QStringLiteral("PosLocation"));
     header->addWidget(location);
     m_customerBar = new CustomerBar(m_ctx, this);
@@ -208,6 +211,12 @@ QWidget *PosSale::buildCatalogColumn()
     m_catalogProgress->setObjectName(QStringLiteral("Muted"));
     m_catalogProgress->hide();
     cat->addWidget(m_catalogProgress);
+    m_catalogNotice = new QLabel(m_catalogColumn);
+    m_catalogNotice->setObjectName(QStringLiteral("WarningText"));
+    m_catalogNotice->setTextFormat(Qt::PlainText);
+    m_catalogNotice->setWordWrap(true);
+    m_catalogNotice->hide();
+    cat->addWidget(m_catalogNotice);
 
     m_filterRow = new QWidget(m_catalogColumn);
     auto *filters = new QHBoxLayout(m_filterRow);
@@ -736,6 +745,14 @@ void PosSale::refreshCatalogProgress()
         m_catalogProgress->setText(QStringLiteral("Cargando catálogo… %1 de %2")
                                        .arg(groupedCount(m_branch->received()), groupedCount(*m_branch->total())));
     m_catalogProgress->setVisible(show);
+}
+
+void PosSale::refreshCatalogNotice()
+{
+    // One line that stays while the problem lasts: said once, not at every retry.
+    const std::optional<QString> problem = m_branch ? m_branch->saveProblem() : std::optional<QString>();
+    if (problem) m_catalogNotice->setText(*problem);
+    m_catalogNotice->setVisible(problem.has_value());
 }
 
 bool PosSale::strictMode() const

@@ -112,6 +112,8 @@ public:
     QLabel *heldChip() const { return m_heldChip; }
     // "Cargando catálogo… 12 000 de 48 000" under the search box while pages arrive.
     QLabel *catalogProgressLabel() const { return m_catalogProgress; }
+    // Says, while it lasts, that the catalog's copy cannot be saved on this computer.
+    QLabel *catalogNoticeLabel() const { return m_catalogNotice; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -130,6 +132,7 @@ private:
     bool strictMode() const;
     void onCatalogChanged();
     void refreshCatalogProgress();
+    void refreshCatalogNotice();
     void onReservedKeyChanged();
     void applyFilter();
     void refreshFigures();
@@ -193,6 +196,7 @@ private:
     QWidget *m_catalogColumn;
     Input *m_search;
     QLabel *m_catalogProgress;
+    QLabel *m_catalogNotice;
     QWidget *m_filterRow;
     FilterPicker *m_categoryPicker;
     FilterPicker *m_brandPicker;

@@ -1,12 +1,14 @@
 #include "features/pos/sale_ticket.h"
 
 #include "host/async.h"
+#include "lib/api.h"
 #include "lib/config.h"
 #include "lib/erp/catalog.h"
 #include "lib/error_text.h"
 #include "lib/money.h"
 #include "lib/pos/checkout.h"
 #include "lib/services.h"
+#include "lib/write_operation.h"
 
 #include <QPointer>
 #include <algorithm>
@@ -169,6 +171,7 @@ void SaleTicket::reset()
 {
     m_cart.clear();
     m_heldId.reset();
+    m_saleKey.reset();
     setError({});
     emit changed();
 }
@@ -233,6 +236,10 @@ QCoro::Task<> SaleTicket::charge(std::vector<SellPaymentLine> payments, double c
     const std::optional<std::int64_t> held = m_heldId;
     SellInput sale = finalSale(m_cart, held ? std::nullopt : std::optional<std::int64_t>(m_reg.locationId), choices,
                                saleDateOf(services.clock->now()), payments, change);
+    if (!held) {
+        if (!m_saleKey) m_saleKey = newIdempotencyKey();
+        sale.idempotency_key = m_saleKey;
+    }
     ReceiptContext rc;
     rc.businessName = services.business().businessName();
     rc.locationName = m_reg.locationName;
@@ -250,14 +257,24 @@ QCoro::Task<> SaleTicket::charge(std::vector<SellPaymentLine> payments, double c
 
     Sell result;
     QString failure;
+    bool refused = false;
     try {
         if (held) {
             result = co_await updateSell(*services.api, *services.logger, *held, std::move(sale));
         } else {
             result = co_await createSell(saleServices(), std::move(sale));
         }
+    } catch (const ApiError &e) {
+        // The server said no: nothing was recorded, so the next attempt is a sale of its own. A
+        // 401 decided nothing about the sale: its key stays.
+        refused = e.status != 401;
+        failure = writeFailureText(std::current_exception(), QStringLiteral("No se pudo cobrar."));
+    } catch (const WriteInDoubt &) {
+        // A held sale is updated in place, without the outbox: its answer named no sale.
+        failure = QStringLiteral("El servidor no confirmó el cobro; revisa la venta en la lista de ventas antes de cobrarla de nuevo.");
     } catch (...) {
-        // The server's refusal, or why this computer could not keep the sale.
+        // Why this computer could not keep the sale; it may have reached the server, so its
+        // key stays for the retry.
         failure = writeFailureText(std::current_exception(), QStringLiteral("No se pudo cobrar."));
     }
     if (failure.isEmpty() && services.ledger) {
@@ -279,6 +296,7 @@ QCoro::Task<> SaleTicket::charge(std::vector<SellPaymentLine> payments, double c
     }
     if (!self) co_return;
     m_charging = false;
+    if (refused) m_saleKey.reset();
     if (!failure.isEmpty()) {
         setError(failure);  // the ticket is kept for another try
         emit changed();

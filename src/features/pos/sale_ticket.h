@@ -153,6 +153,10 @@ private:
     std::optional<long long> m_priceGroup;
     std::optional<long long> m_agent;
     std::optional<std::int64_t> m_heldId;
+    // The idempotency key of the sale being charged, kept from the first attempt until the sale
+    // is settled, queued or voided: a retry after an attempt that may have reached the server
+    // (no answer, then no room to queue it) is the same sale to the server, never a second one.
+    std::optional<QString> m_saleKey;
     std::optional<ReceiptData> m_lastReceipt;
     std::vector<MethodOption> m_methods;
     bool m_suspending = false, m_charging = false, m_terminalBusy = false, m_closing = false;

@@ -208,6 +208,7 @@ ProductDialog::ProductDialog(QWidget *anchor, AppContext &ctx, PhotoCache *photo
     lay->addLayout(grid);
 
     m_error = new QLabel(content);
+    m_error->setTextFormat(Qt::PlainText);
     m_error->setObjectName(QStringLiteral("ErrorText"));
     m_error->setWordWrap(true);
     m_error->hide();
@@ -391,16 +392,22 @@ QCoro::Task<> ProductDialog::choosePhoto()
     const std::optional<QString> path = co_await chooser->chooseFile(title, filter);
     if (!self || !path) co_return;
     // Decoding and shrinking a phone photo takes a moment: off the interface thread.
-    std::function<QString()> work = [file = *path] {
+    // The data URL, or the reason it could not be made.
+    std::function<std::pair<QString, QString>()> work = [file = *path]() -> std::pair<QString, QString> {
         try {
-            return imageToDataUrl(file);
-        } catch (const ImageError &) {
-            return QString();
+            return {imageToDataUrl(file), QString()};
+        } catch (const ImageError &e) {
+            return {QString(), e.name()};
         }
     };
-    QCoro::Task<QString> job = runBlocking<QString>(m_pictures, std::move(work));
-    const QString dataUrl = co_await std::move(job);
+    QCoro::Task<std::pair<QString, QString>> job = runBlocking<std::pair<QString, QString>>(m_pictures, std::move(work));
+    const std::pair<QString, QString> made = co_await std::move(job);
     if (!self) co_return;
+    const QString &dataUrl = made.first;
+    if (made.second == QLatin1String("too-large")) {
+        setError(QStringLiteral("La imagen pesa más de %1 MB: elige una más liviana.").arg(kMaxPictureFileBytes / (1024 * 1024)));
+        co_return;
+    }
     const int comma = dataUrl.indexOf(QLatin1Char(','));
     QPixmap preview;
     if (comma > 0) preview.loadFromData(QByteArray::fromBase64(dataUrl.mid(comma + 1).toLatin1()), "JPEG");

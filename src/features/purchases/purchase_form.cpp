@@ -172,6 +172,7 @@ NewPurchaseForm::NewPurchaseForm(AppContext &ctx, QWidget *parent) : QWidget(par
     sl->addWidget(m_notes);
 
     m_error = new QLabel(side);
+    m_error->setTextFormat(Qt::PlainText);
     m_error->setObjectName(QStringLiteral("ErrorText"));
     m_error->setWordWrap(true);
     m_error->hide();

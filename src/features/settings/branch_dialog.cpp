@@ -119,6 +119,7 @@ BranchDialog::BranchDialog(QWidget *anchor, ErpClient *api, QueryClient *queries
     lay->addWidget(note);
 
     m_error = new QLabel(form);
+    m_error->setTextFormat(Qt::PlainText);
     m_error->setObjectName(QStringLiteral("ErrorText"));
     m_error->setWordWrap(true);
     m_error->hide();

@@ -95,6 +95,7 @@ SettingsScreen::SettingsScreen(AppContext &ctx, QWidget *parent)
         auto *l = new QLabel(label, businessBody);
         l->setObjectName(QStringLiteral("Muted"));
         auto *v = new QLabel(value, businessBody);
+        v->setTextFormat(Qt::PlainText);
         v->setObjectName(QStringLiteral("BusinessValue"));
         v->setTextInteractionFlags(Qt::TextSelectableByMouse);
         grid->addWidget(l, 0, column);

@@ -126,6 +126,7 @@ StockMoveForm::StockMoveForm(AppContext &ctx, StockMoveKind kind, QWidget *paren
     sl->addWidget(fieldLabel(QStringLiteral("Productos"), side));
     sl->addWidget(m_picker->linesPanel());
     m_error = new QLabel(side);
+    m_error->setTextFormat(Qt::PlainText);
     m_error->setObjectName(QStringLiteral("ErrorText"));
     m_error->setWordWrap(true);
     m_error->hide();

@@ -54,6 +54,7 @@ UserEditDialog::UserEditDialog(QWidget *anchor, ErpClient *api, QueryClient *que
     lay->addSpacing(4);
     lay->addWidget(m_active);
     m_error = new QLabel(form);
+    m_error->setTextFormat(Qt::PlainText);
     m_error->setObjectName(QStringLiteral("ErrorText"));
     m_error->setWordWrap(true);
     m_error->hide();

@@ -137,7 +137,9 @@ QCoro::Task<std::vector<ProductStockRow>> getProductStock(ErpClient &api, StockF
     const Json query = filters;
     const QString path = withQuery("connector/api/product-stock-report", query);
     const Json answer = co_await api.get(path);
-    co_return collectionOf<ProductStockRow>(answer);
+    // Read for figures (running-out cards, stock reports): a refusal or another shape fails the
+    // read, since no rows would read as "nothing running out".
+    co_return recordsOf<ProductStockRow>(wire::readDataList(answer, "product-stock"));
 }
 
 QCoro::Task<std::vector<Product>> getProducts(ErpClient &api, ProductQuery query)

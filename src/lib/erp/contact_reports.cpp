@@ -7,12 +7,12 @@ namespace tdx {
 
 namespace {
 
-// A paged answer as the cache keeps it: its rows as sent and its meta; anything else reads as
-// an empty page.
+// A paged answer as the cache keeps it: its rows as sent and its meta. A refusal or another
+// shape fails the read.
 Json pagedAnswer(const Json &answer)
 {
     Json out = Json::object();
-    out["data"] = wire::list(answer, "data");
+    out["data"] = wire::readDataList(answer, "contact-report");
     if (const Json *meta = wire::member(answer, "meta"); meta && meta->is_object()) out["meta"] = *meta;
     return out;
 }
@@ -101,15 +101,14 @@ QCoro::Task<Json> getCustomerGroupReport(ErpClient &api, ReportQuery query)
 {
     const QString path = QStringLiteral("connector/api/customer-group-report") + reportQs(query);
     const Json answer = co_await api.get(path);
-    co_return wire::list(answer, "data");
+    co_return wire::readDataList(answer, "customer-group");
 }
 
 QCoro::Task<Json> getSalesRepresentativeReport(ErpClient &api, ReportQuery query)
 {
     const QString path = QStringLiteral("connector/api/sales-representative-report") + reportQs(query);
     const Json answer = co_await api.get(path);
-    const Json *data = wire::member(answer, "data");
-    co_return data && data->is_object() ? *data : Json::object();
+    co_return wire::readDataObject(answer, "sales-representative");
 }
 
 // These two reports cover every branch: the ERP takes no branch for them.

@@ -144,7 +144,7 @@ QCoro::Task<std::vector<Expense>> listExpenses(ErpClient &api, ExpenseQuery quer
     q["location_id"] = query.location_id ? Json(*query.location_id) : Json(nullptr);
     q["per_page"] = query.per_page ? Json(*query.per_page) : Json(nullptr);
     const Json answer = co_await api.get(kExpensePath + qs(q));
-    co_return recordsOf<Expense>(wire::list(answer, "data"));
+    co_return recordsOf<Expense>(wire::readDataList(answer, "expense-list"));
 }
 
 QCoro::Task<Expense> createExpense(ErpClient &api, NewExpense expense)

@@ -20,8 +20,8 @@ std::optional<QString> shownText(const Json &j, const char *name)
 QCoro::Task<Json> pagedAnswer(ErpClient &api, QString path)
 {
     const Json answer = co_await api.get(path);
-    wire::throwIfRefused(answer);
-    co_return answer.is_object() ? answer : Json::object();
+    wire::readDataList(answer, "line-report");
+    co_return answer;
 }
 
 } // namespace

@@ -18,9 +18,9 @@ QString PaymentOperation::path(const Json &meta) const
 
 Json PaymentOperation::read(const Json &answer, Logger &) const
 {
-    wire::throwIfRefused(answer);
-    // safeJson hands a body that is not JSON over as text; an empty body is null.
-    if (!answer.is_object() && !answer.is_array()) throw WriteInDoubt("la respuesta al pago no es JSON");
+    // The ERP answers with the transaction's payment state, {"data": {"id", ...}}: it must name
+    // the transaction; the caller gets the answer as sent.
+    storedRecord(answer, "al pago");
     return answer;
 }
 

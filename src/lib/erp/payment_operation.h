@@ -16,7 +16,8 @@ public:
     // From meta's `transactionId`: a whole number above 0, as a number or its text; anything
     // else is refused rather than spliced into the path.
     QString path(const Json &meta) const override;
-    // A refusal shape throws; an answer that is not JSON is in doubt; any other answer settles.
+    // Settled by the transaction's record (storedRecord); a refusal shape throws; anything else
+    // is in doubt.
     Json read(const Json &answer, Logger &logger) const override;
 };
 

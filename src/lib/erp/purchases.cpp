@@ -138,7 +138,7 @@ QCoro::Task<std::vector<Purchase>> listPurchases(ErpClient &api, PurchaseQuery q
     q["contact_id"] = query.contact_id ? Json(*query.contact_id) : Json(nullptr);
     q["per_page"] = query.per_page ? Json(*query.per_page) : Json(nullptr);
     const Json answer = co_await api.get(kPurchasePath + qs(q));
-    co_return recordsOf<Purchase>(wire::list(answer, "data"));
+    co_return recordsOf<Purchase>(wire::readDataList(answer, "purchase-list"));
 }
 
 QCoro::Task<Purchase> createPurchase(ErpClient &api, NewPurchase purchase)

@@ -18,9 +18,10 @@ QString RegisterCloseOperation::path(const Json &meta) const
 
 Json RegisterCloseOperation::read(const Json &answer, Logger &) const
 {
-    wire::throwIfRefused(answer);
-    if (!answer.is_object() && !answer.is_array()) throw WriteInDoubt("la respuesta al cierre de caja no es JSON");
-    return answer;
+    // The ERP confirms a close with {"success": true, "msg"} and no record of its own; an
+    // answer carrying the register's record settles it too.
+    if (wire::accepted(answer)) return answer;
+    return storedRecord(answer, "al cierre de caja");
 }
 
 } // namespace tdx

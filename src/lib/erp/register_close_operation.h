@@ -17,7 +17,8 @@ public:
     // From meta's `registerId`: a whole number above 0; anything else is refused rather than
     // spliced into the path.
     QString path(const Json &meta) const override;
-    // A refusal shape throws; an answer that is not JSON is in doubt; any other answer settles.
+    // Settled by the ERP's explicit yes ({"success": true}) or the register's record; a refusal
+    // shape throws; anything else ({}, a bare message) is in doubt.
     Json read(const Json &answer, Logger &logger) const override;
 };
 

@@ -13,13 +13,6 @@ std::int64_t wholeOr(const Json &record, const char *name, std::int64_t fallback
     return v ? std::int64_t(*v) : fallback;
 }
 
-// The `data` object of an answer; an answer without one reads as no figures (every one 0).
-Json dataObject(const Json &answer)
-{
-    const Json *data = wire::member(answer, "data");
-    return data && data->is_object() ? *data : Json::object();
-}
-
 const Json &objectOr(const Json &record, const char *name)
 {
     static const Json empty = Json::object();
@@ -137,7 +130,7 @@ QCoro::Task<Json> getProfitLoss(ErpClient &api, QString startDate, QString endDa
     q["location_id"] = locationId ? Json(*locationId) : Json(nullptr);
     const QString path = QStringLiteral("connector/api/profit-loss-report") + qs(q);
     const Json answer = co_await api.get(path);
-    co_return dataObject(answer);
+    co_return wire::readDataObject(answer, "profit-loss");
 }
 
 QCoro::Task<Json> getPurchaseSell(ErpClient &api, QString startDate, QString endDate, std::optional<long long> locationId)
@@ -148,21 +141,22 @@ QCoro::Task<Json> getPurchaseSell(ErpClient &api, QString startDate, QString end
     q["location_id"] = locationId ? Json(*locationId) : Json(nullptr);
     const QString path = QStringLiteral("connector/api/purchase-sell-report") + qs(q);
     const Json answer = co_await api.get(path);
-    co_return dataObject(answer);
+    co_return wire::readDataObject(answer, "purchase-sell");
 }
 
 QCoro::Task<Json> getTaxReport(ErpClient &api, ReportQuery query)
 {
     const QString path = QStringLiteral("connector/api/tax-report") + reportQs(query);
     const Json answer = co_await api.get(path);
-    co_return dataObject(answer);
+    co_return wire::readDataObject(answer, "tax");
 }
 
 QCoro::Task<Json> getExpenseReport(ErpClient &api, ReportQuery query)
 {
     const QString path = QStringLiteral("connector/api/expense-report") + reportQs(query);
     const Json answer = co_await api.get(path);
-    co_return answer.is_object() ? answer : Json::object();
+    wire::readDataList(answer, "expense-report");
+    co_return answer;
 }
 
 } // namespace tdx

@@ -115,6 +115,8 @@ struct ExpenseReport {
 };
 void from_json(const Json &j, ExpenseReport &e);
 
+// Every read here passes the wire reader's gate: a refusal sent with HTTP 200 or an answer of
+// another shape fails the read (ApiError 400, ValidationError) instead of showing zeros.
 // GET connector/api/profit-loss-report with start_date, end_date ("YYYY-MM-DD", inclusive) and
 // location_id when given: the answer's `data` object (the period's figures, read with toNum).
 QCoro::Task<Json> getProfitLoss(ErpClient &api, QString startDate, QString endDate,

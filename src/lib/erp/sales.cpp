@@ -55,9 +55,9 @@ std::optional<std::vector<T>> optList(const Json &j, const char *key)
 std::vector<Sell> sellList(const Json &answer)
 {
     std::vector<Sell> out;
-    const Json *data = member(answer, "data");
-    if (!data || !data->is_array()) return out;
-    for (const Json &row : *data)
+    // A refusal or another shape fails the read: no rows would read as no sales.
+    const Json &data = wire::readDataList(answer, "sell-list");
+    for (const Json &row : data)
         if (row.is_object()) out.push_back(row.get<Sell>());
     return out;
 }
@@ -198,7 +198,6 @@ void to_json(Json &j, const Sell &s)
     if (s.sell_lines) j["sell_lines"] = *s.sell_lines;
     if (s.payment_lines) j["payment_lines"] = *s.payment_lines;
     if (s.offline) j["_offline"] = true;
-    if (s.unconfirmed) j["_unconfirmed"] = true;
 }
 
 void from_json(const Json &j, Sell &s)
@@ -222,7 +221,6 @@ void from_json(const Json &j, Sell &s)
     s.sell_lines = optList<SellLine>(j, "sell_lines");
     s.payment_lines = optList<SellPaymentRecord>(j, "payment_lines");
     s.offline = boolOf(j, "_offline");
-    s.unconfirmed = boolOf(j, "_unconfirmed");
 }
 
 void to_json(Json &j, const Terminal &t)

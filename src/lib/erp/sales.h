@@ -76,8 +76,8 @@ struct SellPaymentRecord {
 
 // A sale as the ERP returns it, or the result of a submission.
 struct Sell {
-    // The transaction id. Negative: the outbox row (-id) of a sale queued offline. 0: none (an
-    // unconfirmed answer).
+    // The transaction id. Negative: the outbox row (-id) of a queued sale (offline, or sent
+    // without an answer that names it).
     std::int64_t id = 0;
     QString transaction_date;
     std::optional<QString> invoice_no;
@@ -93,10 +93,8 @@ struct Sell {
     std::optional<Contact> contact;
     std::optional<std::vector<SellLine>> sell_lines;
     std::optional<std::vector<SellPaymentRecord>> payment_lines;
-    // Wire `_offline`: queued instead of sent.
+    // Wire `_offline`: queued instead of settled; the sync engine sends it with its key.
     bool offline = false;
-    // Wire `_unconfirmed`: the server answered 2xx with neither a refusal nor an id.
-    bool unconfirmed = false;
 };
 
 // A sale list's filters; unset members are not sent.

@@ -49,9 +49,7 @@ QCoro::Task<Json> getStockAdjustmentReport(ErpClient &api, ReportQuery query)
 {
     const QString path = QStringLiteral("connector/api/stock-adjustment-report") + reportQs(query);
     const Json answer = co_await api.get(path);
-    const Json *data = wire::member(answer, "data");
-    std::optional<Json> figures = data ? wire::record(*data) : std::nullopt;
-    co_return figures && figures->is_object() ? *figures : Json::object();
+    co_return wire::readDataObject(answer, "stock-adjustment");
 }
 
 QCoro::Task<Json> getTrendingProductsReport(ErpClient &api, ReportQuery query, int limit)
@@ -59,7 +57,7 @@ QCoro::Task<Json> getTrendingProductsReport(ErpClient &api, ReportQuery query, i
     const Json extra = {{"limit", limit}};
     const QString path = QStringLiteral("connector/api/trending-products-report") + reportQs(query, extra);
     const Json answer = co_await api.get(path);
-    co_return wire::list(answer, "data");
+    co_return wire::readDataList(answer, "trending-products");
 }
 
 QCoro::Task<Json> getBranchStockRows(ErpClient &api, ReportQuery query)

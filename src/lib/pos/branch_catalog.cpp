@@ -165,6 +165,22 @@ std::vector<CatalogIndex::ProductPtr> readCatalogSnapshot(const QString &dataDir
     return out;
 }
 
+QString catalogSaveProblemText(std::exception_ptr error)
+{
+    QString why;
+    try {
+        std::rethrow_exception(error);
+    } catch (const SqlError &e) {
+        if (e.kind() == SqlError::Kind::Full) why = QStringLiteral(": el disco está lleno");
+        else if (e.kind() == SqlError::Kind::ReadOnly || e.kind() == SqlError::Kind::CannotOpen)
+            why = QStringLiteral(": no se puede escribir en la carpeta de datos");
+    } catch (...) {
+    }
+    return QStringLiteral("No se puede guardar la copia del catálogo en este equipo%1. Se sigue vendiendo con los productos "
+                          "cargados; se guardará en cuanto se pueda.")
+        .arg(why);
+}
+
 // ---- the catalog -------------------------------------------------------------------------
 
 BranchCatalog::BranchCatalog(CatalogDeps deps, std::int64_t locationId, std::optional<QString> tenant, QObject *parent)
@@ -173,6 +189,9 @@ BranchCatalog::BranchCatalog(CatalogDeps deps, std::int64_t locationId, std::opt
 {
     m_worker.setMaxThreadCount(1);
     m_parsers->setMaxThreadCount(2);
+    m_saveRetry.setSingleShot(true);
+    m_saveRetry.setInterval(kSaveRetryMs);
+    connect(&m_saveRetry, &QTimer::timeout, this, [this] { spawn(saveAgain()); });
 }
 
 BranchCatalog::~BranchCatalog() { m_worker.waitForDone(); }
@@ -181,6 +200,47 @@ void BranchCatalog::swapIn(std::shared_ptr<const CatalogIndex> index)
 {
     m_index = std::move(index);
     emit changed();
+}
+
+void BranchCatalog::savedSnapshot(const std::optional<QString> &problem)
+{
+    if (problem) m_saveRetry.start();
+    else m_saveRetry.stop();
+    if (problem == m_saveProblem) return;
+    m_saveProblem = problem;
+    emit saveProblemChanged();
+}
+
+QCoro::Task<> BranchCatalog::saveAgain()
+{
+    // A refresh going on writes its own copy when it ends.
+    if (m_saving || m_refreshing || !m_saveProblem) co_return;
+    QPointer<BranchCatalog> self(this);
+    m_saving = true;
+    const QString dataDir = m_deps.dataDir;
+    const std::int64_t location = m_locationId;
+    const std::optional<QString> tenant = m_tenant;
+    const std::shared_ptr<const CatalogIndex> index = m_index;
+    const std::int64_t savedAt = m_refreshedAt.value_or(m_deps.clock->nowMs());
+    std::function<std::optional<QString>()> work = [dataDir, location, tenant, index, savedAt]() -> std::optional<QString> {
+        try {
+            writeCatalogSnapshot(dataDir, location, tenant, index->shared(), savedAt);
+            return std::nullopt;
+        } catch (...) {
+            return catalogSaveProblemText(std::current_exception());
+        }
+    };
+    std::optional<QString> problem;
+    try {
+        QCoro::Task<std::optional<QString>> job = runBlocking<std::optional<QString>>(m_worker, std::move(work));
+        problem = co_await std::move(job);
+    } catch (...) {
+        problem = catalogSaveProblemText(std::current_exception());
+    }
+    if (!self) co_return;
+    m_saving = false;
+    if (!problem) m_deps.logger->info(kCatalogScope, QStringLiteral("Catálogo guardado de nuevo"), Json{{"location_id", location}});
+    savedSnapshot(problem);
 }
 
 void BranchCatalog::ensureFresh()
@@ -397,6 +457,7 @@ QCoro::Task<> BranchCatalog::runRefresh()
         struct Done {
             std::shared_ptr<const CatalogIndex> index;
             QString snapshotError;
+            std::optional<QString> problem;  // for the cashier
         };
         std::function<Done()> work = [fetched, dataDir, location, tenant, now] {
             Done d;
@@ -405,6 +466,7 @@ QCoro::Task<> BranchCatalog::runRefresh()
                 writeCatalogSnapshot(dataDir, location, tenant, d.index->shared(), now);
             } catch (const std::exception &e) {
                 d.snapshotError = QString::fromUtf8(e.what());
+                d.problem = catalogSaveProblemText(std::current_exception());
             }
             malloc_trim(0);  // the pages' text is gone: give its memory back
             return d;
@@ -415,6 +477,7 @@ QCoro::Task<> BranchCatalog::runRefresh()
             done = co_await std::move(job);
         } catch (...) {
             done.snapshotError = failureText(std::current_exception());
+            done.problem = catalogSaveProblemText(std::current_exception());
         }
         if (!self) co_return;
         if (done.index) {
@@ -426,12 +489,13 @@ QCoro::Task<> BranchCatalog::runRefresh()
             // some: no second swap (and regrid) for nothing.
             if (done.index->size() != m_index->size()) swapIn(done.index);
         }
-        if (!done.snapshotError.isEmpty())
+        if (!done.snapshotError.isEmpty() && !m_saveProblem)
             logger->warn(kCatalogScope, QStringLiteral("No se pudo guardar el catálogo"),
                          Json{{"location_id", location}, {"error", done.snapshotError.toStdString()}});
         m_refreshedAt = now;
         m_failedAt.reset();
         m_lastFailure = nullptr;
+        savedSnapshot(done.problem);
         logger->info(kCatalogScope, QStringLiteral("Catálogo cargado"),
                      Json{{"location_id", location}, {"products", m_index->size()}, {"pages", pages}});
     } else {

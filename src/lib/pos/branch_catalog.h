@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QString>
 #include <QThreadPool>
+#include <QTimer>
 #include <cstdint>
 #include <exception>
 #include <map>
@@ -64,6 +65,14 @@ public:
     std::optional<std::int64_t> refreshedAt() const { return m_refreshedAt; }
     // Why the last refresh did not finish; null once one has.
     std::exception_ptr lastFailure() const { return m_lastFailure; }
+    // Why the copy kept on this computer cannot be written (a full disk, a read-only data
+    // folder), in Spanish for the cashier; none once a write has worked. The products in memory
+    // stay whatever the disk does, and the write is tried again by itself every kSaveRetryMs.
+    const std::optional<QString> &saveProblem() const { return m_saveProblem; }
+    static constexpr int kSaveRetryMs = 60 * 1000;
+    // After a failed write: writes the products in memory now (the retry timer calls it).
+    // Never throws; does nothing while a refresh, which writes its own copy, is going on.
+    QCoro::Task<> saveAgain();
 
     // Reads the snapshot (once), then refreshes from the server when the catalog is older than
     // kCatalogStaleMs or the last refresh did not finish. Returns at once.
@@ -84,6 +93,8 @@ signals:
     void progressChanged();
     // settledNow() became true.
     void settledChanged();
+    // saveProblem() changed.
+    void saveProblemChanged();
 
 private:
     QCoro::Task<> readSnapshot();
@@ -91,6 +102,8 @@ private:
     // One page asked for and read (on the parsing threads).
     QCoro::Task<CatalogPage> fetchPage(int page);
     void swapIn(std::shared_ptr<const CatalogIndex> index);
+    // The outcome of a snapshot write: clears or sets the problem and arms the retry.
+    void savedSnapshot(const std::optional<QString> &problem);
 
     CatalogDeps m_deps;
     std::int64_t m_locationId;
@@ -106,6 +119,9 @@ private:
     std::optional<int> m_total;
     std::optional<std::int64_t> m_refreshedAt, m_failedAt;
     std::exception_ptr m_lastFailure;
+    std::optional<QString> m_saveProblem;
+    QTimer m_saveRetry;
+    bool m_saving = false;
 };
 
 // One catalog per branch and tenant, shared by every sale screen of the program; a sign-in or
@@ -128,9 +144,11 @@ private:
 CatalogPage readCatalogPage(const QByteArray &body);
 
 // The snapshot, in its own database: the products of a complete refresh, replaced in one
-// transaction so a failed write leaves the previous one whole.
+// transaction so a failed write leaves the previous one whole. Throws what the database throws.
 void writeCatalogSnapshot(const QString &dataDir, std::int64_t locationId, const std::optional<QString> &tenant,
                           const std::vector<CatalogIndex::ProductPtr> &products, std::int64_t savedAt);
+// The cashier's words for a snapshot write that failed with `error`.
+QString catalogSaveProblemText(std::exception_ptr error);
 // Empty when there is none. `savedAt` receives when it was written. `firstPages` above zero reads
 // only that many of its pages (what the grid shows first).
 std::vector<CatalogIndex::ProductPtr> readCatalogSnapshot(const QString &dataDir, std::int64_t locationId,
