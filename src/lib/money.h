@@ -8,6 +8,7 @@
 #include <QString>
 #include <concepts>
 #include <initializer_list>
+#include <optional>
 #include <ranges>
 #include <string>
 #include <string_view>
@@ -84,5 +85,23 @@ double changeDue(MoneyAmount tendered, MoneyAmount total, int precision = kMoney
 // value is invalid, never a figure to convert or to charge.
 inline constexpr double kMaxSaneAmount = 1e12;
 inline bool isSaneAmount(double v) { return v > -kMaxSaneAmount && v < kMaxSaneAmount; }
+
+// An amount a person typed into a field. Here a comma separates thousands ("1,500",
+// "12,345.50") and the point marks the decimals, as the program itself shows amounts; a comma
+// that could be a decimal comma ("1,5", "1,50") or that groups badly ("1,50,0") is refused
+// rather than guessed, so a price never reaches the ERP a thousand times smaller.
+struct TypedAmount {
+    std::optional<double> value;  // absent for empty or refused text
+    QString reason;               // short Spanish reason when refused; empty otherwise
+    bool refused() const { return !reason.isEmpty(); }
+    bool empty() const { return !value && reason.isEmpty(); }
+};
+
+// Costs keep up to four decimals; totals round to cents elsewhere.
+inline constexpr int kTypedAmountDecimals = 4;
+
+// Reads the text of an amount field: optional "Q" symbol and minus sign, digits either plain or
+// grouped by commas in threes, an optional point and at most `maxDecimals` decimals.
+TypedAmount readTypedAmount(const QString &text, int maxDecimals = kTypedAmountDecimals);
 
 } // namespace tdx

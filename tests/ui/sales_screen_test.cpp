@@ -7,6 +7,7 @@
 #include "components/ui/button.h"
 #include "components/ui/error_state.h"
 #include "components/ui/input.h"
+#include "components/ui/money_input.h"
 #include "components/ui/select.h"
 #include "core/app_context.h"
 #include "features/sales/sales_list.h"
@@ -295,10 +296,14 @@ TEST_F(SalesScreenTest, APaymentIsRegisteredWithTheAmountRoundedToCents)
     EXPECT_EQ(pay->amountInput()->text(), QStringLiteral("12.5"));
     shoot(*screen, QStringLiteral("sales-add-payment"));
 
-    for (const char *bad : {"", "0", "-3", "abc"}) {
+    for (const char *bad : {"", "0", "-3", "abc", "1,5", "1,50,0"}) {
         pay->amountInput()->setText(QString::fromLatin1(bad));
         EXPECT_FALSE(pay->registerButton()->isEnabled()) << bad;
     }
+    // A comma groups thousands: never a decimal comma, never refused.
+    pay->amountInput()->setText(QStringLiteral("1,000.50"));
+    EXPECT_EQ(pay->amount(), std::optional<double>(1000.5));
+    EXPECT_TRUE(pay->amountInput()->reason().isEmpty());
     pay->amountInput()->setText(QStringLiteral("10.005"));
     ASSERT_TRUE(pay->registerButton()->isEnabled());
     sim.clearRequests();

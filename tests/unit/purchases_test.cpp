@@ -126,6 +126,12 @@ TEST(PurchaseTotals, ComputedOnWholeCents)
          "", "", {0, 40}, 40, 0, 40, 0, 40},
         {"expense and shipping without lines", {}, "fixed", "", 12, "20.50", "9.5",
          {}, 0, 0, 0, 0, 30},
+        // Amounts as typed here: a comma groups thousands, and one that could be a decimal
+        // comma is refused by the form and counts as nothing, never as 20.
+        {"thousands commas", {line(1000, 2)}, "fixed", "1,000", std::nullopt, "1,250.50", "2,000",
+         {2000}, 2000, 1000, 1000, 0, 4250.5},
+        {"decimal comma counts 0", {line(10, 1)}, "fixed", "1,5", std::nullopt, "20,50", "",
+         {10}, 10, 0, 10, 0, 10},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
@@ -196,6 +202,7 @@ TEST(BuildNewPurchase, LeavesOutWhatWasNotFilled)
         {"paid now empty", [](PurchaseForm &f) { f.paidNow.clear(); }, {"payments"}},
         {"paid now 0", [](PurchaseForm &f) { f.paidNow = QStringLiteral("0"); }, {"payments"}},
         {"paid now unreadable", [](PurchaseForm &f) { f.paidNow = QStringLiteral("abc"); }, {"payments"}},
+        {"paid now with a decimal comma", [](PurchaseForm &f) { f.paidNow = QStringLiteral("100,5"); }, {"payments"}},
         {"no term number", [](PurchaseForm &f) { f.payTermNumber = QStringLiteral("  "); }, {"pay_term_number", "pay_term_type"}},
         {"no tax", [](PurchaseForm &f) { f.taxId.reset(); }, {"tax_id"}},
         {"blank texts", [](PurchaseForm &f) {
@@ -225,6 +232,21 @@ TEST(BuildNewPurchase, LeavesOutWhatWasNotFilled)
     EXPECT_EQ(body["discount_amount"], 0.0);
     EXPECT_EQ(body["shipping_charges"], 0.0);
     EXPECT_FALSE(body["products"][0].contains("discount_percent")) << "a line discount of 0 is left out";
+}
+
+TEST(BuildNewPurchase, AmountsTypedWithThousandsCommas)
+{
+    PurchaseForm form = filledForm();
+    form.discountType = QStringLiteral("fixed");
+    form.discountAmount = QStringLiteral("1,000");
+    form.shipping = QStringLiteral("1,250.50");
+    form.expenseAmount = QStringLiteral("2,000");
+    form.paidNow = QStringLiteral("12,345.67");
+    const Json body = buildNewPurchase(form, QTime(8, 0, 0));
+    EXPECT_EQ(body["discount_amount"], 1000.0);
+    EXPECT_EQ(body["shipping_charges"], 1250.5);
+    EXPECT_EQ(body["additional_expense_value_1"], 2000.0);
+    EXPECT_EQ(body["payments"][0]["amount"], 12345.67);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // the payments made, and sends the new one with its method and optional account. Without a
 // server the payment is queued (with its idempotency key) and reported as registered.
 #include "components/ui/modal.h"
+#include "components/ui/money_input.h"
 #include "lib/erp/commerce_records.h"
 #include "lib/schemas.h"
 
@@ -40,7 +41,7 @@ public:
     // Registers the payment (the button).
     void submit();
 
-    Input *amountInput() const { return m_amount; }
+    MoneyInput *amountInput() const { return m_amount; }
     Select *methodSelect() const { return m_method; }
     Select *accountSelect() const { return m_account; }
     Button *allButton() const { return m_all; }
@@ -70,7 +71,7 @@ private:
     QLabel *m_balance;
     Select *m_method;
     Select *m_account;
-    Input *m_amount;
+    MoneyInput *m_amount;
     Button *m_all;
     QLabel *m_error;
     QWidget *m_history;

@@ -5,6 +5,7 @@
 #include "components/records/phone_entry.h"
 #include "components/ui/button.h"
 #include "components/ui/input.h"
+#include "components/ui/money_input.h"
 #include "components/ui/select.h"
 #include "core/app_context.h"
 #include "lib/api.h"
@@ -137,8 +138,8 @@ ContactForm::ContactForm(QWidget *anchor, AppContext &ctx) : Modal(anchor, QStri
 
     m_pages = new QStackedWidget(body);
     lay->addWidget(m_pages);
-    auto text = [this](const QString &key, const QString &label, QWidget *page, bool wide = false) {
-        auto *input = new Input(page);
+    auto text = [this](const QString &key, const QString &label, QWidget *page, bool wide = false, bool money = false) {
+        Input *input = money ? new MoneyInput(page) : new Input(page);
         input->setObjectName(key);
         m_inputs[key] = input;
         place(page, addField(key, label, input, page), wide);
@@ -257,9 +258,8 @@ ContactForm::ContactForm(QWidget *anchor, AppContext &ctx) : Modal(anchor, QStri
     tl->addWidget(termLength, 1);
     tl->addWidget(m_payTermType, 1);
     place(credit, addField(QStringLiteral("pay_term_number"), QStringLiteral("Término de pago (crédito)"), term, credit), true);
-    const QRegularExpression decimal(QStringLiteral("[0-9]{0,12}([.,][0-9]{0,4})?"));
-    text(QStringLiteral("credit_limit"), QStringLiteral("Límite de crédito"), credit)->setValidator(new QRegularExpressionValidator(decimal, this));
-    text(QStringLiteral("opening_balance"), QStringLiteral("Saldo inicial"), credit)->setValidator(new QRegularExpressionValidator(decimal, this));
+    text(QStringLiteral("credit_limit"), QStringLiteral("Límite de crédito"), credit, false, true);
+    text(QStringLiteral("opening_balance"), QStringLiteral("Saldo inicial"), credit, false, true);
     m_status = new Select(credit);
     m_status->setObjectName(QStringLiteral("contactStatus"));
     m_status->setOptions({{QStringLiteral("active"), QStringLiteral("Activo")}, {QStringLiteral("inactive"), QStringLiteral("Inactivo")}});
@@ -330,6 +330,7 @@ QWidget *ContactForm::addField(const QString &key, const QString &label, QWidget
     field->setParent(box);
     l->addWidget(caption);
     l->addWidget(field);
+    if (auto *money = qobject_cast<MoneyInput *>(field)) l->addWidget(money->reasonLabel());
     m_boxes[key] = box;
     return box;
 }
