@@ -123,6 +123,17 @@ double mulMoney(MoneyAmount price, double quantity, int precision)
     return fromCents(roundHalfUp(toCents(price, precision) * quantity), precision);
 }
 
+double mulCost(MoneyAmount unitCost, double quantity, double keptPercent, int precision)
+{
+    constexpr int kCostPrecision = 4;
+    // Whole ten-thousandths of the cost times the quantity and the kept share, rounded once.
+    const double units = toCents(unitCost, kCostPrecision);
+    const double minor = units * quantity * keptPercent / 100.0 / scaleOf(kCostPrecision - precision);
+    return fromCents(roundHalfUp(minor + (minor >= 0 ? kBias : -kBias)), precision);
+}
+
+double roundCost(MoneyAmount cost) { return fromCents(toCents(cost, 4), 4); }
+
 double subMoney(MoneyAmount a, MoneyAmount b, int precision)
 {
     return fromCents(toCents(a, precision) - toCents(b, precision), precision);

@@ -70,6 +70,13 @@ double sumMoney(const R &amounts, int precision = kMoneyPrecision)
 // price × quantity (which may be fractional, 0.5 kg): the price's minor units times the
 // quantity, rounded with roundHalfUp, back to major units.
 double mulMoney(MoneyAmount price, double quantity, int precision = kMoneyPrecision);
+// A unit cost × quantity, the cost kept at the four decimals it may be typed with (0.125) and
+// only the result rounded to cents: 1 000 units at 0.125 are 125.00, not 130.00 as they would be
+// with the cost rounded first. `keptPercent` is what a line discount leaves (100 without one).
+double mulCost(MoneyAmount unitCost, double quantity, double keptPercent = 100, int precision = kMoneyPrecision);
+// A cost as it is sent and stored: the typed precision, drift beyond the fourth decimal dropped.
+double roundCost(MoneyAmount cost);
+
 // a − b, possibly negative: callers that need a floor clamp it themselves.
 double subMoney(MoneyAmount a, MoneyAmount b, int precision = kMoneyPrecision);
 double addMoney(MoneyAmount a, MoneyAmount b, int precision = kMoneyPrecision);

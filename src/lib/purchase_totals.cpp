@@ -31,11 +31,11 @@ PurchaseTotals purchaseTotals(const PurchaseForm &form, std::optional<double> ta
     PurchaseTotals out;
     double subtotalCents = 0;
     for (const PurchaseFormLine &line : form.lines) {
-        // Cents × the kept share of the cost × quantity, rounded once per line.
-        const double kept = 100.0 - clampPercent(line.discountPct);
-        const double cents = roundHalfUp(toCents(line.cost) * kept * line.qty / 100.0);
-        out.lineNets.push_back(fromCents(cents));
-        subtotalCents += cents;
+        // The cost as typed (up to four decimals) × the kept share × quantity, rounded once per
+        // line: a cost rounded to cents first would make 1 000 × 0.125 cost 130.00.
+        const double net = mulCost(line.cost, line.qty, 100.0 - clampPercent(line.discountPct));
+        out.lineNets.push_back(net);
+        subtotalCents += toCents(net);
     }
     const double discountCents = form.discountType == QLatin1String("percentage")
         ? roundHalfUp(subtotalCents * purchaseFieldNumber(form.discountAmount) / 100.0)

@@ -229,6 +229,38 @@ TEST_F(PurchasesScreenTest, AmountsAreTypedWithThousandsCommasAndAnAmbiguousOneS
     EXPECT_EQ(body.at("shipping_charges"), 1000);
 }
 
+TEST_F(PurchasesScreenTest, AUnitCostOfFourDecimalsIsKeptAndOnlyTheTotalsAreRounded)
+{
+    open();
+    NewPurchaseForm *form = openForm();
+    CatalogLinePicker *picker = form->picker();
+    picker->addMatch(0);
+    form->supplierSelect()->setCurrentIndex(1);
+    picker->setQty(0, 1000);
+    auto *cost = picker->linesPanel()->findChild<MoneyInput *>(QStringLiteral("LineCost"));
+    ASSERT_NE(cost, nullptr);
+    cost->setFocus();
+    cost->selectAll();
+    QTest::keyClicks(cost, QStringLiteral("0.125"));
+    EXPECT_EQ(picker->lines()[0].cost, 0.125);
+    EXPECT_EQ(form->totalText(), QStringLiteral("Q 125.00"));
+    // Set from outside, the figure shows with its four decimals.
+    picker->setCost(0, 0.1255);
+    EXPECT_EQ(cost->text(), QStringLiteral("0.1255"));
+    picker->setCost(0, 0.125);
+    EXPECT_EQ(form->totalText(), QStringLiteral("Q 125.00"));
+
+    sim.clearRequests();
+    form->submit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->page() == PurchasesScreen::Page::Done; }));
+    EXPECT_EQ(screen->doneTotal()->text(), QStringLiteral("Q 125.00"));
+    const auto sent = posts("/connector/api/purchase");
+    ASSERT_EQ(sent.size(), 1u);
+    const Json body = Json::parse(sent[0].body);
+    EXPECT_EQ(body.at("products").at(0).at("purchase_price"), 0.125);
+    EXPECT_EQ(body.at("products").at(0).at("quantity"), 1000);
+}
+
 TEST_F(PurchasesScreenTest, AFailedRegistrationKeepsTheFormAndIsNeverQueued)
 {
     open();

@@ -94,6 +94,7 @@ TEST(TransactionDetail, LinesArePricedWithTaxThenBeforeTaxThenAtCost)
         {{.quantity = 2, .unit_price = 10.00, .unit_price_inc_tax = 11.20}, 11.20, 22.40},
         {{.quantity = 3, .unit_price = 10.00}, 10.00, 30.00},
         {{.quantity = 3, .purchase_price = 4.35}, 4.35, 13.05},
+        {{.quantity = 1000, .purchase_price = 0.125}, 0.125, 125.00},  // the cost is not rounded first
         {{.quantity = 0.5, .unit_price_inc_tax = 0.15}, 0.15, 0.08},
         {{.unit_price = 5}, 5, 0},  // no quantity
         {{}, 0, 0},
@@ -104,7 +105,7 @@ TEST(TransactionDetail, LinesArePricedWithTaxThenBeforeTaxThenAtCost)
         EXPECT_DOUBLE_EQ(detailLineTotal(c.line), c.total);
         lines.push_back(c.line);
     }
-    EXPECT_DOUBLE_EQ(detailGrandTotal(lines), 22.40 + 30 + 13.05 + 0.08);
+    EXPECT_DOUBLE_EQ(detailGrandTotal(lines), 22.40 + 30 + 13.05 + 125 + 0.08);
     EXPECT_EQ(detailReference(QStringLiteral("FAC-0012")), QStringLiteral("#0012"));
     EXPECT_EQ(detailReference(QStringLiteral("Venta #55")), QStringLiteral("#55"));
     EXPECT_EQ(detailReference(QStringLiteral("Compra")), QStringLiteral("—"));

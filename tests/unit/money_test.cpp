@@ -64,6 +64,18 @@ TEST(Money, ComputesInWholeCents)
         {"mulMoney text price", mulMoney("4.50", 2), 9},
         {"mulMoney 0.333 kg", mulMoney(12, 0.333), 4},
 
+        // A cost keeps four decimals and only the product is rounded.
+        {"mulCost 0.125 × 1000", mulCost(0.125, 1000), 125},
+        {"mulCost 0.125 × 1", mulCost(0.125, 1), 0.13},
+        {"mulCost 0.1255 × 3", mulCost(0.1255, 3), 0.38},
+        {"mulCost 2.675 × 1", mulCost(2.675, 1), 2.68},
+        {"mulCost 100 × 3 kept 90%", mulCost(100, 3, 90), 270},
+        {"mulCost 3.33 × 3 kept 66.7%", mulCost(3.33, 3, 66.7), 6.66},
+        {"mulCost text cost", mulCost("0.0125", 100), 1.25},
+        {"roundCost 0.125", roundCost(0.125), 0.125},
+        {"roundCost drift", roundCost(0.1 + 0.2), 0.3},
+        {"roundCost five decimals", roundCost(0.12345), 0.1235},
+
         {"subMoney 10 - 12.5", subMoney(10, 12.5), -2.5},
         {"subMoney 0.3 - 0.1", subMoney(0.3, 0.1), 0.2},
         {"addMoney 0.1 + 0.2", addMoney(0.1, 0.2), 0.3},

@@ -130,6 +130,11 @@ TEST(PurchaseTotals, ComputedOnWholeCents)
         // comma is refused by the form and counts as nothing, never as 20.
         {"thousands commas", {line(1000, 2)}, "fixed", "1,000", std::nullopt, "1,250.50", "2,000",
          {2000}, 2000, 1000, 1000, 0, 4250.5},
+        // A cost keeps the decimals typed; only the line's net is rounded to cents.
+        {"a cost of four decimals times a thousand", {line(0.125, 1000)}, "fixed", "", std::nullopt, "", "",
+         {125}, 125, 0, 125, 0, 125},
+        {"a cost of four decimals with a line discount", {line(0.1255, 300, 10)}, "fixed", "", 12, "", "",
+         {33.89}, 33.89, 0, 33.89, 4.07, 37.96},
         {"decimal comma counts 0", {line(10, 1)}, "fixed", "1,5", std::nullopt, "20,50", "",
          {10}, 10, 0, 10, 0, 10},
     };
@@ -232,6 +237,15 @@ TEST(BuildNewPurchase, LeavesOutWhatWasNotFilled)
     EXPECT_EQ(body["discount_amount"], 0.0);
     EXPECT_EQ(body["shipping_charges"], 0.0);
     EXPECT_FALSE(body["products"][0].contains("discount_percent")) << "a line discount of 0 is left out";
+}
+
+TEST(BuildNewPurchase, TheCostGoesAsTyped)
+{
+    PurchaseForm form = filledForm();
+    form.lines = {line(0.125, 1000), line(0.1 + 0.2, 1)};
+    const Json body = buildNewPurchase(form, QTime(8, 0, 0));
+    EXPECT_EQ(body["products"][0]["purchase_price"], 0.125);
+    EXPECT_EQ(body["products"][1]["purchase_price"], 0.3) << "binary drift beyond the fourth decimal is dropped";
 }
 
 TEST(BuildNewPurchase, AmountsTypedWithThousandsCommas)

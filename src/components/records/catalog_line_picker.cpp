@@ -258,8 +258,8 @@ void CatalogLinePicker::refreshNet(std::size_t line)
 {
     if (line >= m_nets.size()) return;
     const PickedLine &l = m_lines[line];
-    const double unit = mulMoney(l.cost, 1 - l.discountPct / 100);
-    m_nets[line]->setText(QStringLiteral("Neto: ") + fmtMoney(mulMoney(unit, l.qty), m_options.currency));
+    const double net = mulCost(l.cost, l.qty, 100 - l.discountPct);
+    m_nets[line]->setText(QStringLiteral("Neto: ") + fmtMoney(net, m_options.currency));
     m_nets[line]->setVisible(l.discountPct > 0);
 }
 

@@ -89,7 +89,7 @@ void from_json(const Json &j, Purchase &p)
 void to_json(Json &j, const PurchaseProductLine &l)
 {
     j = Json{{"product_id", l.product_id}, {"variation_id", l.variation_id}, {"quantity", l.quantity},
-             {"purchase_price", roundMoney(l.purchase_price)}};
+             {"purchase_price", roundCost(l.purchase_price)}};  // a cost goes as typed: 0.125, not 0.13
     put(j, "discount_percent", l.discount_percent);
     put(j, "lot_number", l.lot_number);
     put(j, "exp_date", l.exp_date);
