@@ -409,6 +409,35 @@ TEST_F(ContactsScreenTest, ACardOpensTheAccountWhoseEditPrefillsTheEditorAndSave
     EXPECT_EQ(body.value("tax_number", Json()), "7845126-K");
 }
 
+// A supplier's account owes what the payment lines of its purchases leave, not the whole of a
+// purchase that is partly paid.
+TEST_F(ContactsScreenTest, ASupplierAccountOwesWhatThePaymentLinesLeave)
+{
+    open([](sim::State &s) {
+        int molinos = 0;
+        for (const auto &c : s.contacts)
+            if (c.record.value("contact_id", Json()) == "5478963") molinos = c.id;
+        std::erase_if(s.purchases, [molinos](const sim::SimPurchase &p) { return p.contactId == molinos; });
+        const sim::SimProduct &product = s.products.front();
+        sim::SimPurchase pu;
+        pu.id = s.nextSaleId++;
+        pu.refNo = "OC-PARCIAL";
+        pu.locationId = sim::demo::kCentralLocationId;
+        pu.contactId = molinos;
+        pu.transactionDate = sim::daysAgoAt(1, "10:00:00");
+        pu.status = "received";
+        pu.lines.push_back({product.id, product.variations.front().id, 2, 100, 0, "", ""});
+        pu.payments.push_back({s.nextPaymentId++, 50, "cash", std::nullopt, pu.transactionDate, ""});
+        s.purchases.push_back(pu);
+    });
+    screen->setTab(ContactsScreen::Tab::Suppliers);
+    WAIT_TRUE(rowOf(QStringLiteral("Molinos Modernos, S.A.")) >= 0);
+    pressCard(QStringLiteral("Molinos Modernos, S.A."));
+    ContactDetailModal *account = screen->account();
+    ASSERT_TRUE(account->isOpen());
+    WAIT_EQ(account->dueText(), QStringLiteral("Q 150.00"));
+}
+
 // The full record fills the editor when it has one; an empty answer keeps the list record.
 TEST_F(ContactsScreenTest, TheFullRecordRefillsTheEditorUnlessItIsEmpty)
 {

@@ -19,7 +19,9 @@ TEST(PurchaseRecord, ReadsTheErpHabitsWithoutCrashing)
         "location_id": "1", "contact_id": 6.0, "pay_term_number": "30", "pay_term_type": "days",
         "contact": {"id": "6", "name": "Molinos Modernos, S.A.", "supplier_business_name": "Molinos Modernos, S.A."},
         "purchase_lines": [{"product_id": "8", "variation_id": 8, "quantity": "24.0000", "purchase_price": "32.3200"},
-                           null, {"product_id": 1.5, "quantity": "dos"}]
+                           null, {"product_id": 1.5, "quantity": "dos"}],
+        "payment_lines": [{"id": 3, "amount": "500.0000", "method": "cash", "is_return": 0}, null,
+                          {"amount": "20.00", "is_return": 1}]
     })").get<Purchase>();
     EXPECT_EQ(p.id, 41);
     EXPECT_EQ(p.ref_no, QStringLiteral("OC-00041"));
@@ -35,6 +37,11 @@ TEST(PurchaseRecord, ReadsTheErpHabitsWithoutCrashing)
     EXPECT_EQ(p.purchase_lines->at(1).product_id, 0) << "1.5 is no id";
     EXPECT_EQ(p.purchase_lines->at(1).quantity, 0);
     EXPECT_EQ(dueDate(p), QDate(2024, 6, 1));
+    ASSERT_TRUE(p.payment_lines.has_value());
+    ASSERT_EQ(p.payment_lines->size(), 2u);
+    EXPECT_EQ(p.payment_lines->at(0).amount, 500);
+    EXPECT_FALSE(p.payment_lines->at(0).is_return);
+    EXPECT_TRUE(p.payment_lines->at(1).is_return);
 
     struct Case {
         const char *label;
@@ -44,7 +51,7 @@ TEST(PurchaseRecord, ReadsTheErpHabitsWithoutCrashing)
         {"empty object", R"({})"},
         {"not an object", R"([1, 2])"},
         {"text", R"("compra")"},
-        {"nulls", R"({"id": null, "final_total": null, "contact": null, "purchase_lines": null})"},
+        {"nulls", R"({"id": null, "final_total": null, "contact": null, "purchase_lines": null, "payment_lines": null})"},
         {"wrong kinds", R"({"id": {"x": 1}, "ref_no": [], "contact": "Molinos", "purchase_lines": {"a": 1}})"},
         {"id out of range", R"({"id": 1e300, "final_total": "mucho"})"},
     };
@@ -56,6 +63,7 @@ TEST(PurchaseRecord, ReadsTheErpHabitsWithoutCrashing)
         EXPECT_FALSE(read.ref_no.has_value());
         EXPECT_FALSE(read.contact.has_value());
         EXPECT_FALSE(read.purchase_lines.has_value());
+        EXPECT_FALSE(read.payment_lines.has_value());
         EXPECT_EQ(dueDate(read), std::nullopt);
     }
 }
