@@ -7,6 +7,7 @@
 #include "lib/secure_store.h"
 
 #include <QTimer>
+#include <charconv>
 #include <cmath>
 
 namespace tdx {
@@ -53,16 +54,17 @@ QByteArray authorizationOf(const QList<QPair<QByteArray, QByteArray>> &headers)
     return {};
 }
 
+// A number as a query value: the shortest plain decimal that reads back as it, so a whole number
+// held as a double is "2", not "2.0", and no exponent appears ("1e21" is written out).
 QString plainNumber(const Json &v)
 {
     if (v.is_number_integer() || v.is_number_unsigned()) return QString::fromStdString(v.dump());
     const double d = v.get<double>();
-    QString s = QString::fromStdString(v.dump());
-    if (s.contains(QLatin1Char('e')) || s.contains(QLatin1Char('E'))) {
-        s = QString::number(d, 'f', 12);
-        while (s.contains(QLatin1Char('.')) && (s.endsWith(QLatin1Char('0')) || s.endsWith(QLatin1Char('.')))) s.chop(1);
-    }
-    return s;
+    if (!std::isfinite(d)) return QString::fromStdString(v.dump());
+    if (d == 0) return QStringLiteral("0");  // -0.0 too
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
+    return QString::fromLatin1(buf, int(res.ptr - buf));
 }
 
 QString formEncode(const QString &s)

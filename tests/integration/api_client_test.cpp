@@ -354,6 +354,9 @@ TEST(Qs, BuildsFormEncodedQueries)
         {Json::parse(R"({"q":null,"name":""})"), ""},
         {Json::parse(R"({"q":"café con leche","r":"a&b=c/d"})"), "?q=caf%C3%A9+con+leche&r=a%26b%3Dc%2Fd"},
         {Json::parse(R"({"ok":true,"no":false,"price":12.5,"big":1e21})"), "?ok=true&no=false&price=12.5&big=1000000000000000000000"},
+        // A whole number held as a double is written as a whole number.
+        {Json{{"location_id", 2.0}, {"per_page", 50.0}, {"zero", -0.0}}, "?location_id=2&per_page=50&zero=0"},
+        {Json{{"small", 1e-7}, {"third", 0.1 + 0.2}, {"neg", -3.0}}, "?small=0.0000001&third=0.30000000000000004&neg=-3"},
     };
     for (const Case &c : cases) EXPECT_EQ(qs(c.record), c.expected) << c.record.dump();
 }
