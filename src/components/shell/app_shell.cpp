@@ -141,6 +141,7 @@ AppShell::AppShell(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ct
             m_ctx.sync->syncInBackground();
         });
     connect(ctx.connectivity.get(), &Connectivity::serverChanged, this, &AppShell::refreshBadges);
+    connect(ctx.connectivity.get(), &Connectivity::serverChanged, this, &AppShell::refreshOfflinePill);
     connect(ctx.sync.get(), &SyncEngine::pendingChanged, this, &AppShell::refreshBadges);
     connect(ctx.sync.get(), &SyncEngine::syncingChanged, this, &AppShell::refreshBadges);
     connect(ctx.sync.get(), &SyncEngine::refusedChanged, this, &AppShell::refreshBadges);
@@ -272,8 +273,16 @@ void AppShell::refreshBadges()
 void AppShell::setDeviceOnline(bool online)
 {
     m_deviceOnline = online;
-    m_offlinePill->setVisible(!online && !m_fullScreen);
-    m_fullOfflinePill->setVisible(!online && m_fullScreen);
+    refreshOfflinePill();
+}
+
+void AppShell::refreshOfflinePill()
+{
+    // The operating system may report no default route while the ERP answers (a VPN, a local
+    // server): while it answers the program is online, and the badge alone says so.
+    const bool offline = !m_deviceOnline && m_ctx.connectivity->server() != ServerStatus::Online;
+    m_offlinePill->setVisible(offline && !m_fullScreen);
+    m_fullOfflinePill->setVisible(offline && m_fullScreen);
 }
 
 void AppShell::applyWidthRules()
