@@ -975,6 +975,11 @@ void PosSale::refreshTicket()
         const QSignalBlocker block(m_priceGroupSelect);
         m_priceGroupSelect->setValue(t.priceGroupId() ? QVariant(*t.priceGroupId()) : QVariant(QString()));
     }
+    {
+        // A resumed sale brings its commission agent.
+        const QSignalBlocker block(m_agentSelect);
+        m_agentSelect->setValue(t.commissionAgent() ? QVariant(qlonglong(*t.commissionAgent())) : QVariant(QString()));
+    }
     const bool customer = t.customer().has_value();
     m_needCustomer->setVisible(hasLines && !customer);
     m_cancelBtn->setVisible(hasLines);
