@@ -10,6 +10,7 @@
 #include "core/app_context.h"
 #include "lib/api.h"
 #include "lib/config.h"
+#include "lib/connectivity.h"
 #include "lib/error_text.h"
 #include "lib/query_client.h"
 #include "lib/query_keys.h"
@@ -575,6 +576,13 @@ void ContactForm::lookupNit()
 {
     const QString nit = m_nit->text().trimmed();
     if (nit.isEmpty() || m_lookingUp || !nitLookupEnabled(m_ctx.session->fel())) return;
+    // Without the server the look-up would only wait through its retries to fail: at once, with
+    // a probe in the background for the next press.
+    if (m_ctx.connectivity->isServerOffline()) {
+        spawn(m_ctx.connectivity->check().then([](bool) {}));
+        setNitMessage(QStringLiteral("No se pudo consultar el NIT."));
+        return;
+    }
     m_lookingUp = true;
     m_lookup->setLoading(true);
     setNitMessage({});
