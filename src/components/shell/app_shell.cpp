@@ -8,6 +8,7 @@
 #include "core/app_context.h"
 #include "host/async.h"
 #include "lib/config.h"
+#include "lib/outbox.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -145,6 +146,8 @@ AppShell::AppShell(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ct
     connect(ctx.sync.get(), &SyncEngine::pendingChanged, this, &AppShell::refreshBadges);
     connect(ctx.sync.get(), &SyncEngine::syncingChanged, this, &AppShell::refreshBadges);
     connect(ctx.sync.get(), &SyncEngine::refusedChanged, this, &AppShell::refreshBadges);
+    // A count that failed leaves the last one in place: the badge must not show it as the truth.
+    connect(ctx.outbox.get(), &Outbox::problemChanged, this, &AppShell::refreshBadges);
     connect(ctx.device.get(), &DeviceNetwork::changed, this, &AppShell::setDeviceOnline);
     refreshBadges();
 
@@ -267,7 +270,8 @@ void AppShell::refreshHighlights()
 void AppShell::refreshBadges()
 {
     for (SyncBadge *b : {m_badge, m_fullBadge})
-        b->setState(m_ctx.connectivity->server(), m_ctx.sync->pending(), m_ctx.sync->syncing(), m_ctx.sync->refused());
+        b->setState(m_ctx.connectivity->server(), m_ctx.sync->pending(), m_ctx.sync->syncing(), m_ctx.sync->refused(),
+                    m_ctx.outbox->readable());
 }
 
 void AppShell::setDeviceOnline(bool online)
