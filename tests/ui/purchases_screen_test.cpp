@@ -245,6 +245,7 @@ TEST_F(PurchasesScreenTest, AUnitCostOfFourDecimalsIsKeptAndOnlyTheTotalsAreRoun
     EXPECT_EQ(picker->lines()[0].cost, 0.125);
     EXPECT_EQ(form->totalText(), QStringLiteral("Q 125.00"));
     // Set from outside, the figure shows with its four decimals.
+    cost->clearFocus();
     picker->setCost(0, 0.1255);
     EXPECT_EQ(cost->text(), QStringLiteral("0.1255"));
     picker->setCost(0, 0.125);
