@@ -177,8 +177,9 @@ struct ErpSim::Impl {
             });
             return true;
         }
-        case FaultKind::DropAfterCommit:  // the route runs first; dispatch cuts afterwards
-        case FaultKind::Chaos:            // resolved into one of the above by takeFault
+        case FaultKind::DropAfterCommit:   // the route runs first; dispatch cuts afterwards
+        case FaultKind::ReplyAfterCommit:  // the route runs first; dispatch replaces its answer
+        case FaultKind::Chaos:             // resolved into one of the above by takeFault
             return false;
         }
         return false;
@@ -187,11 +188,13 @@ struct ErpSim::Impl {
     void dispatch(const httplib::Request &req, httplib::Response &res)
     {
         bool cutAfterRoute = false;
+        std::optional<Fault> replaceAfterRoute;
         if (!isControlPath(req.path)) {
             record(req);
             auto fault = takeFault(req);
             if (fault && applyFault(*fault, req, res)) return;
             cutAfterRoute = fault && fault->kind == FaultKind::DropAfterCommit;
+            if (fault && fault->kind == FaultKind::ReplyAfterCommit) replaceAfterRoute = fault;
         }
         // The route has stored what it stores; the answer never reaches the client.
         struct CutOnExit {
@@ -223,6 +226,11 @@ struct ErpSim::Impl {
             call.json(e.status, e.body);
         } catch (const std::exception &e) {
             call.json(500, {{"message", std::string("Error interno del simulador: ") + e.what()}});
+        }
+        // Stored (or refused) as the route decided; the client hears the fault's answer instead.
+        if (replaceAfterRoute) {
+            res.status = replaceAfterRoute->status;
+            res.set_content(replaceAfterRoute->body, replaceAfterRoute->contentType.c_str());
         }
     }
 };

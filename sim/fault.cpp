@@ -44,6 +44,7 @@ std::string faultKindName(FaultKind kind)
     case FaultKind::Status: return "status";
     case FaultKind::HtmlHealth: return "html_health";
     case FaultKind::DropAfterCommit: return "drop_after_commit";
+    case FaultKind::ReplyAfterCommit: return "reply_after_commit";
     case FaultKind::Chaos: return "chaos";
     case FaultKind::StallBody: return "stall_body";
     }
@@ -103,6 +104,14 @@ Fault Fault::dropAfterCommit(std::string pathPrefix, std::optional<int> times)
     return f;
 }
 
+Fault Fault::replyAfterCommit(std::string pathPrefix, int status, std::string body, std::string contentType,
+                              std::optional<int> times)
+{
+    Fault f = reply(std::move(pathPrefix), status, std::move(body), std::move(contentType), times);
+    f.kind = FaultKind::ReplyAfterCommit;
+    return f;
+}
+
 Fault Fault::stallBody(std::string pathPrefix, int ms, std::optional<int> times)
 {
     Fault f;
@@ -154,7 +163,9 @@ Fault Fault::fromJson(const Json &j)
     else if (kind == "status") f.kind = FaultKind::Status;
     else if (kind == "html_health") f = htmlHealth();
     else if (kind == "drop_after_commit") f.kind = FaultKind::DropAfterCommit;
-    else throw std::invalid_argument("'kind' must be drop, delay, status, html_health, drop_after_commit or chaos");
+    else if (kind == "reply_after_commit") f.kind = FaultKind::ReplyAfterCommit;
+    else throw std::invalid_argument(
+        "'kind' must be drop, delay, status, html_health, drop_after_commit, reply_after_commit or chaos");
 
     f.pathPrefix = textMember(j, "path", f.kind == FaultKind::HtmlHealth ? f.pathPrefix : "/");
     if (f.pathPrefix.empty() || f.pathPrefix.front() != '/') throw std::invalid_argument("'path' must start with /");
@@ -177,7 +188,7 @@ Fault Fault::fromJson(const Json &j)
         f.delayMs = intMember(j, "delay_ms", -1);
         if (f.delayMs < 0) throw std::invalid_argument("a delay needs 'delay_ms' >= 0");
     }
-    if (f.kind == FaultKind::Status) {
+    if (f.kind == FaultKind::Status || f.kind == FaultKind::ReplyAfterCommit) {
         f.status = intMember(j, "status", -1);
         if (f.status < 100 || f.status > 599) throw std::invalid_argument("a status fault needs 'status' between 100 and 599");
         f.contentType = "application/json";
@@ -210,7 +221,7 @@ Json Fault::toJson() const
     if (!query.empty()) j["query"] = query;
     if (times) j["times"] = *times;
     if (kind == FaultKind::Delay || kind == FaultKind::StallBody) j["delay_ms"] = delayMs;
-    if (kind == FaultKind::Status || kind == FaultKind::HtmlHealth) {
+    if (kind == FaultKind::Status || kind == FaultKind::HtmlHealth || kind == FaultKind::ReplyAfterCommit) {
         j["status"] = status;
         j["body"] = body;
         j["content_type"] = contentType;

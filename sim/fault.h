@@ -22,6 +22,10 @@ enum class FaultKind {
     // Run the route (it stores what it stores), then close the connection without the answer:
     // the client cannot tell whether the server committed.
     DropAfterCommit,
+    // Run the route (it stores what it stores), then answer the given status, body and content
+    // type instead of its own answer: a server that records and says something else (a 2xx
+    // that names no id).
+    ReplyAfterCommit,
     // Seeded random faults (see chaos.h); stays until cleared and picks a fault per request.
     Chaos,
     // Answer 200 with a head and the first bytes of a JSON body, then stall for `delayMs`
@@ -35,9 +39,9 @@ struct Fault {
     std::string method;            // empty = any method; otherwise upper case, e.g. "POST"
     std::optional<int> times;      // how many requests it applies to; none = until cleared
     int delayMs = 0;               // Delay
-    int status = 500;              // Status
-    std::string body;              // Status, HtmlHealth (HtmlHealth has a default page)
-    std::string contentType = "application/json";  // Status
+    int status = 500;              // Status, ReplyAfterCommit
+    std::string body;              // Status, ReplyAfterCommit, HtmlHealth (HtmlHealth has a default page)
+    std::string contentType = "application/json";  // Status, ReplyAfterCommit
     std::string location;                           // Status: a Location header (a redirect)
     std::shared_ptr<Chaos> chaos;                   // Chaos: shared by every copy of the fault
     // Query parameters the request must carry with exactly these values (e.g. {"page", "3"}:
@@ -50,6 +54,8 @@ struct Fault {
                        std::string contentType = "application/json", std::optional<int> times = {});
     static Fault htmlHealth(std::optional<int> times = {});
     static Fault dropAfterCommit(std::string pathPrefix = "/", std::optional<int> times = {});
+    static Fault replyAfterCommit(std::string pathPrefix, int status, std::string body,
+                                  std::string contentType = "application/json", std::optional<int> times = {});
     static Fault chaotic(ChaosConfig config);
     static Fault stallBody(std::string pathPrefix, int ms, std::optional<int> times = {});
 
@@ -60,7 +66,7 @@ struct Fault {
     Fault onlyWith(std::string name, std::string value) const;
 
     // The wire form used by POST /__sim/fault:
-    //   {"kind": "drop"|"delay"|"status"|"html_health"|"drop_after_commit", "path": "/api/",
+    //   {"kind": "drop"|"delay"|"status"|"html_health"|"drop_after_commit"|"reply_after_commit", "path": "/api/",
     //    "method": "POST", "times": 2, "delay_ms": 1500, "status": 503,
     //    "body": <text or any JSON>, "content_type": "text/html", "location": "http://..."}
     // or {"kind": "stall_body", "path": ..., "delay_ms": 5000}

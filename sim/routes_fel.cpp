@@ -1,7 +1,7 @@
 // The electronic-invoicing service's taxpayer lookup. Like the tax authority behind it, the
 // lookup matches by prefix: an incomplete NIT answers the first taxpayer whose NIT begins with
 // it, with that taxpayer's own (longer) NIT in `tax_code`. A NIT it cannot resolve is answered
-// with the JSON text "INVALID".
+// with the bare word INVALID, not JSON, under the web framework's default text/html type.
 #include "sim/routes.h"
 
 #include <cctype>
@@ -40,7 +40,7 @@ void registerFelRoutes(Router &router)
             throw HttpError(422, "La consulta de NIT no está habilitada para este negocio.");
         const SimTaxpayer *t = resolve(call.state, normalizeNit(call.param(1)));
         if (!t) {
-            call.ok(Json("INVALID"));
+            call.text(200, "INVALID", "text/html; charset=UTF-8");
             return;
         }
         // Absent parts come as empty text, as the service sends them.

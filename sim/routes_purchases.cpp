@@ -22,6 +22,14 @@ struct Refusal {
 
 [[noreturn]] void refuse(std::string message) { throw Refusal{std::move(message)}; }
 
+// A unit cost as the ERP stores it: four decimals ("0.1250"), never rounded to cents.
+std::string purchaseCostText(double v)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.4f", v);
+    return buf;
+}
+
 double amountOf(const Json &in, const char *key, const char *what)
 {
     const Json v = in.value(key, Json());
@@ -147,7 +155,7 @@ Json purchaseJson(const State &state, const SimPurchase &p)
         lines.push_back({{"product_id", l.productId},
                          {"variation_id", l.variationId},
                          {"quantity", l.quantity},
-                         {"purchase_price", money(l.purchasePrice)},
+                         {"purchase_price", purchaseCostText(l.purchasePrice)},
                          {"discount_percent", money(l.discountPercent)},
                          {"lot_number", l.lotNumber.empty() ? Json(nullptr) : Json(l.lotNumber)},
                          {"exp_date", l.expDate.empty() ? Json(nullptr) : Json(l.expDate)}});

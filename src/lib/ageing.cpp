@@ -21,6 +21,17 @@ std::int64_t contactOf(const std::optional<Contact> &contact, const std::optiona
     return contactId.value_or(0);
 }
 
+// Paid: the payment lines that are not returns, or the whole total when the transaction comes
+// without lines and its status says "paid".
+double ageingPaidOf(const std::optional<std::vector<SellPaymentRecord>> &lines, bool settled, double finalTotal)
+{
+    if (!lines) return settled ? finalTotal : 0;
+    std::vector<double> amounts;
+    for (const SellPaymentRecord &line : *lines)
+        if (!line.is_return) amounts.push_back(line.amount);
+    return sumMoney(amounts);
+}
+
 } // namespace
 
 AgeingItem ageingItem(const Sell &sale)
@@ -31,14 +42,7 @@ AgeingItem ageingItem(const Sell &sale)
     item.transactionDate = sale.transaction_date;
     item.finalTotal = sale.final_total;
     item.settled = isPaid(sale.payment_status);
-    if (sale.payment_lines) {
-        std::vector<double> amounts;
-        for (const SellPaymentRecord &line : *sale.payment_lines)
-            if (!line.is_return) amounts.push_back(line.amount);
-        item.paid = sumMoney(amounts);
-    } else {
-        item.paid = item.settled ? sale.final_total : 0;
-    }
+    item.paid = ageingPaidOf(sale.payment_lines, item.settled, sale.final_total);
     return item;
 }
 
@@ -53,7 +57,7 @@ AgeingItem ageingItem(const Purchase &purchase)
     item.transactionDate = purchase.transaction_date;
     item.finalTotal = purchase.final_total;
     item.settled = isPaid(purchase.payment_status);
-    item.paid = item.settled ? purchase.final_total : 0;
+    item.paid = ageingPaidOf(purchase.payment_lines, item.settled, purchase.final_total);
     return item;
 }
 

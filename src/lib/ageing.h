@@ -41,8 +41,8 @@ struct AgeingReport {
     double total = 0;
 };
 
-// A sale: paid = its payment lines that are not returns, or the whole total when it has no lines
-// and is "paid". A purchase: paid only by its status.
+// Paid = the payment lines that are not returns, or the whole total when the transaction has no
+// lines and is "paid"; the same for a sale and for a purchase.
 AgeingItem ageingItem(const Sell &sale);
 AgeingItem ageingItem(const Purchase &purchase);
 

@@ -7,6 +7,7 @@
 #include "lib/secure_store.h"
 
 #include <QTimer>
+#include <charconv>
 #include <cmath>
 
 namespace tdx {
@@ -53,16 +54,17 @@ QByteArray authorizationOf(const QList<QPair<QByteArray, QByteArray>> &headers)
     return {};
 }
 
+// A number as a query value: the shortest plain decimal that reads back as it, so a whole number
+// held as a double is "2", not "2.0", and no exponent appears ("1e21" is written out).
 QString plainNumber(const Json &v)
 {
     if (v.is_number_integer() || v.is_number_unsigned()) return QString::fromStdString(v.dump());
     const double d = v.get<double>();
-    QString s = QString::fromStdString(v.dump());
-    if (s.contains(QLatin1Char('e')) || s.contains(QLatin1Char('E'))) {
-        s = QString::number(d, 'f', 12);
-        while (s.contains(QLatin1Char('.')) && (s.endsWith(QLatin1Char('0')) || s.endsWith(QLatin1Char('.')))) s.chop(1);
-    }
-    return s;
+    if (!std::isfinite(d)) return QString::fromStdString(v.dump());
+    if (d == 0) return QStringLiteral("0");  // -0.0 too
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
+    return QString::fromLatin1(buf, int(res.ptr - buf));
 }
 
 QString formEncode(const QString &s)
@@ -136,11 +138,30 @@ bool ErpClient::sentWithCurrentToken(const QByteArray &sentAuthorization) const
     return current == sentAuthorization;
 }
 
-Json ErpClient::readOrThrow(const HttpResponse &response, bool anonymous, bool silentOffline, const QByteArray &sentAuthorization)
+namespace {
+
+// A short plain text answered by the ERP itself ("INVALID" from the NIT look-up): not a page
+// (HTML or XML starts with '<') and not JSON cut short or nested too deep.
+bool isPlainTextAnswer(const QByteArray &body)
+{
+    const QByteArray t = body.trimmed();
+    if (t.isEmpty() || t.size() > 1024) return false;
+    const char first = t.front();
+    return first != '<' && first != '{' && first != '[';
+}
+
+} // namespace
+
+Json ErpClient::readOrThrow(const HttpResponse &response, bool anonymous, bool silentOffline, const QByteArray &sentAuthorization,
+                            bool textIsAnswer)
 {
     const bool success = response.status >= 200 && response.status <= 299;
     if (success && !response.body.isEmpty()) {
         Json value = parseJson(std::string_view(response.body.constData(), std::size_t(response.body.size())));
+        // A read answered with a plain word is the ERP's answer, as text; the reader of that
+        // read decides what it means. It says nothing about the server being down.
+        if (value.is_discarded() && textIsAnswer && isPlainTextAnswer(response.body))
+            return Json(response.body.trimmed().toStdString());
         if (value.is_discarded()) {
             // A 2xx page that is not JSON comes from something between the program and the
             // ERP (a captive portal, a proxy's error page), not from the ERP: no answer from
@@ -206,8 +227,10 @@ QCoro::Task<ErpClient::Exchange> ErpClient::exchange(QString path, RequestOption
 QCoro::Task<Json> ErpClient::apiFetch(QString path, RequestOptions options)
 {
     const bool anonymous = options.anonymous, silent = options.silentOffline;
+    // Only a read takes a plain text as an answer: a write answered so is in doubt.
+    const bool read = options.method == "GET";
     const Exchange x = co_await exchange(std::move(path), std::move(options));
-    co_return readOrThrow(x.response, anonymous, silent, x.sentAuthorization);
+    co_return readOrThrow(x.response, anonymous, silent, x.sentAuthorization, read);
 }
 
 QCoro::Task<QByteArray> ErpClient::getBytes(QString path)

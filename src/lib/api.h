@@ -98,9 +98,11 @@ private:
     QCoro::Task<QUrl> urlFor(QString path);
     QCoro::Task<QList<QPair<QByteArray, QByteArray>>> sessionHeaders(bool json);
     // A 2xx body that is not JSON (or nests too deep) is no answer of the ERP: OfflineError,
-    // with the server-down event unless `silentOffline`.
+    // with the server-down event unless `silentOffline`. With `textIsAnswer` (reads), a short
+    // plain text that is no page ("INVALID") is the answer, given as a JSON text.
     // A 401 raises `unauthorized` only when `sentAuthorization` is still the session's.
-    Json readOrThrow(const HttpResponse &response, bool anonymous, bool silentOffline, const QByteArray &sentAuthorization);
+    Json readOrThrow(const HttpResponse &response, bool anonymous, bool silentOffline, const QByteArray &sentAuthorization,
+                     bool textIsAnswer = false);
     bool sentWithCurrentToken(const QByteArray &sentAuthorization) const;
 
     HttpService *m_http;

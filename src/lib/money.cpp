@@ -7,6 +7,8 @@
 #include <limits>
 #include <optional>
 
+#include <QStringList>
+
 namespace tdx {
 namespace {
 
@@ -121,6 +123,17 @@ double mulMoney(MoneyAmount price, double quantity, int precision)
     return fromCents(roundHalfUp(toCents(price, precision) * quantity), precision);
 }
 
+double mulCost(MoneyAmount unitCost, double quantity, double keptPercent, int precision)
+{
+    constexpr int kCostPrecision = 4;
+    // Whole ten-thousandths of the cost times the quantity and the kept share, rounded once.
+    const double units = toCents(unitCost, kCostPrecision);
+    const double minor = units * quantity * keptPercent / 100.0 / scaleOf(kCostPrecision - precision);
+    return fromCents(roundHalfUp(minor + (minor >= 0 ? kBias : -kBias)), precision);
+}
+
+double roundCost(MoneyAmount cost) { return fromCents(toCents(cost, 4), 4); }
+
 double subMoney(MoneyAmount a, MoneyAmount b, int precision)
 {
     return fromCents(toCents(a, precision) - toCents(b, precision), precision);
@@ -139,6 +152,52 @@ double changeDue(MoneyAmount tendered, MoneyAmount total, int precision)
 {
     const double diff = toCents(tendered, precision) - toCents(total, precision);
     return diff > 0 ? fromCents(diff, precision) : 0.0;
+}
+
+TypedAmount readTypedAmount(const QString &text, int maxDecimals)
+{
+    QString t = text.trimmed();
+    if (t.isEmpty()) return {};
+    // Pasted from a screen or a ticket: "Q 1,500.00".
+    if (t.startsWith(QLatin1Char('Q'))) t = t.mid(1).trimmed();
+    bool negative = false;
+    if (t.startsWith(QLatin1Char('-'))) {
+        negative = true;
+        t = t.mid(1);
+    }
+    const QString kNotANumber = QStringLiteral("Escribe solo números, por ejemplo 1,500.50.");
+    const QString kCommaRule = QStringLiteral("Usa coma para miles y punto para decimales: 1,500.50.");
+    const qsizetype point = t.indexOf(QLatin1Char('.'));
+    const QString whole = point < 0 ? t : t.left(point);
+    const QString fraction = point < 0 ? QString() : t.mid(point + 1);
+    if (whole.isEmpty() && fraction.isEmpty()) return {std::nullopt, kNotANumber};
+    for (QChar c : fraction) {
+        if (c == QLatin1Char(',')) return {std::nullopt, kCommaRule};
+        if (!c.isDigit() || c.unicode() > '9') return {std::nullopt, kNotANumber};
+    }
+    // The whole part: plain digits, or groups of three after a first group of one to three.
+    QString digits;
+    const QStringList groups = whole.split(QLatin1Char(','));
+    for (qsizetype i = 0; i < groups.size(); ++i) {
+        const QString &g = groups[i];
+        for (QChar c : g)
+            if (!c.isDigit() || c.unicode() > '9') return {std::nullopt, kNotANumber};
+        if (groups.size() > 1) {
+            const bool good = i == 0 ? (g.size() >= 1 && g.size() <= 3 && g != QLatin1String("0")) : g.size() == 3;
+            if (!good) return {std::nullopt, kCommaRule};
+        }
+        digits += g;
+    }
+    if (fraction.size() > maxDecimals)
+        return {std::nullopt, maxDecimals == 0 ? QStringLiteral("Sin decimales.")
+                                               : QStringLiteral("Máximo %1 decimales.").arg(maxDecimals)};
+    const std::string number = (digits.isEmpty() ? QStringLiteral("0") : digits).toStdString() +
+                               (fraction.isEmpty() ? std::string() : "." + fraction.toStdString());
+    double v = 0;
+    const auto res = std::from_chars(number.data(), number.data() + number.size(), v, std::chars_format::fixed);
+    if (res.ec != std::errc() || res.ptr != number.data() + number.size() || !isSaneAmount(v))
+        return {std::nullopt, QStringLiteral("Monto fuera de rango.")};
+    return {negative ? -v : v, {}};
 }
 
 } // namespace tdx

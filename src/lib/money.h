@@ -8,6 +8,7 @@
 #include <QString>
 #include <concepts>
 #include <initializer_list>
+#include <optional>
 #include <ranges>
 #include <string>
 #include <string_view>
@@ -69,6 +70,13 @@ double sumMoney(const R &amounts, int precision = kMoneyPrecision)
 // price × quantity (which may be fractional, 0.5 kg): the price's minor units times the
 // quantity, rounded with roundHalfUp, back to major units.
 double mulMoney(MoneyAmount price, double quantity, int precision = kMoneyPrecision);
+// A unit cost × quantity, the cost kept at the four decimals it may be typed with (0.125) and
+// only the result rounded to cents: 1 000 units at 0.125 are 125.00, not 130.00 as they would be
+// with the cost rounded first. `keptPercent` is what a line discount leaves (100 without one).
+double mulCost(MoneyAmount unitCost, double quantity, double keptPercent = 100, int precision = kMoneyPrecision);
+// A cost as it is sent and stored: the typed precision, drift beyond the fourth decimal dropped.
+double roundCost(MoneyAmount cost);
+
 // a − b, possibly negative: callers that need a floor clamp it themselves.
 double subMoney(MoneyAmount a, MoneyAmount b, int precision = kMoneyPrecision);
 double addMoney(MoneyAmount a, MoneyAmount b, int precision = kMoneyPrecision);
@@ -84,5 +92,23 @@ double changeDue(MoneyAmount tendered, MoneyAmount total, int precision = kMoney
 // value is invalid, never a figure to convert or to charge.
 inline constexpr double kMaxSaneAmount = 1e12;
 inline bool isSaneAmount(double v) { return v > -kMaxSaneAmount && v < kMaxSaneAmount; }
+
+// An amount a person typed into a field. Here a comma separates thousands ("1,500",
+// "12,345.50") and the point marks the decimals, as the program itself shows amounts; a comma
+// that could be a decimal comma ("1,5", "1,50") or that groups badly ("1,50,0") is refused
+// rather than guessed, so a price never reaches the ERP a thousand times smaller.
+struct TypedAmount {
+    std::optional<double> value;  // absent for empty or refused text
+    QString reason;               // short Spanish reason when refused; empty otherwise
+    bool refused() const { return !reason.isEmpty(); }
+    bool empty() const { return !value && reason.isEmpty(); }
+};
+
+// Costs keep up to four decimals; totals round to cents elsewhere.
+inline constexpr int kTypedAmountDecimals = 4;
+
+// Reads the text of an amount field: optional "Q" symbol and minus sign, digits either plain or
+// grouped by commas in threes, an optional point and at most `maxDecimals` decimals.
+TypedAmount readTypedAmount(const QString &text, int maxDecimals = kTypedAmountDecimals);
 
 } // namespace tdx

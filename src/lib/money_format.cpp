@@ -1,5 +1,6 @@
 #include "lib/money_format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -22,6 +23,25 @@ void incrementDigits(std::string &digits)
 }
 
 } // namespace
+
+QString decimalText(double value, int decimals)
+{
+    if (!std::isfinite(value)) return {};
+    const std::size_t places = std::size_t(std::clamp(decimals, 0, 6));
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed);
+    const std::string text(buf, res.ptr);
+    const auto point = text.find('.');
+    const std::string whole = point == std::string::npos ? text : text.substr(0, point);
+    std::string frac = point == std::string::npos ? std::string() : text.substr(point + 1);
+    frac.resize(std::max(frac.size(), places + 1), '0');
+    std::string digits = whole + frac.substr(0, places);
+    if (frac[places] >= '5') incrementDigits(digits);
+    const bool zero = digits.find_first_not_of('0') == std::string::npos;
+    std::string out = digits.substr(0, digits.size() - places);
+    if (places > 0) out += '.' + digits.substr(digits.size() - places);
+    return QString::fromLatin1((std::signbit(value) && !zero ? "-" : "") + out);
+}
 
 QString fmtMoney(double value, const QString &symbol)
 {

@@ -20,12 +20,9 @@ std::optional<QString> trimmedText(const QString &text)
     return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
 }
 
-// A number field: 0 when empty or unreadable.
-double numberOf(const QString &text)
-{
-    const double v = toNum(text.trimmed());
-    return std::isfinite(v) ? v : 0;
-}
+// A number field, read as typed money ("1,500" is fifteen hundred): 0 when empty, unreadable or
+// ambiguous (the form refuses such a text before anything is sent).
+double purchaseFieldNumber(const QString &text) { return readTypedAmount(text).value.value_or(0); }
 
 } // namespace
 
@@ -34,18 +31,19 @@ PurchaseTotals purchaseTotals(const PurchaseForm &form, std::optional<double> ta
     PurchaseTotals out;
     double subtotalCents = 0;
     for (const PurchaseFormLine &line : form.lines) {
-        // Cents × the kept share of the cost × quantity, rounded once per line.
-        const double kept = 100.0 - clampPercent(line.discountPct);
-        const double cents = roundHalfUp(toCents(line.cost) * kept * line.qty / 100.0);
-        out.lineNets.push_back(fromCents(cents));
-        subtotalCents += cents;
+        // The cost as typed (up to four decimals) × the kept share × quantity, rounded once per
+        // line: a cost rounded to cents first would make 1 000 × 0.125 cost 130.00.
+        const double net = mulCost(line.cost, line.qty, 100.0 - clampPercent(line.discountPct));
+        out.lineNets.push_back(net);
+        subtotalCents += toCents(net);
     }
     const double discountCents = form.discountType == QLatin1String("percentage")
-        ? roundHalfUp(subtotalCents * numberOf(form.discountAmount) / 100.0)
-        : toCents(form.discountAmount);
+        ? roundHalfUp(subtotalCents * purchaseFieldNumber(form.discountAmount) / 100.0)
+        : toCents(purchaseFieldNumber(form.discountAmount));
     const double afterCents = std::max(0.0, subtotalCents - discountCents);
     const double taxCents = taxPercent ? roundHalfUp(afterCents * *taxPercent / 100.0) : 0.0;
-    const double totalCents = afterCents + taxCents + toCents(form.shipping) + toCents(form.expenseAmount);
+    const double totalCents =
+        afterCents + taxCents + toCents(purchaseFieldNumber(form.shipping)) + toCents(purchaseFieldNumber(form.expenseAmount));
 
     out.subtotal = fromCents(subtotalCents);
     out.discount = fromCents(discountCents);
@@ -63,15 +61,15 @@ NewPurchase buildNewPurchase(const PurchaseForm &form, const QTime &now)
     p.transaction_date = iso(form.date) + QLatin1Char(' ') + now.toString(QStringLiteral("HH:mm:ss"));
     p.status = form.status;
     p.discount_type = form.discountType;
-    p.discount_amount = numberOf(form.discountAmount);
+    p.discount_amount = purchaseFieldNumber(form.discountAmount);
     p.tax_id = form.taxId;
-    p.shipping_charges = numberOf(form.shipping);
+    p.shipping_charges = purchaseFieldNumber(form.shipping);
     p.shipping_details = trimmedText(form.shippingNote);
     p.additional_expense_key_1 = trimmedText(form.expenseConcept);
-    if (const double expense = numberOf(form.expenseAmount); expense != 0) p.additional_expense_value_1 = expense;
+    if (const double expense = purchaseFieldNumber(form.expenseAmount); expense != 0) p.additional_expense_value_1 = expense;
     if (!form.payTermNumber.trimmed().isEmpty()) {
         // A term is a whole count of days or months; a number too large for one is none.
-        const double term = std::trunc(numberOf(form.payTermNumber));
+        const double term = std::trunc(purchaseFieldNumber(form.payTermNumber));
         p.pay_term_number = std::abs(term) < 1e9 ? static_cast<std::int64_t>(term) : 0;
         p.pay_term_type = form.payTermType;
     }
@@ -85,7 +83,7 @@ NewPurchase buildNewPurchase(const PurchaseForm &form, const QTime &now)
         if (const double pct = clampPercent(line.discountPct); pct != 0) out.discount_percent = pct;
         p.products.push_back(out);
     }
-    if (const double paid = numberOf(form.paidNow); paid > 0)
+    if (const double paid = purchaseFieldNumber(form.paidNow); paid > 0)
         p.payments = std::vector<SellPaymentLine>{{roundMoney(paid), form.paymentMethod, std::nullopt}};
     return p;
 }

@@ -1,5 +1,7 @@
 #include "lib/report_export.h"
 
+#include "lib/money_format.h"
+
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
@@ -66,14 +68,9 @@ QString csvField(const QString &text)
 
 namespace {
 
-QString csvNumber(double value, int decimals)
-{
-    if (!std::isfinite(value)) return {};
-    QString s = QString::number(value, 'f', std::clamp(decimals, 0, 6));
-    // "-0.00" reads as a minus nothing.
-    if (s.startsWith(QLatin1Char('-')) && s.mid(1).remove(QLatin1Char('0')).remove(QLatin1Char('.')).isEmpty()) s.remove(0, 1);
-    return s;
-}
+// Rounded as the screen rounds the same figure (2.675 → "2.68", as "Q 2.68" shows), never as
+// the binary value would (2.67); a figure that rounds to zero has no minus.
+QString csvNumber(double value, int decimals) { return decimalText(value, decimals); }
 
 void appendLine(QString &out, const QStringList &fields)
 {

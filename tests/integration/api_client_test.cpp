@@ -104,24 +104,34 @@ TEST_F(ApiClient, DefinitiveAnswersAreNotRetriedAndCarryTheServersMessage)
     EXPECT_EQ(serverDown.count(), 0);
 }
 
-// An empty success is null. A success whose body is not JSON (a captive portal's page, a proxy's
-// text) is not the ERP's answer: no answer at all, and the server counts as down; an error
-// body keeps its text.
-TEST_F(ApiClient, EmptySuccessIsNullAndATextPageIsNoAnswer)
+// An empty success is null. A page answered with success (a captive portal's, a proxy's) is not
+// the ERP's answer: no answer at all, and the server counts as down. A read answered with a
+// plain word ("INVALID") is the ERP's answer, as text: not retried, the server not down. A write
+// answered with text stays in doubt. An error body keeps its text.
+TEST_F(ApiClient, EmptySuccessIsNullATextPageIsNoAnswerAndAPlainWordIsAReadsAnswer)
 {
     env.login();
     env.sim.addFault(Fault::reply("/connector/api/empty", 204, ""));
     env.sim.addFault(Fault::reply("/connector/api/empty200", 200, ""));
-    env.sim.addFault(Fault::reply("/connector/api/text", 200, "ok, hecho", "text/plain"));
+    env.sim.addFault(Fault::reply("/connector/api/text", 200, "INVALID\n", "text/html; charset=UTF-8"));
     env.sim.addFault(Fault::reply("/connector/api/portal", 200, "<html><body>Inicie sesión</body></html>", "text/html"));
+    env.sim.addFault(Fault::reply("/connector/api/cut", 200, "{\"data\": [1, 2", "application/json"));
     env.sim.addFault(Fault::reply("/connector/api/broken", 500, "Internal Server Error", "text/plain"));
     EXPECT_TRUE(blockOn(env.api->post("connector/api/empty")).is_null());
     EXPECT_TRUE(blockOn(env.api->get("connector/api/empty200")).is_null());
     serverDown.clear();
-    EXPECT_THROW(blockOn(env.api->get("/connector/api/text")), OfflineError);
+    env.sim.clearRequests();
+    EXPECT_EQ(blockOn(env.api->get("/connector/api/text")), Json("INVALID"));
+    EXPECT_EQ(requestsTo("/connector/api/text"), 1) << "an answer is not retried";
+    EXPECT_EQ(serverDown.count(), 0);
+    EXPECT_THROW(blockOn(env.api->get("/connector/api/portal")), OfflineError);
     EXPECT_EQ(serverDown.count(), 1) << "once, on the read's last attempt";
-    EXPECT_THROW(blockOn(env.api->post("connector/api/portal", Json::object())), OfflineError);
+    EXPECT_THROW(blockOn(env.api->get("/connector/api/cut")), OfflineError);
     EXPECT_EQ(serverDown.count(), 2);
+    EXPECT_THROW(blockOn(env.api->post("connector/api/text", Json::object())), OfflineError);
+    EXPECT_EQ(serverDown.count(), 3);
+    EXPECT_THROW(blockOn(env.api->post("connector/api/portal", Json::object())), OfflineError);
+    EXPECT_EQ(serverDown.count(), 4);
     try {
         blockOn(env.api->post("connector/api/broken", Json::object()));
         ADD_FAILURE() << "no failure";
@@ -344,6 +354,9 @@ TEST(Qs, BuildsFormEncodedQueries)
         {Json::parse(R"({"q":null,"name":""})"), ""},
         {Json::parse(R"({"q":"café con leche","r":"a&b=c/d"})"), "?q=caf%C3%A9+con+leche&r=a%26b%3Dc%2Fd"},
         {Json::parse(R"({"ok":true,"no":false,"price":12.5,"big":1e21})"), "?ok=true&no=false&price=12.5&big=1000000000000000000000"},
+        // A whole number held as a double is written as a whole number.
+        {Json{{"location_id", 2.0}, {"per_page", 50.0}, {"zero", -0.0}}, "?location_id=2&per_page=50&zero=0"},
+        {Json{{"small", 1e-7}, {"third", 0.1 + 0.2}, {"neg", -3.0}}, "?small=0.0000001&third=0.30000000000000004&neg=-3"},
     };
     for (const Case &c : cases) EXPECT_EQ(qs(c.record), c.expected) << c.record.dump();
 }

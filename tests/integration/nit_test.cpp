@@ -5,6 +5,8 @@
 #include "support/sim_env.h"
 #include "support/wait.h"
 
+#include <QSignalSpy>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace tdx {
@@ -90,13 +92,19 @@ TEST_F(NitTest, SatAnswersForTaxpayersWhoAreNotCustomersAndInvalidForUnknownOnes
     // A check letter typed where SAT has one still resolves exactly.
     EXPECT_TRUE(blockOn(searchNit(*env.api, QStringLiteral("2719384K"), true)).satExact);
 
+    // The service answers a NIT it cannot resolve with the bare word INVALID: an answer (not
+    // found), asked once, and no sign of the server being down.
     env.sim.clearRequests();
+    QSignalSpy serverDown(env.events.get(), &AppEvents::serverDown);
     const NitOutcome unknown = blockOn(searchNit(*env.api, QStringLiteral("5550009"), true));
     EXPECT_FALSE(unknown.existing);
     ASSERT_TRUE(unknown.sat);
     EXPECT_FALSE(unknown.sat->found) << "the text INVALID";
     EXPECT_FALSE(unknown.satExact);
     EXPECT_EQ(requests().back(), "GET /api/pos/fel/nit/5550009");
+    const std::vector<std::string> asked = requests();
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "GET /api/pos/fel/nit/5550009"), 1) << "not retried";
+    EXPECT_EQ(serverDown.count(), 0);
 }
 
 TEST_F(NitTest, ANitOfOnlyTheCheckLetterOrAHyphenMatchesNoContactButAsksSatWithThatText)

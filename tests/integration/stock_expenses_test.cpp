@@ -77,14 +77,14 @@ TEST_F(StockExpensesTest, MovesChangeTheStockAndRefusalsAreApiErrors)
 {
     const StockMoveLine line{.product_id = product, .variation_id = variation, .quantity = 2, .unit_price = 10};
     const std::int64_t adjusted = blockOn(createStockAdjustment(
-        *env.api, {.location_id = kCentralLocationId, .transaction_date = QStringLiteral("2026-12-15 09:00:00"), .products = {line}}));
+        *env.api, {.location_id = kCentralLocationId, .transaction_date = QStringLiteral("2026-12-15 09:00:00"), .products = {line}})).value_or(0);
     EXPECT_GT(adjusted, 0);
     EXPECT_EQ(stockAt(kCentralLocationId), 4);
     const std::int64_t moved = blockOn(createStockTransfer(*env.api, {.location_id = kCentralLocationId,
                                                                       .transfer_location_id = kZona10LocationId,
                                                                       .transaction_date = QStringLiteral("2026-12-15 09:05:00"),
                                                                       .status = QStringLiteral("completed"),
-                                                                      .products = {line}}));
+                                                                      .products = {line}})).value_or(0);
     EXPECT_EQ(std::pair(stockAt(kCentralLocationId), stockAt(kZona10LocationId)), std::pair(2.0, 2.0));
     StockMoveQuery query;
     query.per_page = 50;
@@ -109,32 +109,55 @@ TEST_F(StockExpensesTest, MovesChangeTheStockAndRefusalsAreApiErrors)
     EXPECT_EQ(stockAt(kZona10LocationId), 2);
 }
 
-// Only a recognisable answer settles a move: a refusal in any shape, or an answer naming no
-// stored record, is a failure the screen words as its own.
-TEST_F(StockExpensesTest, AnAnswerNamingNoRecordIsNoRecord)
+// A move is sent once and never queued: a success answer that names no id still means the ERP
+// stored it (reporting a failure would have it recorded twice). Only a refusal, in any shape the
+// wire reader knows, is a failure, worded with the server's words.
+TEST_F(StockExpensesTest, ASuccessWithoutAnIdIsRecordedAndOnlyARefusalFails)
 {
     const NewStockAdjustment adjustment{.location_id = kCentralLocationId,
                                         .products = {{.product_id = product, .variation_id = variation, .quantity = 1, .unit_price = 5}}};
+    env.sim.withState([v = variation](sim::State &s) { s.stock[{v, kCentralLocationId}] = 20; });
     reply("/connector/api/stock-adjustment", "POST", R"([{"data": {"id": "77"}}])");
     EXPECT_EQ(blockOn(createStockAdjustment(*env.api, adjustment)), 77) << "a one-element list, the id as text";
-    for (const char *body : {R"({"data": {"id": 0}})", R"({"data": {"id": 2.5}})", R"({"message": "ok"})", R"([])"}) {
-        reply("/connector/api/stock-adjustment", "POST", body);
+    double stock = stockAt(kCentralLocationId);
+    for (const char *body : {R"({})", R"(null)", R"({"data": {"id": 0}})", R"({"data": {"id": 2.5}})", R"({"message": "ok"})", R"([])"}) {
+        SCOPED_TRACE(body);
+        sim::Fault f = sim::Fault::replyAfterCommit("/connector/api/stock-adjustment", 200, body, "application/json", 1);
+        f.method = "POST";
+        env.sim.addFault(f);
+        EXPECT_EQ(blockOn(createStockAdjustment(*env.api, adjustment)), std::nullopt);
+        EXPECT_EQ(stockAt(kCentralLocationId), stock - 1) << "stored once";
+        stock = stockAt(kCentralLocationId);
+    }
+    sim::Fault silent = sim::Fault::replyAfterCommit("/connector/api/stock-transfer", 201, "{}", "application/json", 1);
+    silent.method = "POST";
+    env.sim.addFault(silent);
+    EXPECT_EQ(blockOn(createStockTransfer(*env.api, {.location_id = kCentralLocationId, .transfer_location_id = kZona10LocationId,
+                                                     .status = QStringLiteral("completed"), .products = adjustment.products})),
+              std::nullopt);
+    EXPECT_EQ(stockAt(kZona10LocationId), 1);
+
+    const double before = stockAt(kCentralLocationId);
+    struct Refusal {
+        const char *body;
+        const char *words;
+    };
+    const Refusal refusals[] = {
+        {R"({"success": false, "msg": "Transferencias bloqueadas."})", "Transferencias bloqueadas."},
+        {R"({"ok": false, "msg": "Sin permiso."})", "Sin permiso."},
+        {R"([{"error": {"message": "Bodega cerrada."}}])", "Bodega cerrada."},
+    };
+    for (const Refusal &r : refusals) {
+        SCOPED_TRACE(r.body);
+        reply("/connector/api/stock-transfer", "POST", r.body);
         try {
-            blockOn(createStockAdjustment(*env.api, adjustment));
-            ADD_FAILURE() << "counted as recorded: " << body;
-        } catch (const ApiError &) {
-            ADD_FAILURE() << "not the server's words: " << body;
-        } catch (const std::exception &) {
+            blockOn(createStockTransfer(*env.api, {.location_id = 1, .transfer_location_id = 2, .products = adjustment.products}));
+            ADD_FAILURE() << "no failure";
+        } catch (const ApiError &e) {
+            EXPECT_EQ(e.message, QString::fromUtf8(r.words));
         }
     }
-    reply("/connector/api/stock-transfer", "POST", R"({"success": false, "msg": "Transferencias bloqueadas."})");
-    try {
-        blockOn(createStockTransfer(*env.api, {.location_id = 1, .transfer_location_id = 2, .products = adjustment.products}));
-        ADD_FAILURE() << "no failure";
-    } catch (const ApiError &e) {
-        EXPECT_EQ(e.message, QStringLiteral("Transferencias bloqueadas."));
-    }
-    EXPECT_EQ(stockAt(kCentralLocationId), 6) << "none of those reached the stock";
+    EXPECT_EQ(stockAt(kCentralLocationId), before) << "no refusal reached the stock";
 }
 
 } // namespace

@@ -128,6 +128,33 @@ TEST_F(Faults, StatusAnswersTheGivenStatusBodyAndContentType)
     EXPECT_EQ(body(normal).at("ok"), true);
 }
 
+// The route runs and stores; the client hears the fault's answer instead of the route's.
+TEST_F(Faults, ReplyAfterCommitStoresThenAnswersWhatItIsTold)
+{
+    const std::string token = loginToken(demo::kAdminUser);
+    const auto expenses = [this] { return sim.withState([](State &s) { return s.expenses.size(); }); };
+    const std::size_t before = expenses();
+    sim.addFault(Fault::replyAfterCommit("/connector/api/expense", 200, "{}", "application/json", 1));
+    const Json expense = {{"location_id", demo::kCentralLocationId}, {"final_total", 150},
+                          {"payment", Json::array({{{"amount", 150}, {"method", "cash"}, {"account_id", nullptr}}})}};
+    auto res = client().Post("/connector/api/expense", session(token), dumpJson(expense), "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->body, "{}");
+    EXPECT_EQ(expenses(), before + 1) << "stored as the route stores it";
+    EXPECT_TRUE(sim.faults().empty());
+
+    res = client().Post("/connector/api/expense", session(token), dumpJson(expense), "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_TRUE(body(res).contains("data") || body(res).contains("id")) << res->body;
+    EXPECT_EQ(expenses(), before + 2);
+
+    const Json wire = Fault::replyAfterCommit("/x", 201, "{}").toJson();
+    EXPECT_EQ(wire.at("kind"), "reply_after_commit");
+    EXPECT_EQ(Fault::fromJson(wire).kind, FaultKind::ReplyAfterCommit);
+    EXPECT_EQ(Fault::fromJson(wire).status, 201);
+}
+
 TEST_F(Faults, HtmlHealthAnswersAPortalPageOnlyForTheHealthProbe)
 {
     sim.addFault(Fault::htmlHealth());

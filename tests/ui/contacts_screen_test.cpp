@@ -8,6 +8,7 @@
 #include "components/ui/button.h"
 #include "components/ui/error_state.h"
 #include "components/ui/input.h"
+#include "components/ui/money_input.h"
 #include "components/ui/select.h"
 #include "core/app_context.h"
 #include "features/contacts/contact_card_model.h"
@@ -256,13 +257,13 @@ TEST_F(ContactsScreenTest, NewContactsSendWhatTheFormHolds)
              f.input(QStringLiteral("pay_term_number"))->setText(QStringLiteral("2"));
              f.payTermTypeSelect()->setValue(QStringLiteral("months"));
              f.groupSelect()->setValue(QVariant::fromValue<qlonglong>(1));
-             f.input(QStringLiteral("credit_limit"))->setText(QStringLiteral("1500,50"));
-             f.input(QStringLiteral("opening_balance"))->setText(QStringLiteral("200"));
+             f.input(QStringLiteral("credit_limit"))->setText(QStringLiteral("12,500.50"));
+             f.input(QStringLiteral("opening_balance"))->setText(QStringLiteral("1,500"));
              f.input(QStringLiteral("custom_field1"))->setText(QStringLiteral(" Zona 5 "));
              f.dobField()->setDate(QDate(1985, 3, 9));
          },
          {{"contact_id", "CLI-77"}, {"tax_number", "99887766"}, {"mobile", "5555 1234"}, {"pay_term_number", 2},
-          {"pay_term_type", "months"}, {"customer_group_id", 1}, {"credit_limit", 1500.5}, {"opening_balance", 200},
+          {"pay_term_type", "months"}, {"customer_group_id", 1}, {"credit_limit", 12500.5}, {"opening_balance", 1500},
           {"custom_field1", "Zona 5"}, {"dob", "1985-03-09"}},
          {"custom_field2"},
          false},
@@ -333,8 +334,25 @@ TEST_F(ContactsScreenTest, SaveNeedsTheNameOfTheKindOfContact)
         EXPECT_EQ(f->fieldBox(QStringLiteral("first_name"))->isVisibleTo(f), !c.business);
         EXPECT_EQ(f->fieldBox(QStringLiteral("position"))->isVisibleTo(f), !c.business);
     }
-    // Pressing a disabled save sends nothing.
+    // An amount whose comma could be a decimal comma is refused in its field, with the reason,
+    // and keeps the contact from being saved.
     f->individualButton()->click();
+    f->input(QStringLiteral("first_name"))->setText(QStringLiteral("Rosa"));
+    for (const char *key : {"credit_limit", "opening_balance"}) {
+        auto *money = qobject_cast<MoneyInput *>(f->input(QString::fromLatin1(key)));
+        ASSERT_NE(money, nullptr) << key;
+        for (const char *ambiguous : {"1500,50", "1,5", "1,50,0"}) {
+            money->setText(QString::fromLatin1(ambiguous));
+            EXPECT_FALSE(f->saveButton()->isEnabled()) << key << " " << ambiguous;
+            EXPECT_FALSE(money->reason().isEmpty()) << key << " " << ambiguous;
+            EXPECT_TRUE(money->reasonLabel()->isVisibleTo(f->fieldBox(QString::fromLatin1(key)))) << key;
+        }
+        money->setText(QStringLiteral("1,500"));
+        EXPECT_TRUE(f->saveButton()->isEnabled()) << key;
+        EXPECT_FALSE(money->reasonLabel()->isVisibleTo(f->fieldBox(QString::fromLatin1(key)))) << key;
+        money->clear();
+    }
+    // Pressing a disabled save sends nothing.
     f->input(QStringLiteral("first_name"))->clear();
     f->save();
     EXPECT_TRUE(lastBody("POST", "/connector/api/contactapi").is_null());
@@ -389,6 +407,35 @@ TEST_F(ContactsScreenTest, ACardOpensTheAccountWhoseEditPrefillsTheEditorAndSave
     EXPECT_EQ(body.value("pay_term_type", Json()), "days");
     EXPECT_EQ(body.value("contact_id", Json()), "7845126");
     EXPECT_EQ(body.value("tax_number", Json()), "7845126-K");
+}
+
+// A supplier's account owes what the payment lines of its purchases leave, not the whole of a
+// purchase that is partly paid.
+TEST_F(ContactsScreenTest, ASupplierAccountOwesWhatThePaymentLinesLeave)
+{
+    open([](sim::State &s) {
+        int molinos = 0;
+        for (const auto &c : s.contacts)
+            if (c.record.value("contact_id", Json()) == "5478963") molinos = c.id;
+        std::erase_if(s.purchases, [molinos](const sim::SimPurchase &p) { return p.contactId == molinos; });
+        const sim::SimProduct &product = s.products.front();
+        sim::SimPurchase pu;
+        pu.id = s.nextSaleId++;
+        pu.refNo = "OC-PARCIAL";
+        pu.locationId = sim::demo::kCentralLocationId;
+        pu.contactId = molinos;
+        pu.transactionDate = sim::daysAgoAt(1, "10:00:00");
+        pu.status = "received";
+        pu.lines.push_back({product.id, product.variations.front().id, 2, 100, 0, "", ""});
+        pu.payments.push_back({s.nextPaymentId++, 50, "cash", std::nullopt, pu.transactionDate, ""});
+        s.purchases.push_back(pu);
+    });
+    screen->setTab(ContactsScreen::Tab::Suppliers);
+    WAIT_TRUE(rowOf(QStringLiteral("Molinos Modernos, S.A.")) >= 0);
+    pressCard(QStringLiteral("Molinos Modernos, S.A."));
+    ContactDetailModal *account = screen->account();
+    ASSERT_TRUE(account->isOpen());
+    WAIT_EQ(account->dueText(), QStringLiteral("Q 150.00"));
 }
 
 // The full record fills the editor when it has one; an empty answer keeps the list record.

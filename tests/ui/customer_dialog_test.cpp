@@ -7,7 +7,10 @@
 #include "features/pos/contact_pick_model.h"
 #include "features/pos/customer_bar.h"
 #include "features/pos/customer_dialog.h"
+#include "host/async.h"
 #include "lib/config.h"
+#include "lib/connectivity.h"
+#include "sim/fault.h"
 #include "sim/erp_sim.h"
 #include "sim/seed.h"
 #include "support/qt_print.h"
@@ -336,6 +339,32 @@ TEST_F(CustomerDialogTest, WithLookupSwitchedOffSatIsNotAskedAndFailuresAreWorde
     openDialog();
     EXPECT_EQ(dialog->nitField()->text(), "");
     EXPECT_FALSE(dialog->existingBox()->isVisible());
+}
+
+// The program already knows the server is down: the NIT search answers at once instead of waiting
+// through its retries, and once the server is back the next press searches as usual.
+TEST_F(CustomerDialogTest, WithTheServerKnownDownTheNitSearchAnswersAtOnce)
+{
+    start();
+    openDialog();
+    sim.addFault(sim::Fault::drop("/connector/api/contactapi"));
+    sim.addFault(sim::Fault::drop("/api/health"));
+    ctx->connectivity->markDown();
+    sim.clearRequests();
+    QTest::keyClicks(dialog->nitField(), QStringLiteral("7845126K"));
+    QTest::mouseClick(dialog->searchButton(), Qt::LeftButton);
+    // No waiting: the answer is there as the press returns.
+    EXPECT_FALSE(dialog->isSearching());
+    EXPECT_TRUE(dialog->errorLabel()->isVisible());
+    EXPECT_EQ(dialog->errorLabel()->text(), "No se pudo consultar el NIT.");
+    EXPECT_FALSE(requested("/connector/api/contactapi"));
+
+    sim.clearFaults();
+    // Probed until the background probe of the press, which met the dropped health, is over.
+    WAIT_TRUE((blockOn(ctx->connectivity->check()), !ctx->connectivity->isServerOffline()));
+    QTest::mouseClick(dialog->searchButton(), Qt::LeftButton);
+    WAIT_TRUE(dialog->existingBox()->isVisible());
+    EXPECT_FALSE(dialog->errorLabel()->isVisible());
 }
 
 TEST_F(CustomerDialogTest, NameSearchStartsAtTwoCharactersAndPicksAResult)

@@ -131,6 +131,38 @@ TEST_F(DashboardScreenTest, BusinessDataWithoutProfitAsksForNoProfitDuesOrPurcha
     EXPECT_EQ(requestsTo("/connector/api/sell"), 2);  // this week and the one before
 }
 
+// The permissions arrive in the background after sign-in: a screen opened before them turns to
+// the manager's panel when they come, and back when they are taken away.
+TEST_F(DashboardScreenTest, ThePanelFollowsThePermissionsAsTheyArrive)
+{
+    sim.withState([](sim::State &s) {
+        for (sim::SimUser &u : s.users)
+            if (u.username == sim::demo::kCashierUser) u.permissions.push_back("profit_loss_report.view");
+    });
+    login(sim::demo::kCashierUser);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ctx->session->hasPermission(QStringLiteral("profit_loss_report.view")); }));
+    const QStringList managerPermissions = ctx->session->permissions();
+    ctx->session->setPermissions({});  // as just after the sign-in, before the profile read
+    auto screen = open();
+    EXPECT_FALSE(screen->isManager());
+    EXPECT_NE(screen->kpi(QStringLiteral("Mis ventas de hoy")), nullptr);
+    EXPECT_EQ(screen->kpi(QStringLiteral("Ventas de hoy")), nullptr);
+
+    ctx->session->setPermissions(managerPermissions);
+    EXPECT_TRUE(screen->isManager());
+    EXPECT_EQ(screen->kpi(QStringLiteral("Mis ventas de hoy")), nullptr);
+    ASSERT_NE(screen->kpi(QStringLiteral("Ganancia neta (mes)")), nullptr);
+    ASSERT_NE(screen->trendChart(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->query()->hasData(); }));
+    EXPECT_NE(screen->kpi(QStringLiteral("Ganancia neta (mes)"))->valueText(), QStringLiteral("—"));
+    EXPECT_GE(requestsTo("/connector/api/profit-loss-report"), 1) << "the manager's figures are read";
+
+    ctx->session->setPermissions({});
+    EXPECT_FALSE(screen->isManager());
+    EXPECT_NE(screen->kpi(QStringLiteral("Mis ventas de hoy")), nullptr);
+    EXPECT_EQ(screen->trendChart(), nullptr);
+}
+
 TEST_F(DashboardScreenTest, TheCashierSeesTheirSalesAndWhatRunsOut)
 {
     clearSales();

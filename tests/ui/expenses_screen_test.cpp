@@ -87,16 +87,20 @@ TEST(ExpenseBody, OneCashPaymentOfTheAmountAndUnsetFieldsLeftOut)
     EXPECT_EQ(plain, (Json{{"location_id", 4}, {"final_total", 150}, {"transaction_date", "2026-12-15 09:07:03"},
                            {"payment", Json::array({{{"amount", 150}, {"method", "cash"}, {"account_id", nullptr}}})}}));
 
-    form = {.amount = QStringLiteral("80,5"), .categoryId = 2, .locationId = 2, .userId = 5,
+    form = {.amount = QStringLiteral("1,280.5"), .categoryId = 2, .locationId = 2, .userId = 5,
             .reference = QStringLiteral("  REC-1 "), .note = QStringLiteral(" flete ")};
     const Json full = buildNewExpense(form, 4, day, now);
     EXPECT_EQ(full.at("location_id"), 2);
-    EXPECT_EQ(full.at("final_total"), 80.5) << "a decimal comma";
-    EXPECT_EQ(full.at("payment").at(0).at("amount"), 80.5);
+    EXPECT_EQ(full.at("final_total"), 1280.5) << "a comma groups thousands";
+    EXPECT_EQ(full.at("payment").at(0).at("amount"), 1280.5);
     EXPECT_EQ(full.at("expense_category_id"), 2);
     EXPECT_EQ(full.at("expense_for"), 5);
     EXPECT_EQ(full.at("ref_no"), "REC-1");
     EXPECT_EQ(full.at("additional_notes"), "flete");
+
+    // A decimal comma is ambiguous: refused in the field, never read as 80.5 nor as 805.
+    form = {.amount = QStringLiteral("80,5")};
+    EXPECT_EQ(buildNewExpense(form, 4, day, now).at("final_total"), 0);
 
     form = {.amount = QStringLiteral("nada"), .reference = QStringLiteral("   ")};
     const Json unreadable = buildNewExpense(form, 1, day, now);
@@ -179,8 +183,12 @@ TEST_F(ExpensesScreenTest, RegistersAnExpensePaidInCashAndShowsItInTheList)
     EXPECT_TRUE(ctx->queryClient->find(keys::usersAll())->hasData());
     EXPECT_EQ(dialog->branchSelect()->value().toLongLong(), sim::demo::kCentralLocationId) << "the session's first branch";
     EXPECT_FALSE(dialog->registerButton()->isEnabled());
-    QTest::keyClicks(dialog->amountInput(), QStringLiteral("-150"));
-    EXPECT_EQ(dialog->amountInput()->text(), QStringLiteral("150")) << "no sign: money going out is typed as it is";
+    QTest::keyClicks(dialog->amountInput(), QStringLiteral("-1,5"));
+    EXPECT_EQ(dialog->amountInput()->text(), QStringLiteral("1,5")) << "no sign: money going out is typed as it is";
+    EXPECT_FALSE(dialog->registerButton()->isEnabled()) << "a decimal comma is refused";
+    EXPECT_EQ(dialog->amountInput()->reason(), QStringLiteral("Usa coma para miles y punto para decimales: 1,500.50."));
+    QTest::keyClicks(dialog->amountInput(), QStringLiteral("00"));
+    EXPECT_TRUE(dialog->amountInput()->reason().isEmpty());
     EXPECT_TRUE(dialog->registerButton()->isEnabled());
     dialog->categorySelect()->setCurrentIndex(dialog->categorySelect()->findText(QStringLiteral("Transporte")));
     dialog->userSelect()->setCurrentIndex(dialog->userSelect()->findText(QStringLiteral("Jorge Castillo")));
@@ -192,10 +200,10 @@ TEST_F(ExpensesScreenTest, RegistersAnExpensePaidInCashAndShowsItInTheList)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isOpen(); }));
     const auto sent = posted();
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].at("final_total"), 150);
+    EXPECT_EQ(sent[0].at("final_total"), 1500);
     EXPECT_EQ(sent[0].at("location_id"), sim::demo::kCentralLocationId);
     EXPECT_EQ(sent[0].at("expense_for"), 5);
-    EXPECT_EQ(sent[0].at("payment"), Json::array({{{"amount", 150}, {"method", "cash"}, {"account_id", nullptr}}}));
+    EXPECT_EQ(sent[0].at("payment"), Json::array({{{"amount", 1500}, {"method", "cash"}, {"account_id", nullptr}}}));
     EXPECT_FALSE(sent[0].contains("ref_no"));
     // The list is read again and shows it first, paid; the dialog starts empty next time.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->expenses().empty() && screen->expenses().front().id < sim::kFirstSeedExpenseId; }));

@@ -3,6 +3,7 @@
 #include "features/pos/payment_modal.h"
 
 #include "components/ui/button.h"
+#include "components/ui/money_input.h"
 #include "components/ui/select.h"
 #include "support/qt_print.h"
 
@@ -129,6 +130,30 @@ TEST_F(PaymentModalTest, CashOverTheTotalConfirmsOneLineWithTheChange)
     // The owner closes it once the sale is recorded; a failed sale keeps the rows.
     EXPECT_TRUE(modal->isOpen());
     EXPECT_EQ(cancels, 0);
+}
+
+TEST_F(PaymentModalTest, CashTypedWithAThousandsCommaIsReadAsTypedAndADecimalCommaIsRefused)
+{
+    modal->openFor(1250.00, locationMethods(), {});
+    ASSERT_TRUE(modal->isOpen());
+    auto *cash = qobject_cast<MoneyInput *>(amount(0));
+    ASSERT_NE(cash, nullptr);
+    type(0, QStringLiteral("1,5"));
+    EXPECT_FALSE(button(QStringLiteral("confirmPayment"))->isEnabled());
+    EXPECT_TRUE(cash->reasonLabel()->isVisible());
+    EXPECT_EQ(cash->reasonLabel()->text(), QStringLiteral("Usa coma para miles y punto para decimales: 1,500.50."));
+    QTest::keyClick(amount(0), Qt::Key_Return);
+    EXPECT_TRUE(confirmations.empty());
+
+    type(0, QStringLiteral("1,500"));
+    EXPECT_FALSE(cash->reasonLabel()->isVisible());
+    EXPECT_EQ(text(QStringLiteral("paidLabel")), QStringLiteral("Q 1,500.00"));
+    EXPECT_EQ(text(QStringLiteral("changeLabel")), QStringLiteral("Q 250.00"));
+    QTest::keyClick(amount(0), Qt::Key_Return);
+    ASSERT_EQ(confirmations.size(), 1u);
+    ASSERT_EQ(confirmations[0].lines.size(), 1u);
+    EXPECT_EQ(confirmations[0].lines[0].amount, 1500.00);
+    EXPECT_EQ(confirmations[0].change, 250.00);
 }
 
 TEST_F(PaymentModalTest, SecondRowSwitchedToCardTakesWhatIsLeftAndIsNotEditable)

@@ -7,6 +7,7 @@
 #include "components/ui/modal.h"
 #include "features/pos/cart_line_delegate.h"
 #include "features/pos/cart_model.h"
+#include "features/pos/close_register_modal.h"
 #include "features/pos/customer_bar.h"
 #include "features/pos/customer_dialog.h"
 #include "features/pos/held_sales_button.h"
@@ -234,6 +235,8 @@ TEST_F(PosCounterTest, FunctionKeysReachTheCommonActionsAndTheTooltipsSaySo)
     EXPECT_TRUE(sale->suspendButton()->toolTip().contains("(F8)"));
     EXPECT_TRUE(sale->heldSalesButton()->toolTip().contains("(F9)"));
     EXPECT_TRUE(sale->chargeButton()->toolTip().contains("(F12)"));
+    EXPECT_TRUE(sale->xReportButton()->toolTip().contains("(F6)"));
+    EXPECT_EQ(sale->xReportButton()->accessibleName(), QString("Corte X"));
     EXPECT_FALSE(sale->heldSalesButton()->accessibleName().isEmpty());
     EXPECT_FALSE(sale->gridToggle()->accessibleName().isEmpty());
 
@@ -253,6 +256,15 @@ TEST_F(PosCounterTest, FunctionKeysReachTheCommonActionsAndTheTooltipsSaySo)
     EXPECT_TRUE(sale->paymentModal()->isOpen());
     QTest::keyClick(focused(), Qt::Key_Escape);
     EXPECT_FALSE(sale->paymentModal()->isOpen());
+    // F6: the X report from the counter, with no close started.
+    QTest::keyClick(focused(), Qt::Key_F6);
+    ASSERT_TRUE(sale->reportModal()->isOpen());
+    EXPECT_EQ(sale->reportModal()->title(), QString("Corte X"));
+    EXPECT_FALSE(sale->closeModal()->isOpen());
+    EXPECT_TRUE(sale->reportModal()->text().contains("CORTE X")) << sale->reportModal()->text().toStdString();
+    QTest::keyClick(focused(), Qt::Key_Escape);
+    EXPECT_FALSE(sale->reportModal()->isOpen());
+    EXPECT_TRUE(ctx->pos->openRegister().has_value()) << "the register stays open";
 
     // F8 suspends: "Imprimir" is not offered beside it, and the held sales badge counts it.
     QTest::keyClick(focused(), Qt::Key_F8);

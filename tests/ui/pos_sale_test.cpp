@@ -3,6 +3,7 @@
 // register surviving restarts but not a change of user.
 #include "components/ui/button.h"
 #include "components/ui/input.h"
+#include "components/ui/money_input.h"
 #include "components/ui/select.h"
 #include "core/app_context.h"
 #include "features/pos/cart_line_delegate.h"
@@ -62,12 +63,19 @@ TEST_F(PosSaleTest, GateOpensTheRegisterAndWarmsTheCatalog)
     EXPECT_EQ(gate->locationSelect()->value().toLongLong(), 1) << "the first branch is preselected";
     shoot(*window, "pos-gate");
 
-    // An empty amount opens with 0; the catalog is in the cache before the sale screen shows.
+    // A decimal comma is refused in the field and opens nothing; a thousands comma is read as
+    // typed. The catalog is in the cache before the sale screen shows.
+    gate->amountInput()->setText(QStringLiteral("1,5"));
+    QTest::mouseClick(gate->openButton(), Qt::LeftButton);
+    EXPECT_TRUE(gate->amountInput()->reasonLabel()->isVisible());
+    EXPECT_FALSE(ctx->pos->openRegister());
+    gate->amountInput()->setText(QStringLiteral("1,500"));
+    EXPECT_FALSE(gate->amountInput()->reasonLabel()->isVisible());
     PosSale *sale = openRegister(2);
     ASSERT_TRUE(sale);
     EXPECT_EQ(sale->ticket()->openRegister().locationName, "Sucursal Zona 10");
     EXPECT_TRUE(sale->ticket()->openRegister().id.has_value());
-    EXPECT_EQ(sale->ticket()->openRegister().initialAmount, 0);
+    EXPECT_EQ(sale->ticket()->openRegister().initialAmount, 1500);
     const auto stored = blockOn(ctx->secureStore->get(STORE_KEYS.openRegister));
     EXPECT_EQ(stored.value("locationId", 0), 2);
     WAIT_TRUE(!readCatalogSnapshot(ctx->paths.dataDir, 2, ctx->session->tenant()).empty()) << "snapshot written";

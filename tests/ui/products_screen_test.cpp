@@ -6,6 +6,7 @@
 #include "components/ui/error_state.h"
 #include "components/ui/filter_picker.h"
 #include "components/ui/input.h"
+#include "components/ui/money_input.h"
 #include "components/ui/select.h"
 #include "core/app_context.h"
 #include "features/products/product_dialog.h"
@@ -295,7 +296,18 @@ TEST_F(ProductsScreenTest, CreatesAProductWithItsPhotoAndKeepsTheFormWhenRefused
     const long long unit = dialog->unitSelect()->value().toLongLong();
     dialog->categorySelect()->setCurrentIndex(1);
     const long long category = dialog->categorySelect()->value().toLongLong();
-    dialog->sellingPriceInput()->setText(QStringLiteral("45,50"));
+    // Amounts are typed with a comma for thousands: a decimal comma is refused in the field
+    // instead of sending a price a hundred times smaller.
+    for (const char *ambiguous : {"45,50", "1,5", "1,50,0"}) {
+        dialog->sellingPriceInput()->setText(QString::fromLatin1(ambiguous));
+        EXPECT_FALSE(dialog->saveButton()->isEnabled()) << ambiguous;
+        EXPECT_EQ(dialog->sellingPriceInput()->reason(), QStringLiteral("Usa coma para miles y punto para decimales: 1,500.50.")) << ambiguous;
+        EXPECT_TRUE(dialog->sellingPriceInput()->reasonLabel()->isVisibleTo(dialog)) << ambiguous;
+    }
+    dialog->sellingPriceInput()->setText(QStringLiteral("1,245.50"));
+    EXPECT_TRUE(dialog->saveButton()->isEnabled());
+    EXPECT_FALSE(dialog->sellingPriceInput()->reasonLabel()->isVisibleTo(dialog));
+    dialog->purchasePriceInput()->setText(QStringLiteral("1,000.1255"));
     dialog->skuInput()->setText(QStringLiteral(" CAFE-ALT "));
     dialog->alertInput()->setText(QStringLiteral("4"));
     shoot(*screen, QStringLiteral("products-new"));
@@ -331,11 +343,12 @@ TEST_F(ProductsScreenTest, CreatesAProductWithItsPhotoAndKeepsTheFormWhenRefused
     const auto sent = writes("POST", "/connector/api/product");
     ASSERT_EQ(sent.size(), 1u);
     const Json body = sent[0].json();
-    EXPECT_EQ(members(body), (std::set<std::string>{"name", "unit_id", "category_id", "single_dsp_inc_tax", "alert_quantity", "sku", "image"}));
+    EXPECT_EQ(members(body), (std::set<std::string>{"name", "unit_id", "category_id", "single_dpp", "single_dsp_inc_tax", "alert_quantity", "sku", "image"}));
     EXPECT_EQ(body.at("name"), "Café de altura 1 lb");
     EXPECT_EQ(body.at("unit_id"), unit);
     EXPECT_EQ(body.at("category_id"), category);
-    EXPECT_EQ(body.at("single_dsp_inc_tax"), 45.5);
+    EXPECT_EQ(body.at("single_dsp_inc_tax"), 1245.5);
+    EXPECT_EQ(body.at("single_dpp"), 1000.1255);  // a cost keeps the decimals typed
     EXPECT_EQ(body.at("alert_quantity"), 4);
     EXPECT_EQ(body.at("sku"), "CAFE-ALT");
     const std::string image = body.at("image").get<std::string>();

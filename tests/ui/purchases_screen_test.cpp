@@ -6,6 +6,7 @@
 #include "components/records/transaction_detail_modal.h"
 #include "components/ui/button.h"
 #include "components/ui/input.h"
+#include "components/ui/money_input.h"
 #include "components/ui/select.h"
 #include "core/app_context.h"
 #include "features/purchases/purchase_form.h"
@@ -181,6 +182,84 @@ TEST_F(PurchasesScreenTest, RegistersAPurchaseWithTheTotalsTheFormShows)
     // The form starts empty next time.
     screen->newPurchaseButton()->click();
     EXPECT_TRUE(form->picker()->lines().empty());
+}
+
+TEST_F(PurchasesScreenTest, AmountsAreTypedWithThousandsCommasAndAnAmbiguousOneStopsTheRegistration)
+{
+    open();
+    NewPurchaseForm *form = openForm();
+    CatalogLinePicker *picker = form->picker();
+    picker->addMatch(0);
+    form->supplierSelect()->setCurrentIndex(1);
+    auto *cost = picker->linesPanel()->findChild<MoneyInput *>(QStringLiteral("LineCost"));
+    ASSERT_NE(cost, nullptr);
+    cost->setFocus();
+    cost->selectAll();
+    QTest::keyClicks(cost, QStringLiteral("1,250.5"));
+    EXPECT_EQ(picker->lines()[0].cost, 1250.5);
+    form->shippingInput()->setText(QStringLiteral("1,000"));
+    EXPECT_EQ(form->totalText(), QStringLiteral("Q 2,250.50"));
+    ASSERT_TRUE(form->registerButton()->isEnabled());
+
+    // A comma that could be a decimal comma, in any amount of the form, is refused with its
+    // reason and nothing can be registered until it is corrected.
+    for (MoneyInput *field : {form->shippingInput(), form->discountInput(), form->expenseAmountInput(), form->paidNowInput()}) {
+        const QString before = field->text();
+        field->setText(QStringLiteral("20,50"));
+        EXPECT_FALSE(form->registerButton()->isEnabled()) << field->objectName().toStdString();
+        EXPECT_TRUE(field->reasonLabel()->isVisibleTo(form)) << field->objectName().toStdString();
+        field->setText(before);
+        EXPECT_TRUE(form->registerButton()->isEnabled()) << field->objectName().toStdString();
+    }
+    cost->selectAll();
+    QTest::keyClicks(cost, QStringLiteral("12,5"));
+    EXPECT_FALSE(form->registerButton()->isEnabled());
+    EXPECT_TRUE(cost->reasonLabel()->isVisibleTo(form));
+    cost->selectAll();
+    QTest::keyClicks(cost, QStringLiteral("1,250.5"));
+    EXPECT_TRUE(form->registerButton()->isEnabled());
+
+    sim.clearRequests();
+    form->submit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->page() == PurchasesScreen::Page::Done; }));
+    const auto sent = posts("/connector/api/purchase");
+    ASSERT_EQ(sent.size(), 1u);
+    const Json body = Json::parse(sent[0].body);
+    EXPECT_EQ(body.at("products").at(0).at("purchase_price"), 1250.5);
+    EXPECT_EQ(body.at("shipping_charges"), 1000);
+}
+
+TEST_F(PurchasesScreenTest, AUnitCostOfFourDecimalsIsKeptAndOnlyTheTotalsAreRounded)
+{
+    open();
+    NewPurchaseForm *form = openForm();
+    CatalogLinePicker *picker = form->picker();
+    picker->addMatch(0);
+    form->supplierSelect()->setCurrentIndex(1);
+    picker->setQty(0, 1000);
+    auto *cost = picker->linesPanel()->findChild<MoneyInput *>(QStringLiteral("LineCost"));
+    ASSERT_NE(cost, nullptr);
+    cost->setFocus();
+    cost->selectAll();
+    QTest::keyClicks(cost, QStringLiteral("0.125"));
+    EXPECT_EQ(picker->lines()[0].cost, 0.125);
+    EXPECT_EQ(form->totalText(), QStringLiteral("Q 125.00"));
+    // Set from outside, the figure shows with its four decimals.
+    cost->clearFocus();
+    picker->setCost(0, 0.1255);
+    EXPECT_EQ(cost->text(), QStringLiteral("0.1255"));
+    picker->setCost(0, 0.125);
+    EXPECT_EQ(form->totalText(), QStringLiteral("Q 125.00"));
+
+    sim.clearRequests();
+    form->submit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->page() == PurchasesScreen::Page::Done; }));
+    EXPECT_EQ(screen->doneTotal()->text(), QStringLiteral("Q 125.00"));
+    const auto sent = posts("/connector/api/purchase");
+    ASSERT_EQ(sent.size(), 1u);
+    const Json body = Json::parse(sent[0].body);
+    EXPECT_EQ(body.at("products").at(0).at("purchase_price"), 0.125);
+    EXPECT_EQ(body.at("products").at(0).at("quantity"), 1000);
 }
 
 TEST_F(PurchasesScreenTest, AFailedRegistrationKeepsTheFormAndIsNeverQueued)

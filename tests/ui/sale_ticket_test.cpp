@@ -214,6 +214,50 @@ TEST_F(SaleTicketTest, AHeldSaleComesBackWholeAndIsChargedOnce)
     EXPECT_NEAR(sales[0].finalTotal(), total, 0.001);
 }
 
+// The choices of a held sale come back with it on another ticket: its commission agent, and its
+// price group even where the customer's own group would say otherwise.
+TEST_F(SaleTicketTest, AHeldSaleKeepsItsCommissionAgentAndPriceGroup)
+{
+    struct Case {
+        const char *label;
+        const char *customerName;
+        std::optional<long long> chosenGroup;  // picked by the cashier after the customer
+    };
+    const Case cases[] = {
+        {"a group chosen for a customer without one", "Consumidor Final", sim::demo::kMayoreoGroupId},
+        {"default prices chosen for a customer of a group", "Quetzal", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        sim.withState([](sim::State &s) { s.sales.clear(); });
+        ticket = newTicket();
+        ticket->setPriceGroupsOffered(true);
+        ticket->chooseCustomer(customer(c.customerName));
+        ticket->setPriceGroup(c.chosenGroup);
+        ticket->setCommissionAgent(sim::demo::kCashierId);
+        blockOn(ticket->addProduct(coffee));
+        const std::optional<long long> group = ticket->priceGroupId();
+        const double total = ticket->total();
+        blockOn(ticket->suspend());
+        ASSERT_EQ(serverSales().size(), 1u);
+
+        const auto held = blockOn(listHeldSales(*ctx->api, sim::demo::kCentralLocationId));
+        ASSERT_EQ(held.size(), 1u);
+        ticket = newTicket();
+        ticket->setPriceGroupsOffered(true);
+        ticket->resume(held[0], CatalogIndex(Json::array({Json(coffee), Json(sugar)})));
+        EXPECT_EQ(ticket->commissionAgent(), std::optional<long long>(sim::demo::kCashierId));
+        EXPECT_EQ(ticket->priceGroupId(), group);
+        EXPECT_DOUBLE_EQ(ticket->total(), total) << "the lines keep the prices they were held with";
+
+        blockOn(ticket->charge(cash(), 0));
+        const auto sales = serverSales();
+        ASSERT_EQ(sales.size(), 1u) << ticket->errorText().toStdString();
+        EXPECT_EQ(sales[0].commissionAgent, std::optional<int>(sim::demo::kCashierId));
+        EXPECT_EQ(sales[0].sellingPriceGroupId, group ? std::optional<int>(int(*group)) : std::nullopt);
+    }
+}
+
 // A charge the server refuses keeps every line, says why and leaves no receipt; the same ticket
 // is charged once the cause is gone. Nothing is sent without a customer.
 TEST_F(SaleTicketTest, AFailedChargeKeepsTheTicket)

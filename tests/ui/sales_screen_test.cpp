@@ -7,6 +7,7 @@
 #include "components/ui/button.h"
 #include "components/ui/error_state.h"
 #include "components/ui/input.h"
+#include "components/ui/money_input.h"
 #include "components/ui/select.h"
 #include "core/app_context.h"
 #include "features/sales/sales_list.h"
@@ -95,6 +96,7 @@ TEST(TransactionDetail, LinesArePricedWithTaxThenBeforeTaxThenAtCost)
         {{.quantity = 2, .unit_price = 10.00, .unit_price_inc_tax = 11.20}, 11.20, 22.40},
         {{.quantity = 3, .unit_price = 10.00}, 10.00, 30.00},
         {{.quantity = 3, .purchase_price = 4.35}, 4.35, 13.05},
+        {{.quantity = 1000, .purchase_price = 0.125}, 0.125, 125.00},  // the cost is not rounded first
         {{.quantity = 0.5, .unit_price_inc_tax = 0.15}, 0.15, 0.08},
         {{.unit_price = 5}, 5, 0},  // no quantity
         {{}, 0, 0},
@@ -105,7 +107,7 @@ TEST(TransactionDetail, LinesArePricedWithTaxThenBeforeTaxThenAtCost)
         EXPECT_DOUBLE_EQ(detailLineTotal(c.line), c.total);
         lines.push_back(c.line);
     }
-    EXPECT_DOUBLE_EQ(detailGrandTotal(lines), 22.40 + 30 + 13.05 + 0.08);
+    EXPECT_DOUBLE_EQ(detailGrandTotal(lines), 22.40 + 30 + 13.05 + 125 + 0.08);
     EXPECT_EQ(detailReference(QStringLiteral("FAC-0012")), QStringLiteral("#0012"));
     EXPECT_EQ(detailReference(QStringLiteral("Venta #55")), QStringLiteral("#55"));
     EXPECT_EQ(detailReference(QStringLiteral("Compra")), QStringLiteral("—"));
@@ -355,10 +357,14 @@ TEST_F(SalesScreenTest, APaymentIsRegisteredWithTheAmountRoundedToCents)
     EXPECT_EQ(pay->amountInput()->text(), QStringLiteral("12.5"));
     shoot(*screen, QStringLiteral("sales-add-payment"));
 
-    for (const char *bad : {"", "0", "-3", "abc"}) {
+    for (const char *bad : {"", "0", "-3", "abc", "1,5", "1,50,0"}) {
         pay->amountInput()->setText(QString::fromLatin1(bad));
         EXPECT_FALSE(pay->registerButton()->isEnabled()) << bad;
     }
+    // A comma groups thousands: never a decimal comma, never refused.
+    pay->amountInput()->setText(QStringLiteral("1,000.50"));
+    EXPECT_EQ(pay->amount(), std::optional<double>(1000.5));
+    EXPECT_TRUE(pay->amountInput()->reason().isEmpty());
     pay->amountInput()->setText(QStringLiteral("10.005"));
     ASSERT_TRUE(pay->registerButton()->isEnabled());
     sim.clearRequests();

@@ -167,6 +167,30 @@ TEST_F(StockMovesTest, AnAdjustmentFromTheListToTheStockItTakesOut)
     EXPECT_TRUE(form->picker()->lines().empty());
 }
 
+// The ERP stores the adjustment and answers {}: it was recorded, so the form says nothing went
+// wrong, returns to the list read again, and nothing invites a second press.
+TEST_F(StockMovesTest, AnAdjustmentStoredWithAnAnswerNamingNoIdIsRecordedOnce)
+{
+    StockMovesScreen *screen = openMoves(StockMoveKind::Adjustment);
+    const std::size_t before = sim.withState([](sim::State &s) { return s.stockAdjustments.size(); });
+    const auto [pid, vid] = demoProduct(trackedProduct, 3);
+    setStock(vid, 1, 10);
+    StockMoveForm *form = openForm();
+    form->picker()->addProduct(pickerProduct(form, pid));
+    fault([] {
+        sim::Fault f = sim::Fault::replyAfterCommit("/connector/api/stock-adjustment", 200, "{}");
+        f.method = "POST";
+        f.times = 1;
+        return f;
+    }());
+    form->submit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->page() == StockMovesScreen::Page::List; }));
+    EXPECT_TRUE(form->errorText().isEmpty());
+    EXPECT_EQ(sim.withState([](sim::State &s) { return s.stockAdjustments.size(); }), before + 1);
+    EXPECT_EQ(sim.withState([vid = vid](sim::State &s) { return *s.stockOf(vid, 1); }), 9);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->recordCount() == int(before + 1); }));
+}
+
 TEST_F(StockMovesTest, ATransferNeedsTwoDifferentBranches)
 {
     StockMovesScreen *screen = openMoves(StockMoveKind::Transfer);

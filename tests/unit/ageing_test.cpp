@@ -65,8 +65,22 @@ TEST(Ageing, PaidAmountsOfSalesAndPurchases)
     purchase.payment_status = QStringLiteral("partial");
     purchase.contact_id = 12;
     const AgeingItem p = ageingItem(purchase);
-    EXPECT_DOUBLE_EQ(p.paid, 0);  // only its status says it is paid
+    EXPECT_DOUBLE_EQ(p.paid, 0);  // no lines to read: nothing paid
     EXPECT_EQ(p.contactId, 12);
+
+    // A purchase's payment lines are read as a sale's.
+    purchase.payment_lines = std::vector<SellPaymentRecord>{{50, false}, {20, true}};
+    EXPECT_DOUBLE_EQ(ageingItem(purchase).paid, 50);
+    Purchase paid;
+    paid.final_total = 75;
+    paid.payment_status = QStringLiteral("paid");
+    EXPECT_DOUBLE_EQ(ageingItem(paid).paid, 75);
+
+    // The ageing of suppliers owes only what the lines leave.
+    purchase.transaction_date = QStringLiteral("2026-12-01");
+    const AgeingReport r = computeAgeing({ageingItem(purchase)}, QDateTime(QDate(2026, 12, 10), QTime(10, 0)));
+    ASSERT_EQ(r.rows.size(), 1u);
+    EXPECT_DOUBLE_EQ(r.total, 150);
 }
 
 TEST(Ageing, GroupsByContactIntoBucketsLargestFirst)

@@ -48,8 +48,12 @@ TEST(ContactAccount, WhatIsOwedAndWhatIsBoughtMost)
     p.ref_no = QStringLiteral("OC-4");
     p.final_total = 200;
     p.payment_status = QStringLiteral("partial");  // no lines to read: all of it is owed
+    EXPECT_DOUBLE_EQ(supplierAccount({p}).due, 200);
+    // A payment line of 50: 150 still owed, as a sale's lines are read.
+    p.payment_lines = std::vector<SellPaymentRecord>{{50, false}};
     const AccountSummary s = supplierAccount({p});
-    EXPECT_DOUBLE_EQ(s.due, 200);
+    EXPECT_DOUBLE_EQ(s.due, 150);
+    EXPECT_DOUBLE_EQ(s.movements[0].open, 150);
     EXPECT_EQ(s.movements[0].title, QStringLiteral("OC-4"));
     EXPECT_TRUE(s.mostBought.empty());
 }

@@ -131,16 +131,19 @@ TEST(Dashboard, WhatFallsDueByTomorrowNight)
     overpaid.payment_lines = std::vector<SellPaymentRecord>{{20, false}};
     EXPECT_DOUBLE_EQ(dueSoonTotal(std::vector<Sell>{credit, later, noTerm, settled, overpaid}, now), 85.25);
 
+    // Overdue by a month, 200 of which 50 were paid: 150 is what counts, as for a sale.
+    Purchase partlyPaid = purchase("2026-10-01", 200, 45, "partial");
+    partlyPaid.payment_lines = std::vector<SellPaymentRecord>{{50, false}};
     const std::vector<Purchase> purchases = {
         purchase("2026-12-16", 500, 2),         // due the day after tomorrow: not yet
         purchase("2026-12-16", 60, 1),          // tomorrow
-        purchase("2026-10-01", 200, 45),        // overdue by a month
+        partlyPaid,
         purchase("2026-12-01", 75, std::nullopt, "paid"),
     };
-    EXPECT_DOUBLE_EQ(dueSoonTotal(purchases, now), 260);
+    EXPECT_DOUBLE_EQ(dueSoonTotal(purchases, now), 210);
     // Just before midnight the limit is still the start of the 18th.
-    EXPECT_DOUBLE_EQ(dueSoonTotal(purchases, local(2026, 12, 16, 23)), 260);
-    EXPECT_DOUBLE_EQ(dueSoonTotal(purchases, local(2026, 12, 17, 0)), 760);
+    EXPECT_DOUBLE_EQ(dueSoonTotal(purchases, local(2026, 12, 16, 23)), 210);
+    EXPECT_DOUBLE_EQ(dueSoonTotal(purchases, local(2026, 12, 17, 0)), 710);
 }
 
 TEST(Dashboard, GreetingFollowsTheLocalHour)

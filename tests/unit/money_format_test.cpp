@@ -46,6 +46,23 @@ TEST(FmtMoney, FormatsInGuatemalanStyle)
     EXPECT_EQ(fmtMoney(7.1), QStringLiteral("Q 7.10"));
 }
 
+// Plain decimals rounded as fmtMoney rounds, for exports that must agree with the screen.
+TEST(DecimalText, RoundsLikeTheScreen)
+{
+    struct Case {
+        double value;
+        int decimals;
+        const char *expected;
+    };
+    const std::vector<Case> cases = {
+        {2.675, 2, "2.68"},    {1.005, 2, "1.01"},  {-2.675, 2, "-2.68"}, {1234.5, 2, "1234.50"},
+        {999.995, 2, "1000.00"}, {-0.004, 2, "0.00"}, {0, 2, "0.00"},     {12.25, 1, "12.3"},
+        {7.5, 0, "8"},         {0.125, 4, "0.1250"}, {1e21, 2, "1000000000000000000000.00"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(decimalText(c.value, c.decimals), QString::fromLatin1(c.expected)) << c.value;
+    EXPECT_TRUE(decimalText(std::numeric_limits<double>::infinity(), 2).isEmpty());
+}
+
 TEST(PctDelta, SignedChangeOrNoneWithoutBase)
 {
     struct Case {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace tdx {
@@ -63,6 +64,18 @@ TEST(Money, ComputesInWholeCents)
         {"mulMoney text price", mulMoney("4.50", 2), 9},
         {"mulMoney 0.333 kg", mulMoney(12, 0.333), 4},
 
+        // A cost keeps four decimals and only the product is rounded.
+        {"mulCost 0.125 × 1000", mulCost(0.125, 1000), 125},
+        {"mulCost 0.125 × 1", mulCost(0.125, 1), 0.13},
+        {"mulCost 0.1255 × 3", mulCost(0.1255, 3), 0.38},
+        {"mulCost 2.675 × 1", mulCost(2.675, 1), 2.68},
+        {"mulCost 100 × 3 kept 90%", mulCost(100, 3, 90), 270},
+        {"mulCost 3.33 × 3 kept 66.7%", mulCost(3.33, 3, 66.7), 6.66},
+        {"mulCost text cost", mulCost("0.0125", 100), 1.25},
+        {"roundCost 0.125", roundCost(0.125), 0.125},
+        {"roundCost drift", roundCost(0.1 + 0.2), 0.3},
+        {"roundCost five decimals", roundCost(0.12345), 0.1235},
+
         {"subMoney 10 - 12.5", subMoney(10, 12.5), -2.5},
         {"subMoney 0.3 - 0.1", subMoney(0.3, 0.1), 0.2},
         {"addMoney 0.1 + 0.2", addMoney(0.1, 0.2), 0.3},
@@ -81,6 +94,55 @@ TEST(Money, ComputesInWholeCents)
         {"gteMoney 0.3 ≥ 0.1+0.2", truth(gteMoney(0.3, 0.1 + 0.2)), 1},
     };
     for (const Case &c : cases) EXPECT_EQ(c.actual, c.expected) << c.label;
+}
+
+// A typed amount: commas group thousands, the point marks decimals, and a comma that could be a
+// decimal comma is refused instead of being read as one.
+TEST(Money, ReadsTypedAmounts)
+{
+    struct Case {
+        const char *text;
+        std::optional<double> value;  // nullopt: refused (or empty, see below)
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"1,500", 1500, false},
+        {"12,345.50", 12345.5, false},
+        {"1,234,567.8", 1234567.8, false},
+        {"1500", 1500, false},
+        {"1500.5", 1500.5, false},
+        {"  0.125 ", 0.125, false},
+        {"0.1255", 0.1255, false},
+        {".5", 0.5, false},
+        {"5.", 5, false},
+        {"Q 1,500.00", 1500, false},
+        {"-1,500", -1500, false},
+        {"", std::nullopt, false},
+        {"   ", std::nullopt, false},
+        // A decimal comma or a badly grouped figure is ambiguous: never read as 1.5 or 150.
+        {"1,5", std::nullopt, true},
+        {"1,50", std::nullopt, true},
+        {"1,50,0", std::nullopt, true},
+        {"1,5000", std::nullopt, true},
+        {"0,500", std::nullopt, true},
+        {",500", std::nullopt, true},
+        {"1500,00", std::nullopt, true},
+        {"1,500.5,0", std::nullopt, true},
+        {"1.500.50", std::nullopt, true},
+        {"12a", std::nullopt, true},
+        {"abc", std::nullopt, true},
+        {".", std::nullopt, true},
+        {"1e3", std::nullopt, true},
+        {"0.12345", std::nullopt, true},  // more than four decimals
+        {"999999999999999", std::nullopt, true},
+    };
+    for (const Case &c : cases) {
+        const TypedAmount r = readTypedAmount(QString::fromUtf8(c.text));
+        EXPECT_EQ(r.value, c.value) << c.text;
+        EXPECT_EQ(r.refused(), c.refused) << c.text;
+    }
+    EXPECT_EQ(readTypedAmount(QStringLiteral("1,5")).reason, QStringLiteral("Usa coma para miles y punto para decimales: 1,500.50."));
+    EXPECT_EQ(readTypedAmount(QStringLiteral("2.505"), 2).reason, QStringLiteral("Máximo 2 decimales."));
 }
 
 } // namespace

@@ -19,7 +19,9 @@ TEST(PurchaseRecord, ReadsTheErpHabitsWithoutCrashing)
         "location_id": "1", "contact_id": 6.0, "pay_term_number": "30", "pay_term_type": "days",
         "contact": {"id": "6", "name": "Molinos Modernos, S.A.", "supplier_business_name": "Molinos Modernos, S.A."},
         "purchase_lines": [{"product_id": "8", "variation_id": 8, "quantity": "24.0000", "purchase_price": "32.3200"},
-                           null, {"product_id": 1.5, "quantity": "dos"}]
+                           null, {"product_id": 1.5, "quantity": "dos"}],
+        "payment_lines": [{"id": 3, "amount": "500.0000", "method": "cash", "is_return": 0}, null,
+                          {"amount": "20.00", "is_return": 1}]
     })").get<Purchase>();
     EXPECT_EQ(p.id, 41);
     EXPECT_EQ(p.ref_no, QStringLiteral("OC-00041"));
@@ -35,6 +37,11 @@ TEST(PurchaseRecord, ReadsTheErpHabitsWithoutCrashing)
     EXPECT_EQ(p.purchase_lines->at(1).product_id, 0) << "1.5 is no id";
     EXPECT_EQ(p.purchase_lines->at(1).quantity, 0);
     EXPECT_EQ(dueDate(p), QDate(2024, 6, 1));
+    ASSERT_TRUE(p.payment_lines.has_value());
+    ASSERT_EQ(p.payment_lines->size(), 2u);
+    EXPECT_EQ(p.payment_lines->at(0).amount, 500);
+    EXPECT_FALSE(p.payment_lines->at(0).is_return);
+    EXPECT_TRUE(p.payment_lines->at(1).is_return);
 
     struct Case {
         const char *label;
@@ -44,7 +51,7 @@ TEST(PurchaseRecord, ReadsTheErpHabitsWithoutCrashing)
         {"empty object", R"({})"},
         {"not an object", R"([1, 2])"},
         {"text", R"("compra")"},
-        {"nulls", R"({"id": null, "final_total": null, "contact": null, "purchase_lines": null})"},
+        {"nulls", R"({"id": null, "final_total": null, "contact": null, "purchase_lines": null, "payment_lines": null})"},
         {"wrong kinds", R"({"id": {"x": 1}, "ref_no": [], "contact": "Molinos", "purchase_lines": {"a": 1}})"},
         {"id out of range", R"({"id": 1e300, "final_total": "mucho"})"},
     };
@@ -56,6 +63,7 @@ TEST(PurchaseRecord, ReadsTheErpHabitsWithoutCrashing)
         EXPECT_FALSE(read.ref_no.has_value());
         EXPECT_FALSE(read.contact.has_value());
         EXPECT_FALSE(read.purchase_lines.has_value());
+        EXPECT_FALSE(read.payment_lines.has_value());
         EXPECT_EQ(dueDate(read), std::nullopt);
     }
 }
@@ -126,6 +134,17 @@ TEST(PurchaseTotals, ComputedOnWholeCents)
          "", "", {0, 40}, 40, 0, 40, 0, 40},
         {"expense and shipping without lines", {}, "fixed", "", 12, "20.50", "9.5",
          {}, 0, 0, 0, 0, 30},
+        // Amounts as typed here: a comma groups thousands, and one that could be a decimal
+        // comma is refused by the form and counts as nothing, never as 20.
+        {"thousands commas", {line(1000, 2)}, "fixed", "1,000", std::nullopt, "1,250.50", "2,000",
+         {2000}, 2000, 1000, 1000, 0, 4250.5},
+        // A cost keeps the decimals typed; only the line's net is rounded to cents.
+        {"a cost of four decimals times a thousand", {line(0.125, 1000)}, "fixed", "", std::nullopt, "", "",
+         {125}, 125, 0, 125, 0, 125},
+        {"a cost of four decimals with a line discount", {line(0.1255, 300, 10)}, "fixed", "", 12, "", "",
+         {33.89}, 33.89, 0, 33.89, 4.07, 37.96},
+        {"decimal comma counts 0", {line(10, 1)}, "fixed", "1,5", std::nullopt, "20,50", "",
+         {10}, 10, 0, 10, 0, 10},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
@@ -196,6 +215,7 @@ TEST(BuildNewPurchase, LeavesOutWhatWasNotFilled)
         {"paid now empty", [](PurchaseForm &f) { f.paidNow.clear(); }, {"payments"}},
         {"paid now 0", [](PurchaseForm &f) { f.paidNow = QStringLiteral("0"); }, {"payments"}},
         {"paid now unreadable", [](PurchaseForm &f) { f.paidNow = QStringLiteral("abc"); }, {"payments"}},
+        {"paid now with a decimal comma", [](PurchaseForm &f) { f.paidNow = QStringLiteral("100,5"); }, {"payments"}},
         {"no term number", [](PurchaseForm &f) { f.payTermNumber = QStringLiteral("  "); }, {"pay_term_number", "pay_term_type"}},
         {"no tax", [](PurchaseForm &f) { f.taxId.reset(); }, {"tax_id"}},
         {"blank texts", [](PurchaseForm &f) {
@@ -225,6 +245,30 @@ TEST(BuildNewPurchase, LeavesOutWhatWasNotFilled)
     EXPECT_EQ(body["discount_amount"], 0.0);
     EXPECT_EQ(body["shipping_charges"], 0.0);
     EXPECT_FALSE(body["products"][0].contains("discount_percent")) << "a line discount of 0 is left out";
+}
+
+TEST(BuildNewPurchase, TheCostGoesAsTyped)
+{
+    PurchaseForm form = filledForm();
+    form.lines = {line(0.125, 1000), line(0.1 + 0.2, 1)};
+    const Json body = buildNewPurchase(form, QTime(8, 0, 0));
+    EXPECT_EQ(body["products"][0]["purchase_price"], 0.125);
+    EXPECT_EQ(body["products"][1]["purchase_price"], 0.3) << "binary drift beyond the fourth decimal is dropped";
+}
+
+TEST(BuildNewPurchase, AmountsTypedWithThousandsCommas)
+{
+    PurchaseForm form = filledForm();
+    form.discountType = QStringLiteral("fixed");
+    form.discountAmount = QStringLiteral("1,000");
+    form.shipping = QStringLiteral("1,250.50");
+    form.expenseAmount = QStringLiteral("2,000");
+    form.paidNow = QStringLiteral("12,345.67");
+    const Json body = buildNewPurchase(form, QTime(8, 0, 0));
+    EXPECT_EQ(body["discount_amount"], 1000.0);
+    EXPECT_EQ(body["shipping_charges"], 1250.5);
+    EXPECT_EQ(body["additional_expense_value_1"], 2000.0);
+    EXPECT_EQ(body["payments"][0]["amount"], 12345.67);
 }
 
 } // namespace

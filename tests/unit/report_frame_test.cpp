@@ -154,6 +154,10 @@ TEST(ReportCsv, BomQuotingPlainNumbersAndSections)
     s.rows.push_back({ReportCell::of(QStringLiteral("Dijo \"urgente\"")), ReportCell::figure(-0.001, "Q -0.00")});
     s.rows.push_back({ReportCell::of(QStringLiteral("=HYPERLINK(\"x\")")), ReportCell::figure(75, "75.0%", 1)});
     s.rows.push_back({ReportCell::of(QStringLiteral("Línea\nnueva")), ReportCell::of(QStringLiteral("—"))});
+    // Binary halves are rounded as the screen rounds them: 2.675 shows "Q 2.68" and exports 2.68.
+    s.rows.push_back({ReportCell::of(QStringLiteral("Mitad")), ReportCell::figure(2.675, "Q 2.68")});
+    s.rows.push_back({ReportCell::of(QStringLiteral("Mitad negativa")), ReportCell::figure(-1.005, "Q -1.01")});
+    s.rows.push_back({ReportCell::of(QStringLiteral("Porcentaje")), ReportCell::figure(12.25, "12.3%", 1)});
     doc.sections.push_back(s);
 
     const QByteArray csv = reportCsv(doc);
@@ -169,7 +173,10 @@ TEST(ReportCsv, BomQuotingPlainNumbersAndSections)
         "\"Servicios (luz, agua, internet)\",1234.50\r\n"
         "\"Dijo \"\"urgente\"\"\",0.00\r\n"
         "\"'=HYPERLINK(\"\"x\"\")\",75.0\r\n"
-        "\"Línea\nnueva\",—\r\n");
+        "\"Línea\nnueva\",—\r\n"
+        "Mitad,2.68\r\n"
+        "Mitad negativa,-1.01\r\n"
+        "Porcentaje,12.3\r\n");
     EXPECT_EQ(text, expected);
 }
 

@@ -54,8 +54,13 @@ TEST(Tender, FiguresAreExactAndNeverNegative)
         {"emptied field", {cash("")}, 75, {0, 0, 75, false}},
         // Decimals that binary doubles cannot add exactly still settle to the cent.
         {"drift-free sum", {cash("0.1"), cash("0.2")}, 0.3, {0.3, 0, 0, true}},
-        {"text with a unit", {cash("80 Q")}, 75, {80, 5, 0, true}},
-        {"thousands comma stops the number", {cash("1,250.00")}, 75, {1, 0, 74, false}},
+        {"symbol in front", {cash("Q 80")}, 75, {80, 5, 0, true}},
+        {"text after the number is refused", {cash("80 Q")}, 75, {0, 0, 75, false}},
+        // A comma groups thousands; one that could be a decimal comma counts as nothing.
+        {"thousands comma", {cash("1,250.00")}, 75, {1250, 1175, 0, true}},
+        {"grouped without decimals", {cash("1,000")}, 47.99, {1000, 952.01, 0, true}},
+        {"decimal comma refused", {cash("100,5")}, 75, {0, 0, 75, false}},
+        {"bad grouping refused", {cash("1,00,0")}, 75, {0, 0, 75, false}},
         // A negative amount is never sent as a payment; it must not shrink the change the
         // cashier counts out either.
         {"negative row ignored", {cash("100"), cash("-20")}, 75, {100, 25, 0, true}},
@@ -69,6 +74,13 @@ TEST(Tender, FiguresAreExactAndNeverNegative)
         EXPECT_EQ(f.pending, c.expected.pending) << c.label;
         EXPECT_EQ(f.covered, c.expected.covered) << c.label;
     }
+}
+
+TEST(Tender, ARefusedRowIsReported)
+{
+    EXPECT_FALSE(anyRowRefused({cash("1,250.00"), card("25")}));
+    EXPECT_FALSE(anyRowRefused({cash("")}));
+    EXPECT_TRUE(anyRowRefused({cash("100"), cash("12,5")}));
 }
 
 TEST(Tender, OwedForARowIsWhatTheOthersLeave)

@@ -2,6 +2,7 @@
 
 #include "components/ui/button.h"
 #include "components/ui/input.h"
+#include "components/ui/money_input.h"
 #include "components/ui/select.h"
 #include "host/async.h"
 #include "lib/erp/catalog.h"
@@ -93,13 +94,15 @@ AddPaymentModal::AddPaymentModal(QWidget *anchor, Services &services)
     lay->addLayout(selectors);
 
     auto *amountRow = new QHBoxLayout();
-    m_amount = new Input(QString(), QStringLiteral("Monto"), content);
+    m_amount = new MoneyInput(content);
+    m_amount->setPlaceholderText(QStringLiteral("Monto"));
     m_amount->setObjectName(QStringLiteral("PaymentAmount"));
     m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     m_all = new Button(QStringLiteral("Todo"), Button::Variant::Outline, Button::Size::Md, content);
     amountRow->addWidget(m_amount, 1);
     amountRow->addWidget(m_all);
     lay->addLayout(amountRow);
+    lay->addWidget(m_amount->reasonLabel());
 
     m_error = new QLabel(content);
     m_error->setTextFormat(Qt::PlainText);
@@ -210,11 +213,10 @@ double AddPaymentModal::balanceDue() const
 
 std::optional<double> AddPaymentModal::amount() const
 {
-    bool ok = false;
-    const double value = m_amount->text().trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value) || value <= 0 || !isSaneAmount(value)) return std::nullopt;
+    const std::optional<double> value = m_amount->amount();
+    if (!value || !std::isfinite(*value) || *value <= 0 || !isSaneAmount(*value)) return std::nullopt;
     // Sent rounded to cents: what rounds to nothing would be a payment of 0.
-    if (toCents(value) < 1) return std::nullopt;
+    if (toCents(*value) < 1) return std::nullopt;
     return value;
 }
 

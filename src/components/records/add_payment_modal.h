@@ -4,6 +4,7 @@
 // server, or without an answer that names it, the payment is queued (with its idempotency key)
 // and the dialog says it will be sent.
 #include "components/ui/modal.h"
+#include "components/ui/money_input.h"
 #include "lib/erp/commerce_records.h"
 #include "lib/schemas.h"
 
@@ -42,7 +43,7 @@ public:
     // when asked for twice: the first press says so and waits.
     void submit();
 
-    Input *amountInput() const { return m_amount; }
+    MoneyInput *amountInput() const { return m_amount; }
     Select *methodSelect() const { return m_method; }
     Select *accountSelect() const { return m_account; }
     Button *allButton() const { return m_all; }
@@ -79,7 +80,7 @@ private:
     QLabel *m_balance;
     Select *m_method;
     Select *m_account;
-    Input *m_amount;
+    MoneyInput *m_amount;
     Button *m_all;
     QLabel *m_error;
     QLabel *m_notice;

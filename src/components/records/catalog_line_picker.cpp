@@ -1,6 +1,7 @@
 #include "components/records/catalog_line_picker.h"
 
 #include "components/ui/input.h"
+#include "components/ui/money_input.h"
 #include "components/ui/theme_colors.h"
 #include "lib/erp/catalog.h"
 #include "lib/money.h"
@@ -92,11 +93,13 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return kPickerTile; }
 };
 
+// A cost or a percentage as the field shows it: the decimals typed (up to four), no trailing zeros.
 QString trimmedDecimalText(double value)
 {
-    return QString::number(value, 'f', 2).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
+    return QString::number(value, 'f', kTypedAmountDecimals).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
 }
 
+// A line discount in percent; a comma counts as the decimal point here (it is no amount).
 double readDecimal(const QString &text)
 {
     bool ok = false;
@@ -231,6 +234,11 @@ void CatalogLinePicker::setDiscount(std::size_t line, double pct)
     emit linesChanged();
 }
 
+bool CatalogLinePicker::hasRefusedCost() const
+{
+    return std::any_of(m_costs.begin(), m_costs.end(), [](const MoneyInput *c) { return c && c->refused(); });
+}
+
 void CatalogLinePicker::removeLine(std::size_t line)
 {
     if (line >= m_lines.size()) return;
@@ -250,8 +258,8 @@ void CatalogLinePicker::refreshNet(std::size_t line)
 {
     if (line >= m_nets.size()) return;
     const PickedLine &l = m_lines[line];
-    const double unit = mulMoney(l.cost, 1 - l.discountPct / 100);
-    m_nets[line]->setText(QStringLiteral("Neto: ") + fmtMoney(mulMoney(unit, l.qty), m_options.currency));
+    const double net = mulCost(l.cost, l.qty, 100 - l.discountPct);
+    m_nets[line]->setText(QStringLiteral("Neto: ") + fmtMoney(net, m_options.currency));
     m_nets[line]->setVisible(l.discountPct > 0);
 }
 
@@ -295,15 +303,24 @@ void CatalogLinePicker::rebuildLines()
         top->addWidget(qty);
         top->addWidget(plus);
         QWidget *costField = nullptr;
-        Input *costInput = nullptr, *discountInput = nullptr;
+        MoneyInput *costInput = nullptr;
+        Input *discountInput = nullptr;
         if (m_options.editableCost) {
-            auto *cost = new Input(row);
+            auto *cost = new MoneyInput(row);
             cost->setObjectName(QStringLiteral("LineCost"));
             cost->setPlaceholderText(QStringLiteral("Costo"));
             cost->setToolTip(QStringLiteral("Costo"));
             cost->setText(trimmedDecimalText(l.cost));
             cost->setFixedWidth(90);
-            connect(cost, &QLineEdit::textEdited, this, [this, i](const QString &text) { setCost(i, readDecimal(text)); });
+            // Commas group thousands ("1,250.5"); an ambiguous text is refused under the line and
+            // keeps the document from being sent.
+            connect(cost, &QLineEdit::textEdited, this, [this, i](const QString &text) {
+                if (i >= m_lines.size()) return;
+                const double typed = readTypedAmount(text).value.value_or(0);
+                m_lines[i].cost = typed > 0 ? typed : 0;  // the field keeps the text as typed
+                refreshNet(i);
+                emit linesChanged();
+            });
             costField = cost;
             costInput = cost;
         } else {
@@ -332,6 +349,7 @@ void CatalogLinePicker::rebuildLines()
         remove->setToolTip(QStringLiteral("Quitar"));
         top->addWidget(remove);
         rl->addLayout(top);
+        if (costInput) rl->addWidget(costInput->reasonLabel());
         auto *net = new QLabel(row);
         net->setObjectName(QStringLiteral("Muted"));
         net->setAlignment(Qt::AlignRight);

@@ -21,6 +21,7 @@ class QVBoxLayout;
 namespace tdx {
 
 class Input;
+class MoneyInput;
 
 struct PickedLine {
     CatalogIndex::ProductPtr product;
@@ -61,6 +62,8 @@ public:
     void removeLine(std::size_t line);
     void clearLines();
     const std::vector<PickedLine> &lines() const { return m_lines; }
+    // Whether a cost field holds an ambiguous amount ("1,5"), shown with its reason.
+    bool hasRefusedCost() const;
 
 signals:
     void linesChanged();
@@ -83,7 +86,8 @@ private:
     QLabel *m_empty;
     std::vector<QLabel *> m_nets;
     std::vector<QLabel *> m_qtys;
-    std::vector<Input *> m_costs, m_discounts;  // null when the document has none
+    std::vector<MoneyInput *> m_costs;  // null when the document has none
+    std::vector<Input *> m_discounts;
 };
 
 } // namespace tdx

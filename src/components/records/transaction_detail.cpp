@@ -12,7 +12,12 @@ double detailLinePrice(const DetailLine &line)
     return line.purchase_price.value_or(0);
 }
 
-double detailLineTotal(const DetailLine &line) { return mulMoney(detailLinePrice(line), line.quantity.value_or(0)); }
+double detailLineTotal(const DetailLine &line)
+{
+    // A purchase line's cost keeps its four decimals; only the line's total is in cents.
+    if (!line.unit_price_inc_tax && !line.unit_price) return mulCost(line.purchase_price.value_or(0), line.quantity.value_or(0));
+    return mulMoney(detailLinePrice(line), line.quantity.value_or(0));
+}
 
 double detailGrandTotal(const std::vector<DetailLine> &lines)
 {

@@ -8,6 +8,7 @@
 #include "core/app_context.h"
 #include "host/async.h"
 #include "lib/config.h"
+#include "lib/outbox.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -141,9 +142,12 @@ AppShell::AppShell(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ct
             m_ctx.sync->syncInBackground();
         });
     connect(ctx.connectivity.get(), &Connectivity::serverChanged, this, &AppShell::refreshBadges);
+    connect(ctx.connectivity.get(), &Connectivity::serverChanged, this, &AppShell::refreshOfflinePill);
     connect(ctx.sync.get(), &SyncEngine::pendingChanged, this, &AppShell::refreshBadges);
     connect(ctx.sync.get(), &SyncEngine::syncingChanged, this, &AppShell::refreshBadges);
     connect(ctx.sync.get(), &SyncEngine::refusedChanged, this, &AppShell::refreshBadges);
+    // A count that failed leaves the last one in place: the badge must not show it as the truth.
+    connect(ctx.outbox.get(), &Outbox::problemChanged, this, &AppShell::refreshBadges);
     connect(ctx.device.get(), &DeviceNetwork::changed, this, &AppShell::setDeviceOnline);
     refreshBadges();
 
@@ -266,14 +270,23 @@ void AppShell::refreshHighlights()
 void AppShell::refreshBadges()
 {
     for (SyncBadge *b : {m_badge, m_fullBadge})
-        b->setState(m_ctx.connectivity->server(), m_ctx.sync->pending(), m_ctx.sync->syncing(), m_ctx.sync->refused());
+        b->setState(m_ctx.connectivity->server(), m_ctx.sync->pending(), m_ctx.sync->syncing(), m_ctx.sync->refused(),
+                    m_ctx.outbox->readable());
 }
 
 void AppShell::setDeviceOnline(bool online)
 {
     m_deviceOnline = online;
-    m_offlinePill->setVisible(!online && !m_fullScreen);
-    m_fullOfflinePill->setVisible(!online && m_fullScreen);
+    refreshOfflinePill();
+}
+
+void AppShell::refreshOfflinePill()
+{
+    // The operating system may report no default route while the ERP answers (a VPN, a local
+    // server): while it answers the program is online, and the badge alone says so.
+    const bool offline = !m_deviceOnline && m_ctx.connectivity->server() != ServerStatus::Online;
+    m_offlinePill->setVisible(offline && !m_fullScreen);
+    m_fullOfflinePill->setVisible(offline && m_fullScreen);
 }
 
 void AppShell::applyWidthRules()

@@ -43,6 +43,8 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
 
 private:
+    // The no-network pill: the device has no route and the ERP does not answer either.
+    void refreshOfflinePill();
     void route(const QString &path);
     void refreshBadges();
     void rebuildNav();

@@ -49,18 +49,19 @@ QString SyncBadge::textFor(ServerStatus server, int pending, bool syncing)
     return QStringLiteral("%1 por sincronizar").arg(pending);
 }
 
-void SyncBadge::setState(ServerStatus server, int pending, bool syncing, int refused)
+void SyncBadge::setState(ServerStatus server, int pending, bool syncing, int refused, bool queueReadable)
 {
     const bool offline = server == ServerStatus::Offline;
+    if (!queueReadable) refused = 0;  // a count of the unreadable queue would be a guess
     refused = std::clamp(refused, 0, std::max(pending, 0));
     const int waiting = pending - refused;
-    m_pressable = offline || pending > 0 || syncing;
-    m_text->setText(textFor(server, waiting, syncing));
+    m_pressable = offline || pending > 0 || syncing || !queueReadable;
+    m_text->setText(!queueReadable && !syncing ? QStringLiteral("No se puede leer la cola") : textFor(server, waiting, syncing));
     m_refused->setText(refused == 0   ? QString()
                        : refused == 1 ? QStringLiteral("· 1 rechazado")
                                       : QStringLiteral("· %1 rechazados").arg(refused));
     m_refused->setVisible(refused > 0);
-    const bool waitingWork = offline || waiting > 0 || syncing;
+    const bool waitingWork = offline || waiting > 0 || syncing || !queueReadable;
     const char *state = !waitingWork ? "online" : offline ? "offline" : "pending";
     setProperty("state", QString::fromLatin1(state));
     setToolTip(m_pressable ? QStringLiteral("Estado del servidor y operaciones pendientes") : QString());

@@ -15,8 +15,10 @@ class SyncBadge : public QWidget {
 public:
     explicit SyncBadge(QWidget *parent = nullptr);
 
-    // `pending`: every queued item; `refused`: those of them the server refused.
-    void setState(ServerStatus server, int pending, bool syncing, int refused = 0);
+    // `pending`: every queued item; `refused`: those of them the server refused. While the queue
+    // cannot be read (`queueReadable` false) the counts held are guesses: the badge says so
+    // instead of showing them.
+    void setState(ServerStatus server, int pending, bool syncing, int refused = 0, bool queueReadable = true);
     // The text of the state, without the refused items' part.
     QString text() const;
     // "1 rechazado", "3 rechazados"; empty (and hidden) when none.

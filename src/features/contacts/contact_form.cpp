@@ -6,10 +6,12 @@
 #include "components/records/phone_entry.h"
 #include "components/ui/button.h"
 #include "components/ui/input.h"
+#include "components/ui/money_input.h"
 #include "components/ui/select.h"
 #include "core/app_context.h"
 #include "lib/api.h"
 #include "lib/config.h"
+#include "lib/connectivity.h"
 #include "lib/error_text.h"
 #include "lib/query_client.h"
 #include "lib/query_keys.h"
@@ -127,8 +129,8 @@ ContactForm::ContactForm(QWidget *anchor, AppContext &ctx) : Modal(anchor, QStri
 
     m_pages = new QStackedWidget(body);
     lay->addWidget(m_pages);
-    auto text = [this](const QString &key, const QString &label, QWidget *page, bool wide = false) {
-        auto *input = new Input(page);
+    auto text = [this](const QString &key, const QString &label, QWidget *page, bool wide = false, bool money = false) {
+        Input *input = money ? new MoneyInput(page) : new Input(page);
         input->setObjectName(key);
         m_inputs[key] = input;
         place(page, addField(key, label, input, page), wide);
@@ -248,9 +250,8 @@ ContactForm::ContactForm(QWidget *anchor, AppContext &ctx) : Modal(anchor, QStri
     tl->addWidget(termLength, 1);
     tl->addWidget(m_payTermType, 1);
     place(credit, addField(QStringLiteral("pay_term_number"), QStringLiteral("Término de pago (crédito)"), term, credit), true);
-    const QRegularExpression decimal(QStringLiteral("[0-9]{0,12}([.,][0-9]{0,4})?"));
-    text(QStringLiteral("credit_limit"), QStringLiteral("Límite de crédito"), credit)->setValidator(new QRegularExpressionValidator(decimal, this));
-    text(QStringLiteral("opening_balance"), QStringLiteral("Saldo inicial"), credit)->setValidator(new QRegularExpressionValidator(decimal, this));
+    text(QStringLiteral("credit_limit"), QStringLiteral("Límite de crédito"), credit, false, true);
+    text(QStringLiteral("opening_balance"), QStringLiteral("Saldo inicial"), credit, false, true);
     m_status = new Select(credit);
     m_status->setObjectName(QStringLiteral("contactStatus"));
     m_status->setOptions({{QStringLiteral("active"), QStringLiteral("Activo")}, {QStringLiteral("inactive"), QStringLiteral("Inactivo")}});
@@ -321,6 +322,7 @@ QWidget *ContactForm::addField(const QString &key, const QString &label, QWidget
     field->setParent(box);
     l->addWidget(caption);
     l->addWidget(field);
+    if (auto *money = qobject_cast<MoneyInput *>(field)) l->addWidget(money->reasonLabel());
     m_boxes[key] = box;
     return box;
 }
@@ -565,6 +567,13 @@ void ContactForm::lookupNit()
 {
     const QString nit = m_nit->text().trimmed();
     if (nit.isEmpty() || m_lookingUp || !nitLookupEnabled(m_ctx.session->fel())) return;
+    // Without the server the look-up would only wait through its retries to fail: at once, with
+    // a probe in the background for the next press.
+    if (m_ctx.connectivity->isServerOffline()) {
+        spawn(m_ctx.connectivity->check().then([](bool) {}));
+        setNitMessage(QStringLiteral("No se pudo consultar el NIT."));
+        return;
+    }
     m_lookingUp = true;
     m_lookup->setLoading(true);
     setNitMessage({});

@@ -1,5 +1,6 @@
 #include "features/contacts/contact_form_values.h"
 
+#include "lib/money.h"
 #include "lib/pos/nit.h"
 
 #include <cmath>
@@ -16,11 +17,10 @@ QString numberText(const std::optional<double> &v)
     return QString::number(*v, 'f', *v == std::floor(*v) ? 0 : 2);
 }
 
-// A decimal as typed; a comma counts as the decimal point, as many here type it.
+// A whole number as typed (the term of payment takes digits only).
 std::optional<double> decimalOf(const QString &text)
 {
-    QString t = text.trimmed();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    const QString t = text.trimmed();
     bool ok = false;
     const double v = t.toDouble(&ok);
     if (!ok || !std::isfinite(v)) return std::nullopt;
@@ -103,6 +103,9 @@ ContactFormValues contactForm(const Contact &c, const QString &tabType)
 
 bool contactFormCanSave(const ContactFormValues &form)
 {
+    // An amount typed ambiguously ("1,5") is refused in its field, never sent as a guess.
+    for (const char *money : {"credit_limit", "opening_balance"})
+        if (readTypedAmount(form.value(QString::fromLatin1(money))).refused()) return false;
     return form.given(form.entity == kBusiness ? QStringLiteral("supplier_business_name") : QStringLiteral("first_name"));
 }
 
@@ -161,10 +164,10 @@ NewContact contactPayload(const ContactFormValues &f, bool creating, const QStri
         // The unit means nothing without a length.
         if (c.pay_term_number) c.pay_term_type = f.payTermType;
     }
-    if (const auto limit = given("credit_limit")) c.credit_limit = decimalOf(*limit);
+    if (const auto limit = given("credit_limit")) c.credit_limit = readTypedAmount(*limit).value;
     c.contact_status = f.contactStatus;
     if (creating)
-        if (const auto opening = given("opening_balance")) c.opening_balance = decimalOf(*opening);
+        if (const auto opening = given("opening_balance")) c.opening_balance = readTypedAmount(*opening).value;
     for (int i = 0; i < 10; ++i)
         c.custom_field[std::size_t(i)] = given(QStringLiteral("custom_field%1").arg(i + 1).toLatin1().constData());
     return c;

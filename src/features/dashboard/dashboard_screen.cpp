@@ -9,6 +9,7 @@
 #include "lib/api.h"
 #include "lib/money_format.h"
 #include "lib/offline_query.h"
+#include "lib/session.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -36,8 +37,6 @@ QString dashboardErrorText(std::exception_ptr error)
 DashboardScreen::DashboardScreen(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("DashboardScreen"));
-    m_withProfit = ctx.session->hasPermission(QStringLiteral("profit_loss_report.view"));
-    m_manager = m_withProfit || ctx.session->hasPermission(QStringLiteral("dashboard.data"));
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -47,7 +46,8 @@ DashboardScreen::DashboardScreen(AppContext &ctx, QWidget *parent) : QWidget(par
     outer->addWidget(scroll);
     auto *page = new QWidget();
     scroll->setWidget(page);
-    auto *lay = new QVBoxLayout(page);
+    m_pageLayout = new QVBoxLayout(page);
+    QVBoxLayout *lay = m_pageLayout;
     lay->setContentsMargins(24, 24, 24, 24);
     lay->setSpacing(16);
 
@@ -65,7 +65,7 @@ DashboardScreen::DashboardScreen(AppContext &ctx, QWidget *parent) : QWidget(par
     headRow->addWidget(m_offline, 0, Qt::AlignVCenter);
     headRow->addStretch();
     lay->addLayout(headRow);
-    m_lead = new QLabel(m_manager ? QStringLiteral("El pulso de tu negocio hoy.") : QStringLiteral("Listo para vender."), page);
+    m_lead = new QLabel(page);
     m_lead->setObjectName(QStringLiteral("Muted"));
     lay->addWidget(m_lead);
 
@@ -84,7 +84,43 @@ DashboardScreen::DashboardScreen(AppContext &ctx, QWidget *parent) : QWidget(par
     el->addWidget(m_retry, 0, Qt::AlignVCenter);
     m_errorCard->hide();
     lay->addWidget(m_errorCard);
+    lay->addStretch();
+    connect(m_retry, &QPushButton::clicked, this, [this] {
+        if (m_query) m_query->refetch();
+    });
 
+    // The permissions arrive in the background after sign-in, and may change later: the panel
+    // follows them instead of keeping the one chosen when the screen opened.
+    connect(ctx.session.get(), &Session::changed, this, &DashboardScreen::followPermissions);
+    followPermissions();
+}
+
+void DashboardScreen::followPermissions()
+{
+    const bool withProfit = m_ctx.session->hasPermission(QStringLiteral("profit_loss_report.view"));
+    const bool manager = withProfit || m_ctx.session->hasPermission(QStringLiteral("dashboard.data"));
+    if (m_panel && manager == m_manager && withProfit == m_withProfit) return;
+    m_manager = manager;
+    m_withProfit = withProfit;
+    m_heading->setText(dashboardGreeting(m_ctx.clock->now().time().hour(), displayName(m_ctx.session->user())));
+    m_lead->setText(m_manager ? QStringLiteral("El pulso de tu negocio hoy.") : QStringLiteral("Listo para vender."));
+    buildPanel();
+    buildQuery();
+    refresh();
+}
+
+void DashboardScreen::buildPanel()
+{
+    AppContext &ctx = m_ctx;
+    QWidget *page = m_pageLayout->parentWidget();
+    if (m_panel) {
+        m_pageLayout->removeWidget(m_panel);
+        m_panel->hide();
+        m_panel->deleteLater();
+    }
+    m_kpis.clear();
+    m_chart = nullptr;
+    m_chartPlaceholder = nullptr;
     m_panel = new QWidget(page);
     auto *grid = new QGridLayout(m_panel);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -126,12 +162,19 @@ DashboardScreen::DashboardScreen(AppContext &ctx, QWidget *parent) : QWidget(par
         grid->setColumnStretch(0, 1);
         grid->setColumnStretch(1, 1);
     }
-    lay->addWidget(m_panel);
-    lay->addStretch();
+    // Under the error card, above the closing stretch.
+    m_pageLayout->insertWidget(m_pageLayout->count() - 1, m_panel);
+}
 
-    AppContext *c = &ctx;
+void DashboardScreen::buildQuery()
+{
+    if (m_query) {
+        disconnect(m_query, nullptr, this, nullptr);
+        m_query->deleteLater();
+    }
+    AppContext *c = &m_ctx;
     const bool withProfit = m_withProfit;
-    m_query = offlineQuery(*ctx.queryClient, *ctx.offlineDb, *ctx.session,
+    m_query = offlineQuery(*m_ctx.queryClient, *m_ctx.offlineDb, *m_ctx.session,
                            m_manager ? QStringLiteral("dashboard-mgr") : QStringLiteral("dashboard-op"),
                            [c, withProfit]() -> QCoro::Task<Json> {
                                const DashboardData d = co_await loadDashboard(*c->api, withProfit, c->clock->now());
@@ -142,8 +185,6 @@ DashboardScreen::DashboardScreen(AppContext &ctx, QWidget *parent) : QWidget(par
     // The saved figures show at once while the read is out: without a connection it takes the
     // read's retries to find out.
     m_query->showSnapshotWhileLoading();
-    connect(m_retry, &QPushButton::clicked, m_query, &OfflineQuery::refetch);
-    refresh();
 }
 
 KpiCard *DashboardScreen::kpi(const QString &label) const

@@ -9,6 +9,7 @@
 
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 
 namespace tdx {
 
@@ -40,6 +41,11 @@ public:
 
 private:
     void refresh();
+    // Chooses the manager's or the cashier's panel from the session's permissions, again
+    // whenever they change.
+    void followPermissions();
+    void buildPanel();
+    void buildQuery();
 
     AppContext &m_ctx;
     bool m_manager = false;
@@ -51,11 +57,12 @@ private:
     QWidget *m_errorCard;
     QLabel *m_errorText;
     QPushButton *m_retry;
-    QWidget *m_panel;
+    QWidget *m_panel = nullptr;
+    QVBoxLayout *m_pageLayout = nullptr;
     QList<KpiCard *> m_kpis;
     AreaChart *m_chart = nullptr;
     Skeleton *m_chartPlaceholder = nullptr;
-    LowStockCard *m_lowStock;
+    LowStockCard *m_lowStock = nullptr;
 };
 
 QWidget *makeDashboardScreen(AppContext &ctx, QWidget *parent);

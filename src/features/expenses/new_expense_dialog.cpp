@@ -3,6 +3,7 @@
 
 #include "components/ui/button.h"
 #include "components/ui/input.h"
+#include "components/ui/money_input.h"
 #include "components/ui/select.h"
 #include "core/app_context.h"
 #include "lib/dates.h"
@@ -57,13 +58,13 @@ NewExpenseDialog::NewExpenseDialog(QWidget *anchor, AppContext &ctx)
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(6);
 
-    m_amount = new Input(content);
+    // Money going out: a positive amount with at most two decimals, commas for thousands.
+    m_amount = new MoneyInput(content, 2);
     m_amount->setObjectName(QStringLiteral("ExpenseAmountInput"));
     m_amount->setPlaceholderText(QStringLiteral("0.00"));
-    // Money going out: a positive amount with at most two decimals (point or comma).
-    m_amount->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^\\d{0,9}([.,]\\d{0,2})?$")), m_amount));
     lay->addWidget(fieldLabel(QStringLiteral("Monto *"), content));
     lay->addWidget(m_amount);
+    lay->addWidget(m_amount->reasonLabel());
 
     m_category = new Select(content);
     m_category->setObjectName(QStringLiteral("ExpenseCategory"));
@@ -192,7 +193,7 @@ ExpenseForm NewExpenseDialog::values() const
     return f;
 }
 
-bool NewExpenseDialog::canRegister() const { return !m_amount->text().trimmed().isEmpty(); }
+bool NewExpenseDialog::canRegister() const { return !m_amount->text().trimmed().isEmpty() && !m_amount->refused(); }
 
 void NewExpenseDialog::refreshButton() { m_register->setEnabled(canRegister()); }
 
@@ -217,7 +218,7 @@ void NewExpenseDialog::submit()
 
 void NewExpenseDialog::clear()
 {
-    for (Input *i : {m_amount, m_reference, m_note}) i->clear();
+    for (Input *i : {static_cast<Input *>(m_amount), m_reference, m_note}) i->clear();
     m_category->setCurrentIndex(0);
     m_user->setCurrentIndex(0);
     m_branch->setCurrentIndex(0);

@@ -3,6 +3,7 @@
 // expense is sent with one cash payment of the whole amount, so the ERP records it as paid. It is
 // never queued: a failure shows in red inside the dialog and every field keeps what was typed.
 #include "components/ui/modal.h"
+#include "components/ui/money_input.h"
 #include "lib/erp/expenses.h"
 
 class QLabel;
@@ -27,7 +28,7 @@ public:
     ExpenseForm values() const;
     bool canRegister() const;
 
-    Input *amountInput() const { return m_amount; }
+    MoneyInput *amountInput() const { return m_amount; }
     Select *categorySelect() const { return m_category; }
     Select *branchSelect() const { return m_branch; }
     Select *userSelect() const { return m_user; }
@@ -51,7 +52,7 @@ private:
     void clear();
 
     AppContext &m_ctx;
-    Input *m_amount;
+    MoneyInput *m_amount;
     Select *m_category, *m_branch, *m_user;
     Input *m_reference, *m_note;
     QLabel *m_error;

@@ -4,6 +4,7 @@
 #include "components/ui/card.h"
 #include "components/ui/card_body.h"
 #include "components/ui/input.h"
+#include "components/ui/money_input.h"
 #include "components/ui/select.h"
 #include "core/app_context.h"
 #include "features/pos/close_register_modal.h"
@@ -45,9 +46,12 @@ CashRegisterGate::CashRegisterGate(AppContext &ctx, QWidget *parent) : QWidget(p
     auto *label = new QLabel(QStringLiteral("Fondo inicial en caja"), this);
     label->setObjectName(QStringLiteral("FieldLabel"));
     lay->addWidget(label);
-    m_amount = new Input(QStringLiteral("payments"), QStringLiteral("0.00"), this);
+    m_amount = new MoneyInput(this);
+    m_amount->setLeadingIcon(QStringLiteral("payments"));
+    m_amount->setPlaceholderText(QStringLiteral("0.00"));
     m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     lay->addWidget(m_amount);
+    lay->addWidget(m_amount->reasonLabel());
 
     m_error = new QLabel(this);
     m_error->setTextFormat(Qt::PlainText);
@@ -100,8 +104,8 @@ void CashRegisterGate::openLastReport()
 
 double CashRegisterGate::readAmount(const QString &text)
 {
-    const double v = parseLeadingDecimal(text.toStdString());
-    return std::isfinite(v) ? v : 0;
+    // "1,500" is fifteen hundred; an ambiguous text is refused in the field before this.
+    return readTypedAmount(text).value.value_or(0);
 }
 
 void CashRegisterGate::refreshLocations()
@@ -120,7 +124,7 @@ void CashRegisterGate::setError(const QString &text)
 
 QCoro::Task<> CashRegisterGate::openRegister()
 {
-    if (m_running) co_return;
+    if (m_running || m_amount->refused()) co_return;
     const QVariant chosen = m_location->value();
     if (!chosen.isValid() || chosen.toString().isEmpty()) co_return;
     const long long locationId = chosen.toLongLong();

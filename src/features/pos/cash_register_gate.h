@@ -1,6 +1,7 @@
 #pragma once
 // "Abrir caja": chooses the branch and the opening float, opens the register on the ERP and warms
 // the branch catalog so the sale screen paints with its products ready.
+#include "components/ui/money_input.h"
 #include <QCoroTask>
 #include <QWidget>
 
@@ -20,7 +21,7 @@ public:
     explicit CashRegisterGate(AppContext &ctx, QWidget *parent = nullptr);
 
     Select *locationSelect() const { return m_location; }
-    Input *amountInput() const { return m_amount; }
+    MoneyInput *amountInput() const { return m_amount; }
     Button *openButton() const { return m_open; }
     QLabel *errorLabel() const { return m_error; }
     // "Ver último corte Z": shown once a register has closed on this machine.
@@ -41,7 +42,7 @@ private:
 
     AppContext &m_ctx;
     Select *m_location;
-    Input *m_amount;
+    MoneyInput *m_amount;
     QLabel *m_error;
     Button *m_open;
     Button *m_lastReport;

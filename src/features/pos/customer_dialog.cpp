@@ -8,6 +8,7 @@
 #include "features/pos/contact_pick_model.h"
 #include "lib/api.h"
 #include "lib/config.h"
+#include "lib/connectivity.h"
 #include "lib/error_text.h"
 #include "lib/query_client.h"
 #include "lib/query_keys.h"
@@ -312,6 +313,13 @@ void CustomerDialog::startNitSearch()
     setError({});
     // The button is disabled while the search runs; its focus goes back to the NIT, not down the form.
     if (m_search->hasFocus()) m_nit->field()->setFocus(Qt::OtherFocusReason);
+    // Without the server the search would only wait through its retries to fail: say so at once,
+    // and probe in the background so that the next press finds the server once it is back.
+    if (m_ctx.connectivity->isServerOffline()) {
+        spawn(m_ctx.connectivity->check().then([](bool) {}));
+        finishNitSearch(std::nullopt);
+        return;
+    }
     setSearching(true);
     const bool lookup = nitLookupEnabled(m_ctx.session->fel());
     spawn(runNitSearch(QPointer<CustomerDialog>(this), m_ctx.api.get(), nit, lookup, m_generation));

@@ -4,6 +4,7 @@
 #include "components/ui/button.h"
 #include "components/ui/icon.h"
 #include "components/ui/input.h"
+#include "components/ui/money_input.h"
 #include "components/ui/select.h"
 #include "lib/money.h"
 #include "lib/money_format.h"
@@ -214,7 +215,7 @@ void PaymentModal::setSubmitting(bool running)
 
 TenderFigures PaymentModal::figures() const { return tenderFigures(m_rows, m_total); }
 
-bool PaymentModal::isConfirmable() const { return figures().covered && !m_submitting; }
+bool PaymentModal::isConfirmable() const { return figures().covered && !anyRowRefused(m_rows) && !m_submitting; }
 
 void PaymentModal::buildRows()
 {
@@ -229,9 +230,12 @@ void PaymentModal::buildRows()
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
         RowWidgets w;
         w.box = new QWidget(parent);
-        auto *l = new QHBoxLayout(w.box);
-        l->setContentsMargins(0, 0, 0, 0);
+        auto *rowLayout = new QVBoxLayout(w.box);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        rowLayout->setSpacing(2);
+        auto *l = new QHBoxLayout();
         l->setSpacing(8);
+        rowLayout->addLayout(l);
         const QString prefix = QStringLiteral("paymentRow%1").arg(i);
 
         w.method = new Select(w.box);
@@ -245,7 +249,7 @@ void PaymentModal::buildRows()
         connect(w.method, &Select::valueChanged, this,
                 [this, i](const QVariant &value) { setMethod(i, value.toString()); });
 
-        w.amount = new Input(w.box);
+        w.amount = new MoneyInput(w.box);
         w.amount->setObjectName(prefix + QStringLiteral("Amount"));
         w.amount->setPlaceholderText(QStringLiteral("0.00"));
         w.amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -272,6 +276,7 @@ void PaymentModal::buildRows()
         l->addWidget(w.method, 2);
         l->addWidget(w.amount, 3);
         l->addWidget(remove);
+        rowLayout->addWidget(w.amount->reasonLabel());
         m_rowsLayout->addWidget(w.box);
         if (i == 0) m_rowsLayout->addWidget(m_suggestionBox);
         m_rowWidgets.push_back(w);
@@ -327,7 +332,7 @@ void PaymentModal::refresh()
 
     // A loading button keeps its own enabled state until loading ends.
     if (!m_submitting) {
-        m_confirm->setEnabled(f.covered);
+        m_confirm->setEnabled(f.covered && !anyRowRefused(m_rows));
         m_leavePending->setEnabled(true);
     }
 
@@ -335,7 +340,8 @@ void PaymentModal::refresh()
 
     const bool firstIsCash = !m_rows.empty() && m_rows.front().method == kCashMethod;
     m_suggestionBox->setVisible(firstIsCash && !m_suggestionButtons.empty());
-    const double firstCents = m_rows.empty() ? -1 : toCents(MoneyAmount(m_rows.front().amount));
+    const std::optional<double> first = m_rows.empty() ? std::nullopt : readTypedAmount(m_rows.front().amount).value;
+    const double firstCents = first ? toCents(*first) : -1;
     for (std::size_t i = 0; i < m_suggestionButtons.size(); ++i) {
         Button *b = m_suggestionButtons[i];
         b->setText(fmtMoney(m_suggestions[i], m_symbol));
@@ -400,7 +406,7 @@ void PaymentModal::setMethod(std::size_t index, const QString &method)
     if (index >= m_rows.size() || index >= m_rowWidgets.size()) return;
     PaymentRow &row = m_rows[index];
     row.method = method;
-    Input *field = m_rowWidgets[index].amount;
+    MoneyInput *field = m_rowWidgets[index].amount;
     // Any method but cash takes exactly what the other rows leave owed; cash keeps what was typed.
     if (method != kCashMethod) row.amount = owedFor(m_rows, index, m_total);
     {
@@ -415,7 +421,7 @@ void PaymentModal::setFirstAmount(double amount)
 {
     if (m_rows.empty() || m_rowWidgets.empty()) return;
     m_rows.front().amount = amountText(amount);
-    Input *field = m_rowWidgets.front().amount;
+    MoneyInput *field = m_rowWidgets.front().amount;
     {
         const QSignalBlocker block(field);
         field->setText(m_rows.front().amount);

@@ -17,6 +17,7 @@ namespace tdx {
 
 class Button;
 class Input;
+class MoneyInput;
 class Select;
 
 class PaymentModal : public Modal {
@@ -55,7 +56,7 @@ private:
     struct RowWidgets {
         QWidget *box = nullptr;
         Select *method = nullptr;
-        Input *amount = nullptr;
+        MoneyInput *amount = nullptr;
         QWidget *remove = nullptr;
     };
 

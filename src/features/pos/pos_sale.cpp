@@ -189,6 +189,11 @@ QLayout *PosSale::buildHeader()
     m_drawerBtn->setObjectName(QStringLiteral("PosDrawerButton"));
     m_drawerBtn->hide();  // until the device's setting has been read
     header->addWidget(m_drawerBtn);
+    // The X report without starting a close: what the register holds so far, to look at or print.
+    m_xReportBtn = headerButton(QStringLiteral("receipt_long"), QStringLiteral("Corte X (F6)"), this);
+    m_xReportBtn->setObjectName(QStringLiteral("PosXReportButton"));
+    m_xReportBtn->setAccessibleName(QStringLiteral("Corte X"));
+    header->addWidget(m_xReportBtn);
     m_closeBtn = headerButton(QStringLiteral("lock"), QStringLiteral("Cerrar caja"), this);
     header->addWidget(m_closeBtn);
     return header;
@@ -473,9 +478,8 @@ void PosSale::connectTicket()
         m_closeModal->setClosing(true);
         spawn(m_ticket->closeRegister(counted, reason));
     });
-    connect(m_closeModal, &CloseRegisterModal::xReportRequested, this, [this] {
-        m_reportModal->openFor(m_ticket->report(), m_ctx.business().businessName(), m_ctx.business().currencySymbol());
-    });
+    connect(m_closeModal, &CloseRegisterModal::xReportRequested, this, &PosSale::openXReport);
+    connect(m_xReportBtn, &QToolButton::clicked, this, &PosSale::openXReport);
     connect(m_reportModal, &RegisterReportModal::printRequested, this,
             [this](const RegisterReport &report) { spawn(printRegisterReport(m_ctx, report)); });
     // The Z report prints as the register closes; the printing outlives this screen.
@@ -541,6 +545,11 @@ void PosSale::connectTicket()
     spawn(readDisplaySetting(QPointer<PosSale>(this)));
 }
 
+void PosSale::openXReport()
+{
+    m_reportModal->openFor(m_ticket->report(), m_ctx.business().businessName(), m_ctx.business().currencySymbol());
+}
+
 void PosSale::focusSearch()
 {
     Input *box = m_gridVisible ? m_search : m_counterSearch;
@@ -564,6 +573,9 @@ void PosSale::installShortcuts()
         if (m_suspendBtn->isEnabled()) spawn(m_ticket->suspend());
     });
     key(Qt::Key_F9, [this] { m_held->openDialog(); });
+    key(Qt::Key_F6, [this] {
+        if (!m_reportModal->isOpen()) openXReport();
+    });
     key(Qt::Key_F12, [this] {
         if (m_chargeBtn->isEnabled() && !m_payment->isOpen()) openPayment();
     });
@@ -979,6 +991,11 @@ void PosSale::refreshTicket()
     {
         const QSignalBlocker block(m_priceGroupSelect);
         m_priceGroupSelect->setValue(t.priceGroupId() ? QVariant(*t.priceGroupId()) : QVariant(QString()));
+    }
+    {
+        // A resumed sale brings its commission agent.
+        const QSignalBlocker block(m_agentSelect);
+        m_agentSelect->setValue(t.commissionAgent() ? QVariant(qlonglong(*t.commissionAgent())) : QVariant(QString()));
     }
     const bool customer = t.customer().has_value();
     m_needCustomer->setVisible(hasLines && !customer);

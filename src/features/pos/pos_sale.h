@@ -93,6 +93,9 @@ public:
     Select *priceGroupSelect() const { return m_priceGroupSelect; }
     Select *agentSelect() const { return m_agentSelect; }
     QToolButton *closeButton() const { return m_closeBtn; }
+    // "Corte X" (F6): the register's report so far, without starting a close.
+    QToolButton *xReportButton() const { return m_xReportBtn; }
+    void openXReport();
     // "Abrir cajón": shown while the device's drawer setting is on.
     QToolButton *drawerButton() const { return m_drawerBtn; }
     // "Pantalla del cliente", while the device setting turns it on.
@@ -190,6 +193,7 @@ private:
     HeldSalesButton *m_held;
     QToolButton *m_gridToggle;
     QToolButton *m_closeBtn;
+    QToolButton *m_xReportBtn;
     QToolButton *m_drawerBtn;
     // The device's drawer setting as last read; off until it has been.
     bool m_drawerOn = false;

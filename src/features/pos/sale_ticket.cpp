@@ -160,11 +160,19 @@ void SaleTicket::setCommissionAgent(std::optional<long long> userId)
 
 void SaleTicket::resume(const Sell &sale, const CatalogIndex &catalog)
 {
+    // The customer first: choosing one applies its price group, which the held sale's own
+    // choices then override. Its lines keep the prices they were held with.
+    if (sale.contact && sale.contact->id) chooseCustomer(*sale.contact);
+    std::optional<long long> group;
+    if (sale.selling_price_group_id && *sale.selling_price_group_id > 0) group = *sale.selling_price_group_id;
+    m_priceGroup = group;
+    m_agent.reset();
+    if (sale.commission_agent && *sale.commission_agent > 0) m_agent = *sale.commission_agent;
     m_cart.replace(heldSaleCart(sale, catalog, m_priceGroup));
     m_heldId = sale.id;
-    if (sale.contact && sale.contact->id) chooseCustomer(*sale.contact);
     setError({});
     emit changed();
+    emit figuresChanged();
 }
 
 void SaleTicket::reset()

@@ -3,6 +3,7 @@
 
 #include "components/ui/button.h"
 #include "components/ui/input.h"
+#include "components/ui/money_input.h"
 #include "components/ui/photo_cache.h"
 #include "components/ui/select.h"
 #include "core/app_context.h"
@@ -46,6 +47,7 @@ QWidget *field(const QString &label, QWidget *input, QWidget *parent)
     l->setSpacing(2);
     l->addWidget(fieldLabel(label, w));
     l->addWidget(input);
+    if (auto *money = qobject_cast<MoneyInput *>(input)) l->addWidget(money->reasonLabel());
     return w;
 }
 
@@ -57,6 +59,9 @@ Input *numberInput(const QString &placeholder, QWidget *parent)
     i->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^\\d{0,9}([.,]\\d{0,4})?$")), i));
     return i;
 }
+
+// A price as typed: "1,500" is fifteen hundred (see readTypedAmount).
+std::optional<double> priceOf(const QString &text) { return readTypedAmount(text).value; }
 
 std::optional<double> numberOf(const QString &text)
 {
@@ -98,8 +103,8 @@ NewProduct newProductOf(const ProductFormValues &form)
     p.category_id = form.categoryId;
     p.brand_id = form.brandId;
     p.tax = form.taxId;
-    p.single_dpp = numberOf(form.purchasePrice);
-    p.single_dsp_inc_tax = numberOf(form.sellingPrice);
+    p.single_dpp = priceOf(form.purchasePrice);
+    p.single_dsp_inc_tax = priceOf(form.sellingPrice);
     p.alert_quantity = numberOf(form.alertQuantity);
     if (!form.sku.trimmed().isEmpty()) p.sku = form.sku.trimmed();
     p.image = form.image;
@@ -114,8 +119,8 @@ ProductChanges productChangesOf(const ProductFormValues &form)
     c.category_id = form.categoryId;
     c.brand_id = form.brandId;
     c.tax = form.taxId;
-    c.single_dpp = numberOf(form.purchasePrice);
-    c.single_dsp_inc_tax = numberOf(form.sellingPrice);
+    c.single_dpp = priceOf(form.purchasePrice);
+    c.single_dsp_inc_tax = priceOf(form.sellingPrice);
     c.image = form.image;
     return c;
 }
@@ -180,9 +185,11 @@ ProductDialog::ProductDialog(QWidget *anchor, AppContext &ctx, PhotoCache *photo
         s->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         s->setMinimumContentsLength(10);
     }
-    m_purchase = numberInput(QStringLiteral("0.00"), content);
+    m_purchase = new MoneyInput(content);
+    m_purchase->setPlaceholderText(QStringLiteral("0.00"));
     m_purchase->setObjectName(QStringLiteral("ProductPurchasePrice"));
-    m_selling = numberInput(QStringLiteral("0.00"), content);
+    m_selling = new MoneyInput(content);
+    m_selling->setPlaceholderText(QStringLiteral("0.00"));
     m_selling->setObjectName(QStringLiteral("ProductSellingPrice"));
     m_sku = new Input(content);
     m_sku->setObjectName(QStringLiteral("ProductSku"));
@@ -243,6 +250,8 @@ ProductDialog::ProductDialog(QWidget *anchor, AppContext &ctx, PhotoCache *photo
         });
     connect(m_photoButton, &QPushButton::clicked, this, [this] { spawn(choosePhoto()); });
     connect(m_name, &QLineEdit::textChanged, this, &ProductDialog::refreshButton);
+    connect(m_purchase, &QLineEdit::textChanged, this, &ProductDialog::refreshButton);
+    connect(m_selling, &QLineEdit::textChanged, this, &ProductDialog::refreshButton);
     connect(m_unit, &Select::valueChanged, this, &ProductDialog::refreshButton);
     connect(m_save, &QPushButton::clicked, this, &ProductDialog::submit);
     connect(m_cancel, &QPushButton::clicked, this, [this] { setReading(false); });
@@ -291,7 +300,7 @@ void ProductDialog::setReading(bool open)
 
 void ProductDialog::clear()
 {
-    for (Input *i : {m_name, m_purchase, m_selling, m_sku, m_alert}) i->clear();
+    for (Input *i : {m_name, static_cast<Input *>(m_purchase), static_cast<Input *>(m_selling), m_sku, m_alert}) i->clear();
     for (Select *s : {m_unit, m_category, m_brand, m_tax}) s->setCurrentIndex(0);
     m_image.reset();
     m_remotePhoto.clear();
@@ -341,6 +350,7 @@ ProductFormValues ProductDialog::values() const
 bool ProductDialog::canSave() const
 {
     if (m_name->text().trimmed().isEmpty()) return false;
+    if (m_purchase->refused() || m_selling->refused()) return false;
     return isEditing() || idOf(m_unit).has_value();
 }
 

@@ -3,6 +3,7 @@
 // fields that were filled are sent, so an edit never blanks what the server holds. A failure
 // shows inside the dialog and every field keeps what was typed.
 #include "components/ui/modal.h"
+#include "components/ui/money_input.h"
 #include "lib/erp/commerce_records.h"
 
 #include <QCoroTask>
@@ -58,8 +59,8 @@ public:
     Select *categorySelect() const { return m_category; }
     Select *brandSelect() const { return m_brand; }
     Select *taxSelect() const { return m_tax; }
-    Input *purchasePriceInput() const { return m_purchase; }
-    Input *sellingPriceInput() const { return m_selling; }
+    MoneyInput *purchasePriceInput() const { return m_purchase; }
+    MoneyInput *sellingPriceInput() const { return m_selling; }
     Input *skuInput() const { return m_sku; }
     Input *alertInput() const { return m_alert; }
     Button *saveButton() const { return m_save; }
@@ -91,7 +92,8 @@ private:
     QLabel *m_preview;
     Input *m_name;
     Select *m_unit, *m_category, *m_brand, *m_tax;
-    Input *m_purchase, *m_selling, *m_sku, *m_alert;
+    MoneyInput *m_purchase, *m_selling;
+    Input *m_sku, *m_alert;
     QWidget *m_skuField, *m_alertField;
     QLabel *m_error;
     Button *m_cancel, *m_save;

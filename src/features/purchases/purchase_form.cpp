@@ -4,6 +4,7 @@
 #include "components/records/catalog_line_picker.h"
 #include "components/ui/button.h"
 #include "components/ui/input.h"
+#include "components/ui/money_input.h"
 #include "components/ui/select.h"
 #include "core/app_context.h"
 #include "lib/dates.h"
@@ -53,6 +54,15 @@ QCoro::Task<Json> registerPurchase(ErpClient *api, NewPurchase purchase)
 Input *inputField(const QString &placeholder, const QString &name, QWidget *parent)
 {
     auto *input = new Input(parent);
+    input->setPlaceholderText(placeholder);
+    input->setObjectName(name);
+    return input;
+}
+
+// An amount of the purchase: commas group thousands, an ambiguous text is refused with a reason.
+MoneyInput *purchaseMoneyField(const QString &placeholder, const QString &name, QWidget *parent)
+{
+    auto *input = new MoneyInput(parent);
     input->setPlaceholderText(placeholder);
     input->setObjectName(name);
     return input;
@@ -134,18 +144,18 @@ NewPurchaseForm::NewPurchaseForm(AppContext &ctx, QWidget *parent) : QWidget(par
     m_discountType->setObjectName(QStringLiteral("PurchaseDiscountType"));
     m_discountType->setOptions({{QStringLiteral("fixed"), QStringLiteral("Descuento fijo")},
                                 {QStringLiteral("percentage"), QStringLiteral("Descuento %")}});
-    m_discount = inputField(QStringLiteral("Descuento"), QStringLiteral("PurchaseDiscount"), side);
+    m_discount = purchaseMoneyField(QStringLiteral("Descuento"), QStringLiteral("PurchaseDiscount"), side);
     m_tax = new Select(side);
     m_tax->setObjectName(QStringLiteral("PurchaseTax"));
-    m_shipping = inputField(QStringLiteral("Envío"), QStringLiteral("PurchaseShipping"), side);
+    m_shipping = purchaseMoneyField(QStringLiteral("Envío"), QStringLiteral("PurchaseShipping"), side);
     m_payTerm = inputField(QStringLiteral("Plazo de pago"), QStringLiteral("PurchasePayTerm"), side);
     m_payTermType = new Select(side);
     m_payTermType->setOptions({{QStringLiteral("days"), QStringLiteral("Días")}, {QStringLiteral("months"), QStringLiteral("Meses")}});
     m_expenseConcept = inputField(QStringLiteral("Gasto adicional (concepto)"), QStringLiteral("PurchaseExpenseConcept"), side);
-    m_expenseAmount = inputField(QStringLiteral("Monto"), QStringLiteral("PurchaseExpenseAmount"), side);
+    m_expenseAmount = purchaseMoneyField(QStringLiteral("Monto"), QStringLiteral("PurchaseExpenseAmount"), side);
     m_method = new Select(side);
     m_method->setObjectName(QStringLiteral("PurchaseMethod"));
-    m_paidNow = inputField(QStringLiteral("Pago ahora (vacío = pendiente)"), QStringLiteral("PurchasePaidNow"), side);
+    m_paidNow = purchaseMoneyField(QStringLiteral("Pago ahora (vacío = pendiente)"), QStringLiteral("PurchasePaidNow"), side);
     // Each pair under its labels, so a filled field still says what it is.
     const std::pair<QString, QString> labels[] = {{QStringLiteral("Tipo de descuento"), QStringLiteral("Descuento")},
                                                   {QStringLiteral("Impuesto"), QStringLiteral("Envío")},
@@ -154,11 +164,13 @@ NewPurchaseForm::NewPurchaseForm(AppContext &ctx, QWidget *parent) : QWidget(par
                                                   {QStringLiteral("Método de pago"), QStringLiteral("Pago ahora")}};
     const std::pair<QWidget *, QWidget *> pairs[] = {{m_discountType, m_discount}, {m_tax, m_shipping}, {m_payTerm, m_payTermType},
                                                      {m_expenseConcept, m_expenseAmount}, {m_method, m_paidNow}};
+    // A third row per pair holds the reason an amount is refused, empty (and flat) otherwise.
     for (int i = 0; i < 5; ++i) {
-        charges->addWidget(fieldLabel(labels[i].first, side), 2 * i, 0);
-        charges->addWidget(fieldLabel(labels[i].second, side), 2 * i, 1);
-        charges->addWidget(pairs[i].first, 2 * i + 1, 0);
-        charges->addWidget(pairs[i].second, 2 * i + 1, 1);
+        charges->addWidget(fieldLabel(labels[i].first, side), 3 * i, 0);
+        charges->addWidget(fieldLabel(labels[i].second, side), 3 * i, 1);
+        charges->addWidget(pairs[i].first, 3 * i + 1, 0);
+        charges->addWidget(pairs[i].second, 3 * i + 1, 1);
+        if (auto *money = qobject_cast<MoneyInput *>(pairs[i].second)) charges->addWidget(money->reasonLabel(), 3 * i + 2, 1);
     }
     for (Select *s : {m_discountType, m_tax, m_payTermType, m_method}) {
         s->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -229,7 +241,7 @@ NewPurchaseForm::NewPurchaseForm(AppContext &ctx, QWidget *parent) : QWidget(par
     connect(m_branch, &Select::valueChanged, this, &NewPurchaseForm::followBranch);
     for (Select *s : {m_supplier, m_discountType, m_tax})
         connect(s, &Select::valueChanged, this, &NewPurchaseForm::refreshTotals);
-    for (Input *i : {m_discount, m_shipping, m_expenseAmount})
+    for (MoneyInput *i : {m_discount, m_shipping, m_expenseAmount, m_paidNow})
         connect(i, &QLineEdit::textChanged, this, &NewPurchaseForm::refreshTotals);
     followBranch();
     refreshTotals();
@@ -333,6 +345,9 @@ PurchaseTotals NewPurchaseForm::totals() const
 
 bool NewPurchaseForm::canRegister() const
 {
+    for (const MoneyInput *i : {m_discount, m_shipping, m_expenseAmount, m_paidNow})
+        if (i->refused()) return false;
+    if (m_picker->hasRefusedCost()) return false;
     return m_branch->value().toLongLong() > 0 && m_supplier->value().toLongLong() > 0 && !m_picker->lines().empty();
 }
 
@@ -366,7 +381,9 @@ void NewPurchaseForm::reset()
 {
     m_picker->clearLines();
     m_picker->searchInput()->clear();
-    for (Input *i : {m_discount, m_shipping, m_payTerm, m_expenseConcept, m_expenseAmount, m_shippingNote, m_notes, m_paidNow}) i->clear();
+    for (Input *i : std::initializer_list<Input *>{m_discount, m_shipping, m_payTerm, m_expenseConcept, m_expenseAmount, m_shippingNote,
+                                                  m_notes, m_paidNow})
+        i->clear();
     m_date->setDate(localDate(*m_ctx.clock));
     setError({});
     refreshTotals();

@@ -2,6 +2,7 @@
 // "Nueva compra": products chosen from the branch's catalogue on the left; branch, goods status,
 // supplier, date, the lines and the purchase-wide charges on the right, with the totals as they
 // will be. A purchase is never queued: without a server it fails, and the form keeps everything.
+#include "components/ui/money_input.h"
 #include "lib/erp/purchases.h"
 #include "lib/purchase_totals.h"
 
@@ -39,13 +40,13 @@ public:
     Select *supplierSelect() const { return m_supplier; }
     Select *statusSelect() const { return m_status; }
     Select *discountTypeSelect() const { return m_discountType; }
-    Input *discountInput() const { return m_discount; }
+    MoneyInput *discountInput() const { return m_discount; }
     Select *taxSelect() const { return m_tax; }
-    Input *shippingInput() const { return m_shipping; }
+    MoneyInput *shippingInput() const { return m_shipping; }
     Input *payTermInput() const { return m_payTerm; }
     Input *expenseConceptInput() const { return m_expenseConcept; }
-    Input *expenseAmountInput() const { return m_expenseAmount; }
-    Input *paidNowInput() const { return m_paidNow; }
+    MoneyInput *expenseAmountInput() const { return m_expenseAmount; }
+    MoneyInput *paidNowInput() const { return m_paidNow; }
     Input *notesInput() const { return m_notes; }
     Button *registerButton() const { return m_register; }
     Button *backButton() const { return m_back; }
@@ -72,15 +73,16 @@ private:
     Select *m_branch, *m_status, *m_supplier;
     QDateEdit *m_date;
     Select *m_discountType;
-    Input *m_discount;
+    MoneyInput *m_discount;
     Select *m_tax;
-    Input *m_shipping;
+    MoneyInput *m_shipping;
     Input *m_payTerm;
     Select *m_payTermType;
-    Input *m_expenseConcept, *m_expenseAmount;
+    Input *m_expenseConcept;
+    MoneyInput *m_expenseAmount;
     Input *m_shippingNote, *m_notes;
     Select *m_method;
-    Input *m_paidNow;
+    MoneyInput *m_paidNow;
     QLabel *m_error;
     QLabel *m_subtotal, *m_discountShown, *m_taxShown, *m_total;
     Button *m_back, *m_register;

@@ -22,16 +22,18 @@ namespace tdx {
 
 namespace {
 
+// The stored id, or null when the ERP recorded the move without naming it: the list is read
+// again either way (the mutation invalidates it), so the new move shows there.
 QCoro::Task<Json> registerAdjustment(ErpClient *api, NewStockAdjustment adjustment)
 {
-    const std::int64_t id = co_await createStockAdjustment(*api, std::move(adjustment));
-    co_return Json(id);
+    const std::optional<std::int64_t> id = co_await createStockAdjustment(*api, std::move(adjustment));
+    co_return id ? Json(*id) : Json(nullptr);
 }
 
 QCoro::Task<Json> registerTransfer(ErpClient *api, NewStockTransfer transfer)
 {
-    const std::int64_t id = co_await createStockTransfer(*api, std::move(transfer));
-    co_return Json(id);
+    const std::optional<std::int64_t> id = co_await createStockTransfer(*api, std::move(transfer));
+    co_return id ? Json(*id) : Json(nullptr);
 }
 
 std::int64_t idOf(const Select *select)

@@ -120,9 +120,9 @@ NewExpense buildNewExpense(const ExpenseForm &form, std::int64_t firstLocation, 
 {
     NewExpense e;
     e.location_id = form.locationId > 0 ? form.locationId : firstLocation;
-    // A decimal comma is read as the point; the payment and the total are the same cents.
-    const double amount = toNum(form.amount.trimmed().replace(QLatin1Char(','), QLatin1Char('.')));
-    e.final_total = std::isfinite(amount) ? roundMoney(amount) : 0;
+    // Commas group thousands (an ambiguous text is refused in the field, and reads as nothing
+    // here); the payment and the total are the same cents.
+    e.final_total = roundMoney(readTypedAmount(form.amount).value.value_or(0));
     e.transaction_date = iso(day) + QLatin1Char(' ') + now.toString(QStringLiteral("HH:mm:ss"));
     e.expense_category_id = chosen(form.categoryId);
     e.expense_for = chosen(form.userId);

@@ -65,6 +65,7 @@ void to_json(Json &j, const Purchase &p)
     put(j, "pay_term_type", p.pay_term_type);
     if (p.contact) j["contact"] = *p.contact;
     if (p.purchase_lines) j["purchase_lines"] = *p.purchase_lines;
+    if (p.payment_lines) j["payment_lines"] = *p.payment_lines;
 }
 
 void from_json(const Json &j, Purchase &p)
@@ -84,12 +85,14 @@ void from_json(const Json &j, Purchase &p)
     if (const Json *c = member(j, "contact"); c && c->is_object()) p.contact = c->get<Contact>();
     if (const Json *lines = member(j, "purchase_lines"); lines && lines->is_array())
         p.purchase_lines = recordsOf<PurchaseLine>(*lines);
+    if (const Json *paid = member(j, "payment_lines"); paid && paid->is_array())
+        p.payment_lines = recordsOf<SellPaymentRecord>(*paid);
 }
 
 void to_json(Json &j, const PurchaseProductLine &l)
 {
     j = Json{{"product_id", l.product_id}, {"variation_id", l.variation_id}, {"quantity", l.quantity},
-             {"purchase_price", roundMoney(l.purchase_price)}};
+             {"purchase_price", roundCost(l.purchase_price)}};  // a cost goes as typed: 0.125, not 0.13
     put(j, "discount_percent", l.discount_percent);
     put(j, "lot_number", l.lot_number);
     put(j, "exp_date", l.exp_date);

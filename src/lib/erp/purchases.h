@@ -41,6 +41,8 @@ struct Purchase {
     std::optional<QString> pay_term_type;  // "days", "months"
     std::optional<Contact> contact;        // the supplier
     std::optional<std::vector<PurchaseLine>> purchase_lines;
+    // What was paid, read like a sale's: a purchase may be partly paid while "due" or "partial".
+    std::optional<std::vector<SellPaymentRecord>> payment_lines;
 };
 
 // A product line of a new purchase.

@@ -197,6 +197,8 @@ void to_json(Json &j, const Sell &s)
     if (s.contact) j["contact"] = *s.contact;
     if (s.sell_lines) j["sell_lines"] = *s.sell_lines;
     if (s.payment_lines) j["payment_lines"] = *s.payment_lines;
+    putValue(j, "commission_agent", s.commission_agent);
+    putValue(j, "selling_price_group_id", s.selling_price_group_id);
     if (s.offline) j["_offline"] = true;
 }
 
@@ -220,6 +222,8 @@ void from_json(const Json &j, Sell &s)
     if (const Json *c = member(j, "contact"); c && c->is_object()) s.contact = c->get<Contact>();
     s.sell_lines = optList<SellLine>(j, "sell_lines");
     s.payment_lines = optList<SellPaymentRecord>(j, "payment_lines");
+    s.commission_agent = optInt(j, "commission_agent");
+    s.selling_price_group_id = optInt(j, "selling_price_group_id");
     s.offline = boolOf(j, "_offline");
 }
 

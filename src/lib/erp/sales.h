@@ -93,6 +93,8 @@ struct Sell {
     std::optional<Contact> contact;
     std::optional<std::vector<SellLine>> sell_lines;
     std::optional<std::vector<SellPaymentRecord>> payment_lines;
+    // The choices a held sale was suspended with, restored when it is resumed.
+    std::optional<std::int64_t> commission_agent, selling_price_group_id;
     // Wire `_offline`: queued instead of settled; the sync engine sends it with its key.
     bool offline = false;
 };

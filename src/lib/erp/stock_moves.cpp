@@ -36,13 +36,15 @@ std::optional<std::vector<StockMoveLine>> linesOf(const Json &record, const char
     return recordsOf<StockMoveLine>(*lines);
 }
 
-// The stored record's id; an answer that names none did not record anything we can show.
-std::int64_t createdId(const Json &answer)
+// The stored record's id. These writes are sent once and never queued, so a success answer
+// that names no id still means the ERP stored the move: reporting it as failed would have the
+// person record it a second time. Only an explicit refusal (any shape the wire reader knows)
+// throws.
+std::optional<std::int64_t> stockMoveCreatedId(const Json &answer)
 {
     const Json record = wire::unwrapWrite(answer);
     const Json *id = member(record, "id");
-    if (const std::optional<std::int64_t> stored = id ? wire::positiveId(*id) : std::nullopt) return *stored;
-    throw std::runtime_error("the answer names no stored record");
+    return id ? wire::positiveId(*id) : std::nullopt;
 }
 
 } // namespace
@@ -139,11 +141,11 @@ QCoro::Task<std::vector<StockAdjustment>> listStockAdjustments(ErpClient &api, S
     co_return recordsOf<StockAdjustment>(wire::list(answer, "data"));
 }
 
-QCoro::Task<std::int64_t> createStockAdjustment(ErpClient &api, NewStockAdjustment adjustment)
+QCoro::Task<std::optional<std::int64_t>> createStockAdjustment(ErpClient &api, NewStockAdjustment adjustment)
 {
     std::optional<Json> body = Json(adjustment);
     const Json answer = co_await api.post(kAdjustmentPath, std::move(body));
-    co_return createdId(answer);
+    co_return stockMoveCreatedId(answer);
 }
 
 QCoro::Task<std::vector<StockTransfer>> listStockTransfers(ErpClient &api, StockMoveQuery query)
@@ -153,11 +155,11 @@ QCoro::Task<std::vector<StockTransfer>> listStockTransfers(ErpClient &api, Stock
     co_return recordsOf<StockTransfer>(wire::list(answer, "data"));
 }
 
-QCoro::Task<std::int64_t> createStockTransfer(ErpClient &api, NewStockTransfer transfer)
+QCoro::Task<std::optional<std::int64_t>> createStockTransfer(ErpClient &api, NewStockTransfer transfer)
 {
     std::optional<Json> body = Json(transfer);
     const Json answer = co_await api.post(kTransferPath, std::move(body));
-    co_return createdId(answer);
+    co_return stockMoveCreatedId(answer);
 }
 
 } // namespace tdx

@@ -80,12 +80,13 @@ QString stockMoveDate(const QDate &day, const QTime &now);
 // GET connector/api/stock-adjustment with the query's set members: the `data` list.
 QCoro::Task<std::vector<StockAdjustment>> listStockAdjustments(ErpClient &api, StockMoveQuery query = {});
 // POST connector/api/stock-adjustment: the stored record's id, read by wire::unwrapWrite (a
-// refusal sent with HTTP 200 throws ApiError with the server's words; an answer without an id
-// is no record). Sent once, never retried nor queued.
-QCoro::Task<std::int64_t> createStockAdjustment(ErpClient &api, NewStockAdjustment adjustment);
+// refusal sent with HTTP 200 throws ApiError with the server's words). A success answer that
+// names no id ({}, null, a record without a whole id) is recorded all the same: no id. Sent
+// once, never retried nor queued.
+QCoro::Task<std::optional<std::int64_t>> createStockAdjustment(ErpClient &api, NewStockAdjustment adjustment);
 // GET connector/api/stock-transfer with `per_page` when set: the `data` list.
 QCoro::Task<std::vector<StockTransfer>> listStockTransfers(ErpClient &api, StockMoveQuery query = {});
 // POST connector/api/stock-transfer: as createStockAdjustment.
-QCoro::Task<std::int64_t> createStockTransfer(ErpClient &api, NewStockTransfer transfer);
+QCoro::Task<std::optional<std::int64_t>> createStockTransfer(ErpClient &api, NewStockTransfer transfer);
 
 } // namespace tdx

@@ -22,12 +22,21 @@ std::int64_t wholeCents(MoneyAmount amount)
 
 std::int64_t centsOf(double amount) { return wholeCents(amount); }
 
-// Whole cents of a row; a negative amount is no payment.
-std::int64_t rowCents(const PaymentRow &row) { return std::max<std::int64_t>(0, wholeCents(MoneyAmount(row.amount))); }
+// Whole cents of a row, its text read as typed money ("1,250.00" is 1250); a negative amount
+// or a refused text ("1,5") is no payment.
+std::int64_t rowCents(const PaymentRow &row)
+{
+    return std::max<std::int64_t>(0, wholeCents(readTypedAmount(row.amount).value.value_or(0)));
+}
 
 double major(std::int64_t cents) { return fromCents(static_cast<double>(cents)); }
 
 } // namespace
+
+bool anyRowRefused(const std::vector<PaymentRow> &rows)
+{
+    return std::any_of(rows.begin(), rows.end(), [](const PaymentRow &r) { return readTypedAmount(r.amount).refused(); });
+}
 
 std::vector<double> cashSuggestions(double total)
 {

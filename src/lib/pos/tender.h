@@ -40,9 +40,14 @@ struct TenderFigures {
     bool covered = false;
 };
 
-// Figures of the rows against `total`. A row whose amount reads as less than 0 counts as 0: it is
-// never sent as a payment, so it must not shrink the change either.
+// Figures of the rows against `total`. Amounts are read as typed money (commas group thousands).
+// A row whose amount reads as less than 0, or is refused, counts as 0: it is never sent as a
+// payment, so it must not shrink the change either.
 TenderFigures tenderFigures(const std::vector<PaymentRow> &rows, double total);
+
+// Whether a row's amount is typed ambiguously ("1,5"): the dialog says why and confirms nothing
+// until it is corrected.
+bool anyRowRefused(const std::vector<PaymentRow> &rows);
 
 // What the other rows leave owed for row `rowIndex`: the total minus their amounts, 0 when they
 // already cover it, with two decimals ("25.00").
