@@ -100,7 +100,7 @@ TEST(ExpenseBody, OneCashPaymentOfTheAmountAndUnsetFieldsLeftOut)
 
     // A decimal comma is ambiguous: refused in the field, never read as 80.5 nor as 805.
     form = {.amount = QStringLiteral("80,5")};
-    EXPECT_EQ(buildNewExpense(form, 4, day, now).at("final_total"), 0);
+    EXPECT_EQ(Json(buildNewExpense(form, 4, day, now)).at("final_total"), 0);
 
     form = {.amount = QStringLiteral("nada"), .reference = QStringLiteral("   ")};
     const Json unreadable = buildNewExpense(form, 1, day, now);

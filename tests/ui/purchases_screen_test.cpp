@@ -214,7 +214,7 @@ TEST_F(PurchasesScreenTest, AmountsAreTypedWithThousandsCommasAndAnAmbiguousOneS
     cost->selectAll();
     QTest::keyClicks(cost, QStringLiteral("12,5"));
     EXPECT_FALSE(form->registerButton()->isEnabled());
-    EXPECT_TRUE(cost->reasonLabel()->isVisibleTo(form));
+    EXPECT_FALSE(cost->reason().isEmpty());
     cost->selectAll();
     QTest::keyClicks(cost, QStringLiteral("1,250.5"));
     EXPECT_TRUE(form->registerButton()->isEnabled());

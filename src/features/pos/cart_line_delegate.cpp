@@ -12,7 +12,7 @@ namespace tdx {
 namespace {
 const QColor kCartText(0xe6, 0xe8, 0xee), kCartMuted(0x8b, 0x93, 0xa3), kCartBtn(0x23, 0x29, 0x35), kCartBorder(0x2a, 0x31, 0x3f);
 const QColor kDanger(0xf0, 0x8a, 0x93);
-const QColor kSelected(0x1d, 0x22, 0x2d), kFocus(0x9d, 0x94, 0xff);  // the theme's focus ring
+const QColor kSelected(0x1d, 0x22, 0x2d), kCartFocus(0x9d, 0x94, 0xff);  // the theme's focus ring
 constexpr int kBtnSide = 28;
 } // namespace
 
@@ -78,7 +78,7 @@ void CartLineDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
         line.addRoundedRect(QRectF(r.adjusted(2, 2, -2, -2)), 8, 8);
         p->fillPath(line, kSelected);
         if (keyboardLine) {
-            p->setPen(QPen(kFocus, 2));
+            p->setPen(QPen(kCartFocus, 2));
             p->drawPath(line);
         }
     }
@@ -119,7 +119,7 @@ void CartLineDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
         path.addRoundedRect(QRectF(b), 7, 7);
         p->fillPath(path, kCartBtn);
         if (keyboardLine && part == m_keyboardPart) {
-            p->setPen(QPen(kFocus, 2));
+            p->setPen(QPen(kCartFocus, 2));
             p->drawPath(path);
         }
         p->setFont(icons);

@@ -10,7 +10,7 @@ namespace tdx {
 namespace {
 // The theme's colours (resources/theme.qss).
 const QColor kHover(0x1e, 0x23, 0x30);
-const QColor kFocus(0x6d, 0x5e, 0xfc);
+const QColor kPickFocus(0x6d, 0x5e, 0xfc);
 const QColor kPickText(0xe6, 0xe8, 0xee);
 const QColor kPickMuted(0x8a, 0x91, 0xa0);
 constexpr int kPadX = 10;
@@ -26,7 +26,7 @@ void ContactPickDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
         frame.addRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
         p->fillPath(frame, kHover);
         if (option.state & QStyle::State_HasFocus) {
-            p->setPen(QPen(kFocus, 1));
+            p->setPen(QPen(kPickFocus, 1));
             p->drawPath(frame);
         }
     }
