@@ -98,7 +98,9 @@ TEST_F(WriteAnswersTest, FirstSendReadsEveryShapeByOneRule)
             answerOnce(w.path, shape.body);
             const WriteResult r = blockOn(sendWrite(*env.api, *w.operation, w.payload, w.meta, *env.logger));
             EXPECT_STREQ(verdictName(r.verdict), verdictName(shape.*w.expected));
-            if (r.verdict == V::Refused) EXPECT_EQ(r.message, QStringLiteral("No se puede"));
+            if (r.verdict == V::Refused) {
+                EXPECT_EQ(r.message, QStringLiteral("No se puede"));
+            }
         }
     }
 }
