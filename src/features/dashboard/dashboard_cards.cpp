@@ -123,17 +123,22 @@ void LowStockCard::setLoading(bool loading)
     }
 }
 
-void LowStockCard::setFailed()
+void LowStockCard::showOnly(const QString &text, const char *objectName)
 {
     qDeleteAll(m_items);
     m_items.clear();
     m_texts.clear();
-    auto *failed = new QLabel(QStringLiteral("No se pudo leer el stock. Se intentará de nuevo al actualizar."), this);
-    failed->setObjectName(QStringLiteral("ErrorText"));
-    failed->setWordWrap(true);
-    m_rows->addWidget(failed);
-    m_items << failed;
-    m_texts << failed->text();
+    auto *line = new QLabel(text, this);
+    line->setObjectName(QString::fromLatin1(objectName));
+    line->setWordWrap(true);
+    m_rows->addWidget(line);
+    m_items << line;
+    m_texts << text;
+}
+
+void LowStockCard::setFailed()
+{
+    showOnly(QStringLiteral("No se pudo leer el stock. Se intentará de nuevo al actualizar."), "ErrorText");
 }
 
 void LowStockCard::setRows(const std::vector<ProductStockRow> &rows)
@@ -142,12 +147,7 @@ void LowStockCard::setRows(const std::vector<ProductStockRow> &rows)
     m_items.clear();
     m_texts.clear();
     if (rows.empty()) {
-        auto *none = new QLabel(QStringLiteral("Todo en orden. Sin faltantes de productos que se venden."), this);
-        none->setObjectName(QStringLiteral("Muted"));
-        none->setWordWrap(true);
-        m_rows->addWidget(none);
-        m_items << none;
-        m_texts << none->text();
+        showOnly(QStringLiteral("Todo en orden. Sin faltantes de productos que se venden."), "Muted");
         return;
     }
     for (const ProductStockRow &r : rows) {

@@ -53,6 +53,8 @@ public:
     QStringList rowTexts() const { return m_texts; }
 
 private:
+    // Replaces the rows with one line of text in the theme style `objectName`.
+    void showOnly(const QString &text, const char *objectName);
     QVBoxLayout *m_rows;
     QList<QWidget *> m_items;
     QStringList m_texts;
