@@ -1,5 +1,6 @@
 // `tiendix --version`, `--help` and wrong options, through the built program: they answer in
 // Spanish without a display (no platform plugin is chosen) and never open the data folder.
+#include "ui/built_programs.h"
 #include "lib/config.h"
 #include "support/temp_dir.h"
 
@@ -27,7 +28,7 @@ ProgramRun runProgram(const QStringList &args, const QString &home)
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), home);
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(TDX_APP_BINARY), args);
+    p.start(tdx::test::appBinary(), args);
     EXPECT_TRUE(p.waitForFinished(30000));
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
 }

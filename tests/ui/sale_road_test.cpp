@@ -1,6 +1,7 @@
 // The road of one sale through the real main window against erp-sim: log in, open a register,
 // scan, pick a customer by NIT, charge cash with change, print; then a sale made while the
 // server drops every connection, which reaches it exactly once when it is back.
+#include "ui/built_programs.h"
 #include "ui/sim_context.h"
 #include "app/root_view.h"
 #include "app/startup.h"
@@ -233,7 +234,7 @@ TEST_F(SaleRoad, OneSaleOnlineThenOneOfflineReachesTheServerOnce)
     EXPECT_EQ(after.size(), 2u);
 }
 
-#ifdef TDX_SOAK_DRIVER
+#ifdef TDX_HAVE_SOAK_DRIVER
 TEST_F(SaleRoad, ReplayKilledMidwayStillDeliversTheSaleOnce)
 {
     startProgram();
@@ -267,7 +268,7 @@ TEST_F(SaleRoad, ReplayKilledMidwayStillDeliversTheSaleOnce)
     sim.clearRequests();
     sim.addFault(sim::Fault::delay("/connector/api/sell", 2000, 1));
     QProcess replay;
-    replay.start(QStringLiteral(TDX_SOAK_DRIVER),
+    replay.start(tdx::test::soakDriver(),
                  {"--data", QDir(dir.path()).filePath("data"), "--base", QString::fromStdString(sim.baseUrl()), "--drain"});
     ASSERT_TRUE(replay.waitForStarted());
     auto postedSale = [&] {

@@ -1,6 +1,7 @@
 // One program per data folder: a second start of the built program hands its route to the
 // running one (which comes to the front and opens it) and exits 0; a holder that crashed
 // leaves a lock and a socket behind that the next start takes over.
+#include "ui/built_programs.h"
 #include "app/second_start.h"
 #include "core/app_context.h"
 #include "host/instance_guard.h"
@@ -34,7 +35,7 @@ void startProgram(QProcess &p, const QString &root, const QStringList &args)
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QStringLiteral(TDX_APP_BINARY), args);
+    p.start(tdx::test::appBinary(), args);
 }
 
 // Waits with the event loop running: the answer to the second start comes from this process.
