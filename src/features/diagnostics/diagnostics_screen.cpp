@@ -23,7 +23,6 @@
 #include <QLabel>
 #include <QListView>
 #include <QTableView>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -92,14 +91,10 @@ DiagnosticsScreen::DiagnosticsScreen(AppContext &ctx, QWidget *parent) : QWidget
     setObjectName(QStringLiteral("DiagnosticsScreen"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer->addWidget(scroll);
-    auto *page = new QWidget();
+    // The shell's scroll area scrolls the screen: no second one here.
+    auto *page = new QWidget(this);
     page->setObjectName(QStringLiteral("DiagnosticsPage"));  // the theme's "#DiagnosticsPage" rules
-    scroll->setWidget(page);
+    outer->addWidget(page);
     auto *lay = new QVBoxLayout(page);
     lay->setContentsMargins(32, 28, 32, 28);
     lay->setSpacing(6);
@@ -268,7 +263,7 @@ DiagnosticsScreen::DiagnosticsScreen(AppContext &ctx, QWidget *parent) : QWidget
     m_clockTick.setInterval(1000);
     connect(&m_clockTick, &QTimer::timeout, this, &DiagnosticsScreen::refreshServer);
     m_clockTick.start();
-    connect(m_check, &QPushButton::clicked, this, [this] { spawn(runCheck(QPointer<DiagnosticsScreen>(this))); });
+    connect(m_check, &QPushButton::clicked, this, [this] { runCheck(); });
 
     SyncEngine *sync = ctx.sync.get();
     connect(sync, &SyncEngine::pendingChanged, this, [this] {
@@ -288,7 +283,7 @@ DiagnosticsScreen::DiagnosticsScreen(AppContext &ctx, QWidget *parent) : QWidget
     connect(m_sync, &QPushButton::clicked, this, [sync] { sync->syncInBackground(); });
     connect(m_queueTable, &DataTable::rowClicked, this, &DiagnosticsScreen::selectQueueRow);
     connect(m_retry, &QPushButton::clicked, this, [this] {
-        if (m_selected && !m_repairing) spawn(runRetry(QPointer<DiagnosticsScreen>(this), *m_selected));
+        if (m_selected && !m_repairing) runRetry(*m_selected);
     });
     connect(m_discard, &QPushButton::clicked, this, &DiagnosticsScreen::askDiscard);
     connect(m_confirm, &Modal::closeRequested, this, [this] { m_confirm->setOpen(false); });
@@ -297,10 +292,10 @@ DiagnosticsScreen::DiagnosticsScreen(AppContext &ctx, QWidget *parent) : QWidget
         m_confirm->setOpen(false);
         // Checked again: the session may have changed while the question was open.
         if (m_selected && canDiscard() && !m_repairing)
-            spawn(runDiscard(QPointer<DiagnosticsScreen>(this), *m_selected, m_pendingDiscard));
+            runDiscard(*m_selected, m_pendingDiscard);
     });
 
-    connect(m_probe, &QPushButton::clicked, this, [this] { spawn(runProbe(QPointer<DiagnosticsScreen>(this))); });
+    connect(m_probe, &QPushButton::clicked, this, [this] { runProbe(); });
     connect(m_saveTimeout, &QPushButton::clicked, this, &DiagnosticsScreen::saveTimeout);
     connect(m_timeout, &QLineEdit::returnPressed, this, &DiagnosticsScreen::saveTimeout);
     Logger *logger = ctx.logger.get();
@@ -318,7 +313,7 @@ DiagnosticsScreen::DiagnosticsScreen(AppContext &ctx, QWidget *parent) : QWidget
     refreshRepairButtons();
     spawn(sync->refreshCount());
     reloadQueueList();
-    spawn(loadTimeout(QPointer<DiagnosticsScreen>(this)));
+    loadTimeout();
 }
 
 DiagnosticsScreen::~DiagnosticsScreen()
@@ -344,14 +339,13 @@ void DiagnosticsScreen::refreshServer()
     m_serverLine->setText(last ? QStringLiteral("Último chequeo %1").arg(LogListModel::timeOfDay(*last)) : QStringLiteral("—"));
 }
 
-QCoro::Task<> DiagnosticsScreen::runCheck(QPointer<DiagnosticsScreen> self)
+OwnedTask DiagnosticsScreen::runCheck()
 {
-    Connectivity *connectivity = self->m_ctx.connectivity.get();
-    self->m_check->setLoading(true);
+    Connectivity *connectivity = m_ctx.connectivity.get();
+    m_check->setLoading(true);
     co_await connectivity->check();
-    if (!self) co_return;
-    self->m_check->setLoading(false);
-    self->refreshServer();
+    m_check->setLoading(false);
+    refreshServer();
 }
 
 // ---- queue ----
@@ -381,41 +375,41 @@ void DiagnosticsScreen::refreshStorageError()
                                               : QStringLiteral("%1\nArchivo: %2").arg(problem, m_ctx.outbox->databaseFile()));
 }
 
-void DiagnosticsScreen::reloadQueueList() { spawn(loadQueue(QPointer<DiagnosticsScreen>(this), ++m_queueGeneration)); }
+void DiagnosticsScreen::reloadQueueList() { loadQueue(++m_queueGeneration); }
 
-QCoro::Task<> DiagnosticsScreen::loadQueue(QPointer<DiagnosticsScreen> self, int generation)
+OwnedTask DiagnosticsScreen::loadQueue(int generation)
 {
-    Outbox *outbox = self->m_ctx.outbox.get();
+    Outbox *outbox = m_ctx.outbox.get();
     std::vector<OutboxItem> items;
     try {
         items = co_await outbox->all();
     } catch (...) {
         // The outbox could not be read: the list keeps what it showed.
-        if (self) self->m_queueTable->setLoading(false);
+        m_queueTable->setLoading(false);
         co_return;
     }
     // Only the latest reload lands.
-    if (!self || generation != self->m_queueGeneration) co_return;
+    if (generation != m_queueGeneration) co_return;
     const std::size_t total = items.size();
-    self->m_queueModel->setItems(std::move(items));
+    m_queueModel->setItems(std::move(items));
     // The picked row stays picked by its id, with its fresh status; gone, nothing is picked.
-    if (self->m_selected) {
-        const std::int64_t id = self->m_selected->id;
-        const bool fallback = self->m_selected->inFallback;
-        self->m_selected.reset();
-        for (int r = 0; r < self->m_queueModel->rowCount(); ++r) {
-            const OutboxItem &row = self->m_queueModel->row(r);
+    if (m_selected) {
+        const std::int64_t id = m_selected->id;
+        const bool fallback = m_selected->inFallback;
+        m_selected.reset();
+        for (int r = 0; r < m_queueModel->rowCount(); ++r) {
+            const OutboxItem &row = m_queueModel->row(r);
             if (row.id == id && row.inFallback == fallback) {
-                self->m_selected = row;
-                self->m_queueTable->view()->selectRow(r);
+                m_selected = row;
+                m_queueTable->view()->selectRow(r);
             }
         }
-        if (!self->m_selected) self->m_queueTable->view()->clearSelection();
+        if (!m_selected) m_queueTable->view()->clearSelection();
     }
-    self->refreshRepairButtons();
-    self->m_queueHeader->setTitle(QStringLiteral("Elementos en cola (%1)").arg(total));
-    self->m_queueTable->setLoading(false);
-    ++self->m_queueLoads;
+    refreshRepairButtons();
+    m_queueHeader->setTitle(QStringLiteral("Elementos en cola (%1)").arg(total));
+    m_queueTable->setLoading(false);
+    ++m_queueLoads;
 }
 
 namespace {
@@ -459,31 +453,30 @@ void DiagnosticsScreen::showRepairOutcome(const std::optional<QString> &failure,
     restyleLabel(m_repairStatus, failure ? "ErrorText" : "SuccessText");
 }
 
-QCoro::Task<> DiagnosticsScreen::runRetry(QPointer<DiagnosticsScreen> self, OutboxItem item)
+OwnedTask DiagnosticsScreen::runRetry(OutboxItem item)
 {
-    SyncEngine *sync = self->m_ctx.sync.get();
-    self->m_repairing = true;
-    self->m_retry->setLoading(true);
-    self->refreshRepairButtons();
+    SyncEngine *sync = m_ctx.sync.get();
+    m_repairing = true;
+    m_retry->setLoading(true);
+    refreshRepairButtons();
     const std::optional<QString> failure = co_await sync->retry(std::move(item));
-    if (!self) co_return;
-    self->m_repairing = false;
-    self->m_retry->setLoading(false);
-    self->showRepairOutcome(failure, QStringLiteral("Enviado al servidor."));
-    self->refreshRepairButtons();
-    self->reloadQueueList();
-    ++self->m_repairsDone;
+    m_repairing = false;
+    m_retry->setLoading(false);
+    showRepairOutcome(failure, QStringLiteral("Enviado al servidor."));
+    refreshRepairButtons();
+    reloadQueueList();
+    ++m_repairsDone;
 }
 
-QCoro::Task<> DiagnosticsScreen::runDiscard(QPointer<DiagnosticsScreen> self, OutboxItem item, QString what)
+OwnedTask DiagnosticsScreen::runDiscard(OutboxItem item, QString what)
 {
-    SyncEngine *sync = self->m_ctx.sync.get();
-    const std::optional<AuthUser> &user = self->m_ctx.session->user();
+    SyncEngine *sync = m_ctx.sync.get();
+    const std::optional<AuthUser> &user = m_ctx.session->user();
     QString who = displayName(user);
     if (user && user->username && !user->username->isEmpty()) who += QStringLiteral(" (%1)").arg(*user->username);
-    Auth *auth = self->m_ctx.auth.get();
-    self->m_repairing = true;
-    self->refreshRepairButtons();
+    Auth *auth = m_ctx.auth.get();
+    m_repairing = true;
+    refreshRepairButtons();
     // What the settings file says about this user can have been changed by hand: the server's
     // record of the session decides.
     std::optional<QString> failure;
@@ -494,17 +487,15 @@ QCoro::Task<> DiagnosticsScreen::runDiscard(QPointer<DiagnosticsScreen> self, Ou
     } catch (...) {
         failure = QStringLiteral("No se pudo comprobar tu permiso con el servidor: %1").arg(errorText(std::current_exception()));
     }
-    if (!self) co_return;
     if (!failure) {
         failure = co_await sync->discard(std::move(item), who, what);
-        if (!self) co_return;
     }
-    self->m_repairing = false;
-    self->showRepairOutcome(failure, QStringLiteral("Descartado: %1.").arg(what));
-    if (!failure) self->m_selected.reset();
-    self->refreshRepairButtons();
-    self->reloadQueueList();
-    ++self->m_repairsDone;
+    m_repairing = false;
+    showRepairOutcome(failure, QStringLiteral("Descartado: %1.").arg(what));
+    if (!failure) m_selected.reset();
+    refreshRepairButtons();
+    reloadQueueList();
+    ++m_repairsDone;
 }
 
 void DiagnosticsScreen::refreshSyncError()
@@ -516,19 +507,18 @@ void DiagnosticsScreen::refreshSyncError()
 
 // ---- printer ----
 
-QCoro::Task<> DiagnosticsScreen::runProbe(QPointer<DiagnosticsScreen> self)
+OwnedTask DiagnosticsScreen::runProbe()
 {
-    Printer *printer = self->m_ctx.host.printer.get();
-    self->m_probe->setLoading(true);
+    Printer *printer = m_ctx.host.printer.get();
+    m_probe->setLoading(true);
     bool available = false;
     try {
         available = co_await printer->printerAvailable();
     } catch (...) {
         available = false;
     }
-    if (!self) co_return;
-    self->m_probe->setLoading(false);
-    self->m_printerValue->setText(available ? QStringLiteral("Disponible") : QStringLiteral("No detectada"));
+    m_probe->setLoading(false);
+    m_printerValue->setText(available ? QStringLiteral("Disponible") : QStringLiteral("No detectada"));
 }
 
 // ---- health-check time-out ----
@@ -555,20 +545,19 @@ void DiagnosticsScreen::saveTimeout()
     });
 }
 
-QCoro::Task<> DiagnosticsScreen::loadTimeout(QPointer<DiagnosticsScreen> self)
+OwnedTask DiagnosticsScreen::loadTimeout()
 {
-    SecureStore *store = self->m_ctx.secureStore.get();
+    SecureStore *store = m_ctx.secureStore.get();
     Json stored;
     try {
         stored = co_await store->get(STORE_KEYS.healthTimeout);
     } catch (...) {
     }
-    if (!self) co_return;
     // Shown only when it is a number, and only if the user has not started typing.
-    if (stored.is_number() && self->m_timeout->text().isEmpty())
-        self->m_timeout->setText(stored.is_number_float() ? QString::number(stored.get<double>(), 'g', 15)
+    if (stored.is_number() && m_timeout->text().isEmpty())
+        m_timeout->setText(stored.is_number_float() ? QString::number(stored.get<double>(), 'g', 15)
                                                           : QString::number(stored.get<std::int64_t>()));
-    self->m_timeoutLoaded = true;
+    m_timeoutLoaded = true;
 }
 
 // ---- event log ----

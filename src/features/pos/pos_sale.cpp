@@ -446,8 +446,8 @@ void PosSale::connectCatalog()
         setBrandFilter(id.isValid() ? std::optional<long long>(id.toLongLong()) : std::nullopt);
         focusSearch();
     });
-    connect(m_categoryPicker, &FilterPicker::createRequested, this, [this](const QString &name) { spawn(createTaxonomyEntry(false, name)); });
-    connect(m_brandPicker, &FilterPicker::createRequested, this, [this](const QString &name) { spawn(createTaxonomyEntry(true, name)); });
+    connect(m_categoryPicker, &FilterPicker::createRequested, this, [this](const QString &name) { createTaxonomyEntry(false, name); });
+    connect(m_brandPicker, &FilterPicker::createRequested, this, [this](const QString &name) { createTaxonomyEntry(true, name); });
     connect(m_clearFilters, &QPushButton::clicked, this, [this] {
         m_categoryPicker->setSelected({});
         m_brandPicker->setSelected({});
@@ -537,12 +537,12 @@ void PosSale::connectTicket()
         focusSearch();
     });
     connect(m_ctx.secureStore.get(), &SecureStore::changed, this, [this](const QString &key) {
-        if (key == STORE_KEYS.cashDrawer) spawn(readDrawerSetting(QPointer<PosSale>(this)));
+        if (key == STORE_KEYS.cashDrawer) readDrawerSetting();
         if (key == STORE_KEYS.customerDisplay || key == STORE_KEYS.customerDisplayScreen)
-            spawn(readDisplaySetting(QPointer<PosSale>(this)));
+            readDisplaySetting();
     });
-    spawn(readDrawerSetting(QPointer<PosSale>(this)));
-    spawn(readDisplaySetting(QPointer<PosSale>(this)));
+    readDrawerSetting();
+    readDisplaySetting();
 }
 
 void PosSale::openXReport()
@@ -859,9 +859,8 @@ void PosSale::applyDefaultCustomer()
     if (found) m_ticket->setCustomer(found);
 }
 
-QCoro::Task<> PosSale::createTaxonomyEntry(bool brand, QString name)
+OwnedTask PosSale::createTaxonomyEntry(bool brand, QString name)
 {
-    QPointer<PosSale> self(this);
     ErpClient *api = m_ctx.api.get();
     QueryClient *qc = m_ctx.queryClient.get();
     FilterPicker *picker = brand ? m_brandPicker : m_categoryPicker;
@@ -880,13 +879,10 @@ QCoro::Task<> PosSale::createTaxonomyEntry(bool brand, QString name)
             qc->invalidate(keys::categories());
         }
     } catch (...) {
-        if (self) {
-            picker->setCreating(false);
-            m_ticket->setError(tdx::errorText(std::current_exception()));
-        }
+        picker->setCreating(false);
+        m_ticket->setError(tdx::errorText(std::current_exception()));
         co_return;
     }
-    if (!self) co_return;
     picker->setCreating(false);
     picker->setSelected(QVariant(createdId));
     if (brand) setBrandFilter(createdId);

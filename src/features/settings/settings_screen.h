@@ -5,6 +5,8 @@
 #include "features/settings/branch_dialog.h"
 #include "host/json.h"
 
+#include "lib/owned_task.h"
+
 #include <QCoroTask>
 #include <QList>
 #include <QPointer>
@@ -60,9 +62,8 @@ signals:
     void printersReady();
 
 private:
-    static QCoro::Task<> loadPreferences(QPointer<SettingsScreen> self, SecureStore *store);
-    static QCoro::Task<> loadPrinters(QPointer<SettingsScreen> self, std::shared_ptr<ReceiptPrinter> printer);
-    static QCoro::Task<> runTest(QPointer<SettingsScreen> self, std::shared_ptr<ReceiptPrinter> printer);
+    OwnedTask loadPreferences();
+    OwnedTask runTest();
     void showPrinters(const QStringList &names);
     void store(const QString &key, Json value);
 
