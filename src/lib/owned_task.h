@@ -50,8 +50,8 @@ public:
     {
         m_suspending = true;
         relay(std::move(m_task), this, h);
-        // Beyond this point `this` may be gone when the relay already resumed or dropped the
-        // coroutine; it did neither while m_suspending was set.
+        // While m_suspending is set the relay neither resumes nor drops the coroutine: it either
+        // waits (and does one of them later) or has finished, and then it is decided here.
         if (!m_finishedEarly) {
             m_suspending = false;
             return true;

@@ -84,6 +84,25 @@ IconLabel *boxIcon(const QString &name, QWidget *box)
     return icon;
 }
 
+
+// A red box with an icon and a selectable text (the last sync error, the queue's storage).
+QFrame *diagnosticsErrorBox(const QString &icon, QWidget *parent, QLabel **text)
+{
+    auto *box = new QFrame(parent);
+    box->setObjectName(QStringLiteral("ErrorBox"));
+    box->setAttribute(Qt::WA_StyledBackground);
+    auto *lay = new QHBoxLayout(box);
+    lay->setContentsMargins(16, 12, 16, 12);
+    auto *boxIconLabel = boxIcon(icon, box);
+    *text = new QLabel(box);
+    (*text)->setObjectName(QStringLiteral("ErrorText"));
+    (*text)->setWordWrap(true);
+    (*text)->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lay->addWidget(boxIconLabel, 0, Qt::AlignTop);
+    lay->addWidget(*text, 1);
+    return box;
+}
+
 } // namespace
 
 DiagnosticsScreen::DiagnosticsScreen(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
@@ -106,8 +125,43 @@ DiagnosticsScreen::DiagnosticsScreen(AppContext &ctx, QWidget *parent) : QWidget
     lay->addWidget(heading);
     lay->addWidget(lead);
     lay->addSpacing(14);
+    lay->addLayout(buildStatusCards(page));
+    lay->addSpacing(12);
+    // The last sync error, and where the queue is kept when something is wrong with it.
+    m_syncErrorBox = diagnosticsErrorBox(QStringLiteral("error_outline"), page, &m_syncError);
+    lay->addWidget(m_syncErrorBox);
+    lay->addSpacing(6);
+    m_storageErrorBox = diagnosticsErrorBox(QStringLiteral("storage"), page, &m_storageError);
+    lay->addWidget(m_storageErrorBox);
+    lay->addSpacing(6);
+    lay->addWidget(buildQueueCard(page));
+    buildDiscardQuestion();
+    lay->addSpacing(12);
+    lay->addWidget(buildTimeoutCard(page));
+    lay->addSpacing(12);
+    lay->addWidget(buildLogCard(page));
+    lay->addStretch(1);
 
-    // ---- the three status cards ----
+    connectParts();
+    refreshServer();
+    refreshQueue();
+    refreshSyncError();
+    refreshStorageError();
+    Logger *logger = ctx.logger.get();
+    showLog(logger->entries());
+    m_unsubscribe = logger->subscribe([this](const QList<LogEntry> &entries) { showLog(entries); });
+
+    // The permissions arrive from the server after the sign-in.
+    connect(ctx.session.get(), &Session::changed, this, &DiagnosticsScreen::refreshRepairButtons);
+    refreshRepairButtons();
+    spawn(ctx.sync->refreshCount());
+    reloadQueueList();
+    loadTimeout();
+}
+
+// The three status cards: server, queue and printer.
+QHBoxLayout *DiagnosticsScreen::buildStatusCards(QWidget *page)
+{
     auto *row = new QHBoxLayout();
     row->setSpacing(12);
     StatusCard server = statusCard(QStringLiteral("Servidor"), QStringLiteral("Comprobar"), page);
@@ -127,42 +181,12 @@ DiagnosticsScreen::DiagnosticsScreen(AppContext &ctx, QWidget *parent) : QWidget
     m_probe = printer.button;
     printer.line->hide();
     for (Card *c : {server.card, queue.card, printer.card}) row->addWidget(c, 1);
-    lay->addLayout(row);
-    lay->addSpacing(12);
+    return row;
+}
 
-    // ---- last sync error ----
-    m_syncErrorBox = new QFrame(page);
-    m_syncErrorBox->setObjectName(QStringLiteral("ErrorBox"));
-    m_syncErrorBox->setAttribute(Qt::WA_StyledBackground);
-    auto *errLay = new QHBoxLayout(m_syncErrorBox);
-    errLay->setContentsMargins(16, 12, 16, 12);
-    auto *errIcon = boxIcon(QStringLiteral("error_outline"), m_syncErrorBox);
-    m_syncError = new QLabel(m_syncErrorBox);
-    m_syncError->setObjectName(QStringLiteral("ErrorText"));
-    m_syncError->setWordWrap(true);
-    m_syncError->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    errLay->addWidget(errIcon, 0, Qt::AlignTop);
-    errLay->addWidget(m_syncError, 1);
-    lay->addWidget(m_syncErrorBox);
-    lay->addSpacing(6);
-
-    // ---- where the queue is kept, when something is wrong with it ----
-    m_storageErrorBox = new QFrame(page);
-    m_storageErrorBox->setObjectName(QStringLiteral("ErrorBox"));
-    m_storageErrorBox->setAttribute(Qt::WA_StyledBackground);
-    auto *storageLay = new QHBoxLayout(m_storageErrorBox);
-    storageLay->setContentsMargins(16, 12, 16, 12);
-    auto *storageIcon = boxIcon(QStringLiteral("storage"), m_storageErrorBox);
-    m_storageError = new QLabel(m_storageErrorBox);
-    m_storageError->setObjectName(QStringLiteral("ErrorText"));
-    m_storageError->setWordWrap(true);
-    m_storageError->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    storageLay->addWidget(storageIcon, 0, Qt::AlignTop);
-    storageLay->addWidget(m_storageError, 1);
-    lay->addWidget(m_storageErrorBox);
-    lay->addSpacing(6);
-
-    // ---- the queued items, read-only, for support ----
+// The queued items, read-only, for support, with the repair of the one picked.
+Card *DiagnosticsScreen::buildQueueCard(QWidget *page)
+{
     auto *queueCard = new Card(page);
     m_queueHeader = queueCard->addHeader(QStringLiteral("Elementos en cola (0)"));
     m_queueModel = new OutboxQueueModel(this);
@@ -191,8 +215,12 @@ DiagnosticsScreen::DiagnosticsScreen(AppContext &ctx, QWidget *parent) : QWidget
     repairLay->addWidget(m_discard);
     repairLay->addWidget(m_repairStatus, 1);
     queueCard->addPart(repair);
-    lay->addWidget(queueCard);
+    return queueCard;
+}
 
+// The question before an item leaves the queue unsent.
+void DiagnosticsScreen::buildDiscardQuestion()
+{
     m_confirm = new Modal(this, QStringLiteral("Descartar de la cola"));
     m_confirmText = new QLabel(m_confirm);
     m_confirmText->setWordWrap(true);
@@ -201,9 +229,12 @@ DiagnosticsScreen::DiagnosticsScreen(AppContext &ctx, QWidget *parent) : QWidget
     m_confirmDiscard = new Button(QStringLiteral("Descartar"), Button::Variant::Danger);
     m_confirm->addFooterWidget(cancel);
     m_confirm->addFooterWidget(m_confirmDiscard);
-    lay->addSpacing(12);
+    connect(cancel, &QPushButton::clicked, this, [this] { m_confirm->setOpen(false); });
+}
 
-    // ---- health-check time-out ----
+// The health-check time-out.
+Card *DiagnosticsScreen::buildTimeoutCard(QWidget *page)
+{
     auto *timeoutCard = new Card(page);
     timeoutCard->addHeader(QStringLiteral("Tiempo de espera del chequeo de salud"));
     CardBody *tb = timeoutCard->addBody();
@@ -224,10 +255,12 @@ DiagnosticsScreen::DiagnosticsScreen(AppContext &ctx, QWidget *parent) : QWidget
     timeoutRow->addWidget(m_saveTimeout);
     timeoutRow->addStretch(1);
     tb->body()->addLayout(timeoutRow);
-    lay->addWidget(timeoutCard);
-    lay->addSpacing(12);
+    return timeoutCard;
+}
 
-    // ---- event log ----
+// The event log.
+Card *DiagnosticsScreen::buildLogCard(QWidget *page)
+{
     auto *logCard = new Card(page);
     m_logHeader = logCard->addHeader(QStringLiteral("Registro de eventos (0)"));
     m_clear = new Button(QStringLiteral("Limpiar"), Button::Variant::Ghost, Button::Size::Sm);
@@ -253,10 +286,13 @@ DiagnosticsScreen::DiagnosticsScreen(AppContext &ctx, QWidget *parent) : QWidget
     m_logPages->addWidget(m_logView);
     m_logPages->setFixedHeight(LogLineDelegate::kRowHeight * 12 + 8);
     logCard->addPart(m_logPages, 1);
-    lay->addWidget(logCard);
-    lay->addStretch(1);
+    return logCard;
+}
 
-    // ---- wiring ----
+// What each part does when pressed, and what the screen follows.
+void DiagnosticsScreen::connectParts()
+{
+    AppContext &ctx = m_ctx;
     connect(ctx.connectivity.get(), &Connectivity::serverChanged, this, &DiagnosticsScreen::refreshServer);
     // The last check's time changes with every probe, the background ones included, and the
     // monitor only signals changes of state: re-read it while the screen is open.
@@ -287,7 +323,6 @@ DiagnosticsScreen::DiagnosticsScreen(AppContext &ctx, QWidget *parent) : QWidget
     });
     connect(m_discard, &QPushButton::clicked, this, &DiagnosticsScreen::askDiscard);
     connect(m_confirm, &Modal::closeRequested, this, [this] { m_confirm->setOpen(false); });
-    connect(cancel, &QPushButton::clicked, this, [this] { m_confirm->setOpen(false); });
     connect(m_confirmDiscard, &QPushButton::clicked, this, [this] {
         m_confirm->setOpen(false);
         // Checked again: the session may have changed while the question was open.
@@ -300,20 +335,6 @@ DiagnosticsScreen::DiagnosticsScreen(AppContext &ctx, QWidget *parent) : QWidget
     connect(m_timeout, &QLineEdit::returnPressed, this, &DiagnosticsScreen::saveTimeout);
     Logger *logger = ctx.logger.get();
     connect(m_clear, &QPushButton::clicked, this, [logger] { logger->clear(); });
-
-    refreshServer();
-    refreshQueue();
-    refreshSyncError();
-    refreshStorageError();
-    showLog(logger->entries());
-    m_unsubscribe = logger->subscribe([this](const QList<LogEntry> &entries) { showLog(entries); });
-
-    // The permissions arrive from the server after the sign-in.
-    connect(ctx.session.get(), &Session::changed, this, &DiagnosticsScreen::refreshRepairButtons);
-    refreshRepairButtons();
-    spawn(sync->refreshCount());
-    reloadQueueList();
-    loadTimeout();
 }
 
 DiagnosticsScreen::~DiagnosticsScreen()

@@ -15,6 +15,7 @@
 #include <QWidget>
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
 class QListView;
 class QStackedWidget;
@@ -23,6 +24,7 @@ namespace tdx {
 
 struct AppContext;
 class Button;
+class Card;
 class CardHeader;
 class DataTable;
 class IconLabel;
@@ -90,6 +92,12 @@ public:
     bool timeoutLoaded() const { return m_timeoutLoaded; }
 
 private:
+    QHBoxLayout *buildStatusCards(QWidget *page);
+    Card *buildQueueCard(QWidget *page);
+    void buildDiscardQuestion();
+    Card *buildTimeoutCard(QWidget *page);
+    Card *buildLogCard(QWidget *page);
+    void connectParts();
     OwnedTask loadTimeout();
     OwnedTask runCheck();
     OwnedTask runProbe();

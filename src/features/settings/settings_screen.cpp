@@ -68,8 +68,21 @@ SettingsScreen::SettingsScreen(AppContext &ctx, QWidget *parent)
     lay->addWidget(heading);
     lay->addWidget(lead);
     lay->addSpacing(14);
+    lay->addWidget(buildBusinessCard(page));
+    lay->addSpacing(12);
+    lay->addWidget(buildBranchCard(page));
+    lay->addSpacing(12);
+    lay->addWidget(buildPosCard(page));
+    lay->addStretch(1);
 
-    // ---- Negocio ----
+    connectPreferences();
+    loadPreferences();
+}
+
+// "Negocio": what the session says about the business.
+Card *SettingsScreen::buildBusinessCard(QWidget *page)
+{
+    AppContext &ctx = m_ctx;
     const BusinessRef business = ctx.business();
     auto *businessCard = new Card(page);
     businessCard->addHeader(QStringLiteral("Negocio"));
@@ -100,10 +113,13 @@ SettingsScreen::SettingsScreen(AppContext &ctx, QWidget *parent)
         ++column;
     }
     businessBody->body()->addLayout(grid);
-    lay->addWidget(businessCard);
-    lay->addSpacing(12);
+    return businessCard;
+}
 
-    // ---- Sucursales ----
+// "Sucursales": one chip per branch, each opening its dialog.
+Card *SettingsScreen::buildBranchCard(QWidget *page)
+{
+    const BusinessRef business = m_ctx.business();
     const QVector<AuthLocation> locations = business.locations();
     auto *branchCard = new Card(page);
     branchCard->addHeader(QStringLiteral("Sucursales (%1)").arg(locations.size()),
@@ -121,10 +137,12 @@ SettingsScreen::SettingsScreen(AppContext &ctx, QWidget *parent)
         m_chips << chip;
     }
     branchBody->addWidget(chips);
-    lay->addWidget(branchCard);
-    lay->addSpacing(12);
+    return branchCard;
+}
 
-    // ---- Punto de venta ----
+// "Punto de venta": this device's printing, drawer and customer display.
+Card *SettingsScreen::buildPosCard(QWidget *page)
+{
     auto *posCard = new Card(page);
     posCard->addHeader(QStringLiteral("Punto de venta"));
     CardBody *pos = posCard->addBody();
@@ -228,9 +246,12 @@ SettingsScreen::SettingsScreen(AppContext &ctx, QWidget *parent)
     testRow->addWidget(m_test);
     testRow->addWidget(m_testStatus, 1);
     pos->body()->addLayout(testRow);
-    lay->addWidget(posCard);
-    lay->addStretch(1);
+    return posCard;
+}
 
+// Each choice is stored as it is made, once the stored values have been applied.
+void SettingsScreen::connectPreferences()
+{
     // The stored values are applied before these can fire for the user.
     m_autoPrint->setEnabled(false);
     m_paper->setEnabled(false);
@@ -263,8 +284,6 @@ SettingsScreen::SettingsScreen(AppContext &ctx, QWidget *parent)
         if (!m_applying) store(STORE_KEYS.customerDisplayScreen, Json(v.toString().toStdString()));
     });
     connect(m_test, &QPushButton::clicked, this, &SettingsScreen::printTest);
-
-    loadPreferences();
 }
 
 SettingsScreen::~SettingsScreen() = default;

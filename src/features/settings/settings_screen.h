@@ -23,6 +23,7 @@ namespace tdx {
 
 struct AppContext;
 class Button;
+class Card;
 class ReceiptPrinter;
 class SecureStore;
 class Select;
@@ -62,6 +63,10 @@ signals:
     void printersReady();
 
 private:
+    Card *buildBusinessCard(QWidget *page);
+    Card *buildBranchCard(QWidget *page);
+    Card *buildPosCard(QWidget *page);
+    void connectPreferences();
     OwnedTask loadPreferences();
     OwnedTask runTest();
     void showPrinters(const QStringList &names);
