@@ -8,12 +8,12 @@
 #include "lib/erp/contacts.h"
 #include "lib/pos/nit.h"
 
+#include <QFrame>
 #include <QTimer>
 #include <cstdint>
 #include <optional>
 
 class QCheckBox;
-class QFrame;
 class QLabel;
 class QListView;
 

@@ -8,6 +8,7 @@
 #include "components/ui/select.h"
 #include "core/app_context.h"
 #include "features/settings/flow_layout.h"
+#include "features/settings/store_origin_card.h"
 #include "host/host_error.h"
 #include "lib/config.h"
 #include "lib/print.h"
@@ -234,6 +235,8 @@ SettingsScreen::SettingsScreen(AppContext &ctx, QWidget *parent)
     testRow->addWidget(m_testStatus, 1);
     pos->body()->addLayout(testRow);
     lay->addWidget(posCard);
+    lay->addSpacing(12);
+    lay->addWidget(new StoreOriginCard(ctx, page));
     lay->addStretch(1);
 
     // The stored values are applied before these can fire for the user.
