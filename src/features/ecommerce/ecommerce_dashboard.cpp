@@ -13,7 +13,6 @@
 #include "lib/money_format.h"
 
 #include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStyle>
@@ -73,17 +72,20 @@ EcommerceDashboard::EcommerceDashboard(AppContext &ctx, QWidget *parent) : QWidg
     m_banner->setVisible(false);
     bl->addWidget(m_banner);
 
-    auto *grid = new QGridLayout();
-    grid->setSpacing(12);
+    // Four figures, then three cards, each row in equal widths.
     const char *labels[] = {"Pedidos totales", "Pendientes", "Por despachar", "Productos publicados",
                             "Ingresos (pagados)", "Pagados", "Productos en tienda"};
+    auto *figures = new QHBoxLayout();
+    auto *cards = new QHBoxLayout();
+    figures->setSpacing(12);
+    cards->setSpacing(12);
     for (int i = 0; i < 7; ++i) {
         auto *kpi = new ReportKpi(QString::fromUtf8(labels[i]), m_body);
         m_figures << kpi;
-        if (i < 4) grid->addWidget(kpi, 0, i);
-        else grid->addWidget(kpi, 1, i - 4 + (i == 6 ? 1 : 0), 1, i == 6 ? 2 : 1);
+        (i < 4 ? figures : cards)->addWidget(kpi, 1);
     }
-    bl->addLayout(grid);
+    bl->addLayout(figures);
+    bl->addLayout(cards);
 
     auto *card = new Card(m_body);
     card->addHeader(QStringLiteral("Pedidos recientes"));
@@ -176,9 +178,12 @@ void EcommerceDashboard::render()
                                            : QStringLiteral("Tienda inactiva — actívala desde el panel web");
         if (m_status->store_slug) line += QStringLiteral(" · /") + *m_status->store_slug;
         m_bannerLine->setText(line);
-        m_banner->setProperty("tone", m_status->is_active ? QStringLiteral("success") : QStringLiteral("warning"));
-        m_banner->style()->unpolish(m_banner);
-        m_banner->style()->polish(m_banner);
+        const QString tone = m_status->is_active ? QStringLiteral("success") : QStringLiteral("warning");
+        for (QWidget *w : {static_cast<QWidget *>(m_banner), static_cast<QWidget *>(m_bannerLine)}) {
+            w->setProperty("tone", tone);
+            w->style()->unpolish(w);
+            w->style()->polish(w);
+        }
     }
 
     const QString symbol = m_ctx.business().currencySymbol();

@@ -78,7 +78,7 @@ OrdersScreen::OrdersScreen(AppContext &ctx, QWidget *parent) : QWidget(parent), 
                     if (role == storecell::ChipColourRole) return orderStatusColour(o.status);
                     return {};
                 }},
-            Col{.key = QStringLiteral("total"), .header = QStringLiteral("Total"),
+            Col{.key = QStringLiteral("total"), .header = QStringLiteral("Total"), .align = ColumnAlign::Right,
                 .text = [symbol](const Order &o) { return fmtMoney(o.total, symbol); },
                 .data = [](const Order &o, int role) -> QVariant {
                     if (role == storecell::RightRole) return true;
@@ -88,9 +88,11 @@ OrdersScreen::OrdersScreen(AppContext &ctx, QWidget *parent) : QWidget(parent), 
         },
         [](const Order &o) { return QVariant::fromValue(qint64(o.id)); }, this);
     m_table = new DataTable(this);
+    // Before the model: the table keeps a numeric delegate it finds on a right-aligned column.
+    for (int c = 0; c < m_model->columnTotal(); ++c)
+        m_table->view()->setItemDelegateForColumn(c, new StoreCellDelegate(m_table->view()));
     m_table->setModel(m_model);
     m_table->setEmptyLabel(QStringLiteral("Sin pedidos que coincidan."));
-    m_table->view()->setItemDelegate(new StoreCellDelegate(m_table->view()));
     m_table->view()->verticalHeader()->setDefaultSectionSize(kOrderRowHeight);
     lay->addWidget(m_table, 1);
 

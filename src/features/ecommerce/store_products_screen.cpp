@@ -34,7 +34,6 @@ using namespace ecommerce;
 namespace {
 
 constexpr int kStoreRowHeight = 56;
-constexpr int kStoreThumb = 40;
 
 QString storeProductLine(const StoreProduct &p)
 {
@@ -101,10 +100,10 @@ StoreProductsScreen::StoreProductsScreen(AppContext &ctx, QWidget *parent) : QWi
                 .text = [](const StoreProduct &) { return QString(); },
                 .data = [photos](const StoreProduct &p, int role) -> QVariant {
                     // A picture that fails to load leaves the cell empty.
-                    if (role != Qt::DecorationRole || !p.display_image) return {};
+                    if (role != storecell::ThumbRole || !p.display_image) return {};
                     const QPixmap pm = photos->photo(*p.display_image);
                     if (pm.isNull()) return {};
-                    return pm.scaled(kStoreThumb, kStoreThumb, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+                    return pm;
                 }},
             Col{.key = QStringLiteral("display_name"), .header = QStringLiteral("Producto"),
                 .text = [](const StoreProduct &p) { return p.display_name; },
@@ -113,7 +112,7 @@ StoreProductsScreen::StoreProductsScreen(AppContext &ctx, QWidget *parent) : QWi
                     if (role == Qt::ToolTipRole) return QStringLiteral("Editar");
                     return {};
                 }},
-            Col{.key = QStringLiteral("display_price"), .header = QStringLiteral("Precio"),
+            Col{.key = QStringLiteral("display_price"), .header = QStringLiteral("Precio"), .align = ColumnAlign::Right,
                 .text = [symbol](const StoreProduct &p) { return fmtMoney(p.display_price, symbol); },
                 .data = [](const StoreProduct &p, int role) -> QVariant {
                     if (role == storecell::SubRole) return storeStockText(p.stock);
@@ -149,11 +148,13 @@ StoreProductsScreen::StoreProductsScreen(AppContext &ctx, QWidget *parent) : QWi
         },
         [](const StoreProduct &p) { return QVariant::fromValue(qint64(p.id)); }, this);
     m_table = new DataTable(this);
+    // Before the model: the table keeps a numeric delegate it finds on a right-aligned column.
+    for (int c : {ImageColumn, NameColumn, PriceColumn})
+        m_table->view()->setItemDelegateForColumn(c, new StoreCellDelegate(m_table->view()));
     m_table->setModel(m_model);
     m_table->setEmptyLabel(QStringLiteral("Sin productos en la tienda. Agrega el primero."));
     m_table->view()->verticalHeader()->setDefaultSectionSize(kStoreRowHeight);
-    m_table->view()->setIconSize(QSize(kStoreThumb, kStoreThumb));
-    for (int c : {NameColumn, PriceColumn}) m_table->view()->setItemDelegateForColumn(c, new StoreCellDelegate(m_table->view()));
+    m_table->view()->setIconSize(QSize(22, 22));
     lay->addWidget(m_table, 1);
 
     m_paginator = new Paginator(this);

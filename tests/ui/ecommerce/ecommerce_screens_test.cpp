@@ -16,6 +16,7 @@
 #include "features/ecommerce/orders_screen.h"
 #include "features/ecommerce/store_product_edit_dialog.h"
 #include "features/ecommerce/store_products_screen.h"
+#include "features/settings/store_origin_card.h"
 #include "components/reports/report_kpi.h"
 #include "lib/ecommerce/store_origin.h"
 #include "sim/erp_sim.h"
@@ -168,6 +169,23 @@ TEST_F(EcommerceUiTest, DashboardLinksTheStoreAndShowsItsFigures)
     EXPECT_EQ(dash->bannerLine()->text(), QStringLiteral("Tienda inactiva — actívala desde el panel web"));
     EXPECT_TRUE(dash->recentLines().isEmpty());
     EXPECT_EQ(dash->figure(QStringLiteral("Pedidos totales"))->valueText(), QStringLiteral("0"));
+}
+
+TEST_F(EcommerceUiTest, StoreOriginSettingTakesHttpsOnly)
+{
+    auto card = show(std::make_unique<StoreOriginCard>(*ctx));
+    WAIT_TRUE(card->field()->isEnabled());
+    card->field()->setText(QStringLiteral("http://tiendas.ejemplo.com"));
+    card->save();
+    EXPECT_TRUE(card->status()->text().contains(QStringLiteral("https://"))) << card->status()->text().toStdString();
+    EXPECT_TRUE(blockOn(ctx->secureStore->get(ecommerce::kStoreOriginKey)).is_null()) << "nothing stored";
+
+    card->field()->setText(QStringLiteral(" https://Tiendas.Ejemplo.com/ "));
+    QTest::keyClick(card->field(), Qt::Key_Return);
+    WAIT_TRUE(!card->saveButton()->isLoading());
+    EXPECT_EQ(card->status()->text(), QStringLiteral("Guardado."));
+    EXPECT_EQ(blockOn(ctx->secureStore->get(ecommerce::kStoreOriginKey)), Json("https://tiendas.ejemplo.com"));
+    EXPECT_EQ(card->field()->text(), QStringLiteral("https://tiendas.ejemplo.com"));
 }
 
 TEST_F(EcommerceUiTest, DashboardShowsTheErrorWhenTheStatusAloneFails)
