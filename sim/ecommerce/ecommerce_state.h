@@ -68,6 +68,9 @@ struct SimEcommerce {
     std::vector<SimStoreEntry> entries;
     int nextEntryId = 1;
     int nextInvoice = 1;
+    // Rows per page of the store's product list when the request names none (the program never
+    // does); benchmarks raise it to page through a large store at once.
+    int productsPerPage = 20;
 
     SimStoreOrder *orderById(int id);
     SimStoreEntry *entryById(int id);

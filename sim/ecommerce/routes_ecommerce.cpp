@@ -423,7 +423,7 @@ void registerEcommerceRoutes(Router &router)
             }
             rows.push_back(storeEntryJson(state, *e));
         }
-        Json answer = storePaged(std::move(rows), storePageOf(call, 20));
+        Json answer = storePaged(std::move(rows), storePageOf(call, state.ecommerce.productsPerPage));
         answer["published_count"] = publishedCount;
         answer["total_count"] = (int)entries.size();
         call.ok(answer);

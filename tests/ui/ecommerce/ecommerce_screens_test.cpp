@@ -2,6 +2,8 @@
 // to the public store, the orders with their detail (conversion into a sale, status changes),
 // and the store's products (optimistic toggles, removal, the add and edit dialogs).
 #include "ui/sim_context.h"
+#include "app/startup.h"
+#include "components/shell/app_shell.h"
 #include "components/rail/rail_workspace.h"
 #include "components/ui/button.h"
 #include "components/ui/data_table.h"
@@ -125,6 +127,29 @@ TEST_F(EcommerceUiTest, StartRouteOpensTheOrdersPageDirectly)
     WAIT_TRUE(!orders->isLoading());
     EXPECT_FALSE(orders->rows().empty());
     shoot(*screen, QStringLiteral("store-orders"));
+}
+
+TEST_F(EcommerceUiTest, ShellOpensTheWorkspaceOnceAndFollowsItsChildRoutes)
+{
+    openStartRoute(*ctx, QStringLiteral("/ecommerce/pedidos"));
+    AppShell shell(*ctx);
+    shell.resize(1366, 800);
+    shell.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell));
+    auto screens = [&] { return shell.findChildren<EcommerceScreen *>(); };
+    ASSERT_EQ(screens().size(), 1);
+    EXPECT_EQ(screens().front()->workspace()->currentSegment(), QStringLiteral("pedidos"));
+
+    // Coming from another module to the bare path: one workspace, on its panel.
+    ctx->router->navigate(QStringLiteral("/sales"));
+    QTest::qWait(10);
+    ctx->router->navigate(QStringLiteral("/ecommerce"));
+    WAIT_EQ(ctx->router->path(), QStringLiteral("/ecommerce/panel"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(screens().size(), 1);
+    EXPECT_EQ(screens().front()->workspace()->currentSegment(), QStringLiteral("panel"));
+    ctx->router->back();
+    EXPECT_EQ(ctx->router->path(), QStringLiteral("/sales")) << "the redirect added no history entry";
 }
 
 // ---- dashboard ----
