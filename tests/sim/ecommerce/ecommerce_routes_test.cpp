@@ -50,7 +50,9 @@ TEST_F(EcommerceRoutesTest, StatusMachineAllowsOnlyItsMoves)
         EXPECT_EQ(answer.value("success", !m.allowed), m.allowed) << m.from << " -> " << m.to << ": " << answer.dump();
         const std::string now = sim.withState([&](State &s) { return s.ecommerce.orderById(id)->status; });
         EXPECT_EQ(now, m.allowed ? m.to : m.from) << m.from << " -> " << m.to;
-        if (!m.allowed) EXPECT_FALSE(answer.value("msg", std::string()).empty());
+        if (!m.allowed) {
+            EXPECT_FALSE(answer.value("msg", std::string()).empty());
+        }
     }
     // An unknown status is a bad field, not a move.
     auto res = client().Post((kStore + "/orders/" + std::to_string(orderIn("pending")) + "/status").c_str(), session(token),
