@@ -112,6 +112,7 @@ struct ErpSim::Impl {
         registerFelRoutes(router);
         registerStockReportRoutes(router);
         registerTeamReportRoutes(router);
+        registerEcommerceRoutes(router);
     }
 
     void record(const httplib::Request &req)

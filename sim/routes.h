@@ -24,5 +24,6 @@ void registerLineReportRoutes(Router &router);  // paged reports: product lines,
 void registerFelRoutes(Router &router);       // the tax authority's NIT lookup
 void registerStockReportRoutes(Router &router);  // reports: stock adjustments, best sellers
 void registerTeamReportRoutes(Router &router);  // reports: contacts, customer groups, sales totals, registers, activity
+void registerEcommerceRoutes(Router &router);  // the online store: status, orders, store products (sim/ecommerce)
 
 }  // namespace tdx::sim

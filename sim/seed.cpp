@@ -1,5 +1,6 @@
 #include "sim/seed.h"
 
+#include "sim/ecommerce/seed_ecommerce.h"
 #include "sim/seed_catalog.h"
 #include "sim/seed_fel.h"
 #include "sim/seed_purchases.h"
@@ -169,6 +170,7 @@ State demoState(int productCount = 0)
     seedPurchases(s);
     seedExpenses(s);
     seedStockMoves(s);
+    seedEcommerce(s);
     // The outbox and sync fixtures sell variation 101 by the unit at the central branch, and the
     // sale route refuses sales past the stock: keep that one product well stocked there.
     if (s.stockOf(101, demo::kCentralLocationId))

@@ -2,6 +2,7 @@
 // state lock held (see Router), so nothing here locks by itself.
 #pragma once
 
+#include "sim/ecommerce/ecommerce_state.h"
 #include "sim/json.h"
 
 #include <map>
@@ -368,6 +369,8 @@ struct State {
     // Report figures a test lays over the computed answer (routes_reports): report name
     // ("profit-loss", "purchase-sell", "tax", "expense") -> members that replace the computed ones.
     std::map<std::string, Json> reportFigures;
+    // The business's online store (sim/ecommerce).
+    SimEcommerce ecommerce;
 
     SimContact *contactById(int id)
     {

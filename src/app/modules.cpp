@@ -63,7 +63,7 @@ void registerCoreModules(ModuleRegistry &r)
     TDX_MODULE(Expenses);
     TDX_MODULE(Ageing);
     TDX_MODULE(Reports);
-    placeholder(r, {"ecommerce", "Ecommerce", "storefront", "/ecommerce", G::Vantaro});
+    TDX_MODULE(Ecommerce);
     placeholder(r, {"coupons", "Cupones", "local_offer", "/coupons", G::Vantaro});
     placeholder(r, {"surveys", "Encuestas", "poll", "/surveys", G::Vantaro});
     placeholder(r, {"wanotify", "Notificaciones", "notifications", "/wanotify", G::Vantaro});

@@ -2,6 +2,7 @@
 
 #include "components/ui/icon.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>

@@ -9,12 +9,12 @@
 #include "lib/owned_task.h"
 #include "lib/pos/nit.h"
 
+#include <QFrame>
 #include <QTimer>
 #include <cstdint>
 #include <optional>
 
 class QCheckBox;
-class QFrame;
 class QLabel;
 class QListView;
 

@@ -12,6 +12,8 @@
 #include "lib/pos/checkout.h"
 #include "lib/secure_store.h"
 
+#include <QToolButton>
+
 namespace tdx {
 
 std::vector<MethodOption> PosSale::methodOptions() const

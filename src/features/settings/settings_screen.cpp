@@ -8,6 +8,7 @@
 #include "components/ui/select.h"
 #include "core/app_context.h"
 #include "features/settings/flow_layout.h"
+#include "features/settings/store_origin_card.h"
 #include "host/host_error.h"
 #include "lib/config.h"
 #include "lib/print.h"
@@ -73,6 +74,8 @@ SettingsScreen::SettingsScreen(AppContext &ctx, QWidget *parent)
     lay->addWidget(buildBranchCard(page));
     lay->addSpacing(12);
     lay->addWidget(buildPosCard(page));
+    lay->addSpacing(12);
+    lay->addWidget(new StoreOriginCard(ctx, page));
     lay->addStretch(1);
 
     connectPreferences();
