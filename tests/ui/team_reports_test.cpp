@@ -31,6 +31,7 @@
 #include "support/wait.h"
 #include "ui/themed.h"
 
+#include <QPushButton>
 #include <QFile>
 #include <QLabel>
 #include <QScrollArea>

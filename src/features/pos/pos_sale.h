@@ -34,6 +34,7 @@ class CustomerBar;
 class FilterPicker;
 class HeldSalesButton;
 class Input;
+class Modal;
 class PaymentModal;
 class CloseRegisterModal;
 class CustomerDisplay;
@@ -50,6 +51,9 @@ public:
     ~PosSale() override;
 
     void focusSearch();
+    // The scan box takes the keyboard with its text selected.
+    void readyForNextScan();
+    void buildCancelConfirm();
 
     // The ticket this screen shows: lines, customer, prices, messages.
     SaleTicket *ticket() const { return m_ticket; }
@@ -88,6 +92,10 @@ public:
     PaymentModal *paymentModal() const { return m_payment; }
     CloseRegisterModal *closeModal() const { return m_closeModal; }
     RegisterReportModal *reportModal() const { return m_reportModal; }
+    // "Cancelar venta" asks first: one stray click must not empty a full cart.
+    Modal *cancelConfirm() const { return m_cancelConfirm; }
+    Button *cancelSaleButton() const { return m_cancelBtn; }
+    void askToCancel();
     // "Cerrar caja": the count against the register's book (with an empty ticket).
     void openClose();
     Select *priceGroupSelect() const { return m_priceGroupSelect; }
@@ -219,6 +227,7 @@ private:
     Button *m_reprintBtn;
     QWidget *m_successRow;
     QLabel *m_successLabel;
+    QLabel *m_changeLabel;
     Button *m_printBtn;
     QLabel *m_errorLabel;
     QLabel *m_needCustomer;
@@ -230,6 +239,8 @@ private:
     CloseRegisterModal *m_closeModal;
     QPointer<CustomerDisplay> m_display;
     RegisterReportModal *m_reportModal;
+    Modal *m_cancelConfirm = nullptr;
+    QLabel *m_cancelText = nullptr;
 };
 
 } // namespace tdx
