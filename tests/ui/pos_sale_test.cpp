@@ -3,6 +3,7 @@
 // register surviving restarts but not a change of user.
 #include "components/ui/modal.h"
 #include "components/ui/button.h"
+#include "components/ui/filter_picker.h"
 #include "components/ui/input.h"
 #include "components/ui/money_input.h"
 #include "components/ui/select.h"
@@ -334,6 +335,28 @@ TEST_F(PosSaleTest, CancellingASaleAsksFirst)
     EXPECT_FALSE(ask->isOpen());
     EXPECT_TRUE(sale->ticket()->cart().empty());
     EXPECT_EQ(sale->ticket()->report().voided, 1);
+}
+
+// The sale screen's filters never create brands or categories, and a code scanned while one of
+// them is open is not lost in its search: it leaves the filter and is added like any scan.
+TEST_F(PosSaleTest, AScanWhileAFilterIsOpenReachesTheCart)
+{
+    PosSale *sale = openRegister(1);
+    ASSERT_TRUE(sale);
+    const Product first = sale->catalog()->at(0);
+    ASSERT_TRUE(first.sku);
+    for (FilterPicker *picker : {sale->categoryPicker(), sale->brandPicker()}) {
+        SCOPED_TRACE(picker->objectName().toStdString());
+        const double before = qtyOf(*sale, first);
+        picker->openPanel();
+        ASSERT_TRUE(picker->isOpen());
+        QTest::keyClicks(picker->searchField(), *first.sku);
+        EXPECT_TRUE(picker->createButton()->isHidden()) << "no \"Crear\" offered from the sale screen";
+        QTest::keyClick(picker->searchField(), Qt::Key_Return);
+        WAIT_EQ(qtyOf(*sale, first), before + 1);
+        EXPECT_FALSE(picker->isOpen());
+        EXPECT_TRUE(sale->searchInput()->hasFocus());
+    }
 }
 
 // A catalog of several pages: the scanner finds a product of the fourth page, online and after a

@@ -230,9 +230,7 @@ QWidget *PosSale::buildCatalogColumn()
     filters->setContentsMargins(0, 0, 0, 0);
     filters->setSpacing(8);
     m_categoryPicker = new FilterPicker(QStringLiteral("Categoría"), m_filterRow);
-    m_categoryPicker->setCreatable(true);
     m_brandPicker = new FilterPicker(QStringLiteral("Marca"), m_filterRow);
-    m_brandPicker->setCreatable(true);
     m_clearFilters = new Button(QStringLiteral("Limpiar"), Button::Variant::Ghost, Button::Size::Sm, m_filterRow);
     clickOnly(m_clearFilters)->hide();
     filters->addWidget(m_categoryPicker);
@@ -454,8 +452,13 @@ void PosSale::connectCatalog()
         setBrandFilter(id.isValid() ? std::optional<long long>(id.toLongLong()) : std::nullopt);
         focusSearch();
     });
-    connect(m_categoryPicker, &FilterPicker::createRequested, this, [this](const QString &name) { spawn(createTaxonomyEntry(false, name)); });
-    connect(m_brandPicker, &FilterPicker::createRequested, this, [this](const QString &name) { spawn(createTaxonomyEntry(true, name)); });
+    // The sale screen's filters never create brands or categories. A code scanned while one is
+    // open is a scan: it leaves the filter and reaches the scan box.
+    for (FilterPicker *picker : {m_categoryPicker, m_brandPicker})
+        connect(picker, &FilterPicker::searchSubmitted, this, [this, picker](const QString &text) {
+            picker->closePanel();
+            spawn(submitSearch(text));
+        });
     connect(m_clearFilters, &QPushButton::clicked, this, [this] {
         m_categoryPicker->setSelected({});
         m_brandPicker->setSelected({});
@@ -906,40 +909,6 @@ void PosSale::applyDefaultCustomer()
 {
     const auto found = pickDefaultCustomer(listOf<Contact>(m_cfQuery));
     if (found) m_ticket->setDefaultCustomer(found);
-}
-
-QCoro::Task<> PosSale::createTaxonomyEntry(bool brand, QString name)
-{
-    QPointer<PosSale> self(this);
-    ErpClient *api = m_ctx.api.get();
-    QueryClient *qc = m_ctx.queryClient.get();
-    FilterPicker *picker = brand ? m_brandPicker : m_categoryPicker;
-    picker->setCreating(true);
-    long long createdId = 0;
-    try {
-        if (brand) {
-            NewBrand b;
-            b.name = name;
-            createdId = (co_await createBrand(*api, b)).id;
-            qc->invalidate(keys::brands());
-        } else {
-            NewCategory c;
-            c.name = name;
-            createdId = (co_await createCategory(*api, c)).id;
-            qc->invalidate(keys::categories());
-        }
-    } catch (...) {
-        if (self) {
-            picker->setCreating(false);
-            m_ticket->setError(tdx::errorText(std::current_exception()));
-        }
-        co_return;
-    }
-    if (!self) co_return;
-    picker->setCreating(false);
-    picker->setSelected(QVariant(createdId));
-    if (brand) setBrandFilter(createdId);
-    else setCategoryFilter(createdId);
 }
 
 // ---- cart --------------------------------------------------------------------------------

@@ -161,7 +161,6 @@ private:
     std::int64_t locationId() const { return m_ticket->openRegister().locationId; }
     std::vector<MethodOption> methodOptions() const;
     std::vector<Terminal> terminals() const;
-    QCoro::Task<> createTaxonomyEntry(bool brand, QString name);
     QCoro::Task<> printReceipt(ReceiptData receipt);
     // Shows "Abrir cajón" as the stored drawer setting says.
     static QCoro::Task<> readDrawerSetting(QPointer<PosSale> self);
