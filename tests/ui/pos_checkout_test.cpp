@@ -200,7 +200,7 @@ TEST_F(PosCheckoutTest, HeldSaleLinesTakeCatalogPricesAndPlaceholders)
     SellLine noPrice{known.id, firstVariation(known)->id, 2, std::nullopt, std::nullopt};
     SellLine missing{999999, 555555, 1, 12.5, std::nullopt};
     held.sell_lines = std::vector<SellLine>{noPrice, missing};
-    sale->retrieveHeldSale(held);
+    blockOn(sale->retrieveHeldSale(held));
     ASSERT_EQ(sale->ticket()->cart().lines().size(), 2u);
     EXPECT_DOUBLE_EQ(sale->ticket()->cart().lines()[0].price, productPrice(known));
     EXPECT_EQ(sale->ticket()->cart().lines()[1].product.name, "Producto #999999");

@@ -524,7 +524,7 @@ void PosSale::connectTicket()
         spawn(m_ticket->chargeWithTerminal(std::move(terminal), amount));
     });
     connect(m_payment, &PaymentModal::cancelled, this, [this] { focusSearch(); });
-    connect(m_held, &HeldSalesButton::retrieveRequested, this, [this](const Sell &sale) { retrieveHeldSale(sale); });
+    connect(m_held, &HeldSalesButton::retrieveRequested, this, [this](const Sell &sale) { spawn(retrieveHeldSale(sale)); });
     connect(m_ctx.sync.get(), &SyncEngine::pendingChanged, this, [this] { onReservedKeyChanged(); });
     connect(m_ticket, &SaleTicket::changed, this, &PosSale::refreshTicket);
     connect(m_ticket, &SaleTicket::messageChanged, this, &PosSale::showMessages);

@@ -73,7 +73,8 @@ public:
     void setGridVisible(bool visible);
     void openPayment();
     // A held sale back in the ticket, its products taken from the catalog shown.
-    void retrieveHeldSale(const Sell &sale);
+    // A held sale back in the ticket; the one in progress, if any, is held first.
+    QCoro::Task<> retrieveHeldSale(Sell sale);
     QCoro::Task<> printLastReceipt();
     // Sends the pulse that opens the cash drawer, when this device has the drawer on. `byHand`:
     // the cashier pressed "Abrir cajón", so a failure is shown on the ticket; after a sale it is
