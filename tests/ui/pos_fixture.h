@@ -38,20 +38,13 @@ struct PosFixture : test::SimAppTest {
     void TearDown() override
     {
         window.reset();
-        // Reads retried against a dropping server wait on timers that must not outlive the
-        // context: let them finish before it goes.
-        if (faulted) {
-            sim.clearFaults();
-            QTest::qWait(1200);
-        }
+        // Print jobs (a ticket, the drawer's pulse) and reads retried against a dropping server
+        // hold the context's services: let them finish before it goes.
+        sim.clearFaults();
+        if (ctx) waitForPendingWork(*ctx);
         ctx.reset();
     }
-    bool faulted = false;
-    void fault(sim::Fault f)
-    {
-        faulted = true;
-        sim.addFault(std::move(f));
-    }
+    void fault(sim::Fault f) { sim.addFault(std::move(f)); }
 
     std::unique_ptr<AppContext> makeContext()
     {

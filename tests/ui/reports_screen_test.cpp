@@ -28,6 +28,7 @@
 #include "sim/fault.h"
 #include "sim/seed.h"
 #include "support/fake_host.h"
+#include "support/report_opener.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
 #include "ui/themed.h"
@@ -69,23 +70,13 @@ struct ReportsTest : test::SimAppTest {
         sim.withState([&](sim::State &s) { s.reportFigures[report] = std::move(members); });
     }
 
-    // A report screen shown at a desktop size, once its first read has settled.
     template <typename Screen>
     std::unique_ptr<Screen> open(int width = 1200)
     {
-        auto screen = std::make_unique<Screen>(*ctx);
-        screen->resize(width, 820);
-        screen->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return settled(*screen); }, 8000)) << "the report never settled";
-        return screen;
+        return test::openReport<Screen>(*ctx, QSize(width, 820));
     }
 
-    static bool settled(const ReportPage &page)
-    {
-        const OfflineQuery *q = page.source()->result();
-        return q && !q->isFetching() && (q->hasData() || q->isError());
-    }
+    static bool settled(const ReportPage &page) { return test::reportSettled(page); }
 };
 
 } // namespace

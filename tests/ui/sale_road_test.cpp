@@ -61,9 +61,9 @@ struct SaleRoad : ::testing::Test {
     void TearDown() override
     {
         window.reset();
-        // Reads retried against a dropping server wait on timers that must not outlive the context.
+        // Reads retried against a dropping server and print jobs hold the context's services.
         sim.clearFaults();
-        QTest::qWait(1200);
+        if (ctx) test::waitForPendingWork(*ctx);
         ctx.reset();
     }
 
@@ -271,7 +271,7 @@ TEST_F(SaleRoad, ReplayKilledMidwayStillDeliversTheSaleOnce)
     // at the server, which still commits it afterwards.
     window.reset();
     sim.clearFaults();
-    QTest::qWait(1200);
+    test::waitForPendingWork(*ctx);
     ctx.reset();
     sim.clearRequests();
     sim.addFault(sim::Fault::delay("/connector/api/sell", 2000, 1));

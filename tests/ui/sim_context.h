@@ -5,6 +5,7 @@
 #include "host/async.h"
 #include "lib/config.h"
 #include "sim/erp_sim.h"
+#include "support/pending_work.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,8 @@
 namespace tdx::test {
 
 // Credentials stay in memory; `api_base` points at the simulator, the only origin allowed
-// besides `extraOrigins`. The built-in modules are registered and set up, as at start-up.
+// besides `extraOrigins`. The built-in modules are registered and set up, as at start-up. The
+// desktop's printer counts its running jobs, for waitForPendingWork.
 inline std::unique_ptr<AppContext> simContext(const QString &root, const sim::ErpSim &sim, QStringList extraOrigins = {})
 {
     ServiceOptions o;
@@ -22,6 +24,7 @@ inline std::unique_ptr<AppContext> simContext(const QString &root, const sim::Er
     o.vault = std::make_unique<MemoryVault>();
     o.origin = QString::fromStdString(sim.baseUrl());
     o.alsoAllowed = std::move(extraOrigins);
+    o.host.printer = pendingDesktopPrinter();
     auto ctx = AppContext::create(std::move(o));
     installModules(*ctx);
     return ctx;

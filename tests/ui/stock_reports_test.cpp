@@ -24,6 +24,7 @@
 #include "sim/fault.h"
 #include "sim/seed.h"
 #include "support/fake_host.h"
+#include "support/report_opener.h"
 #include "support/wait.h"
 #include "ui/themed.h"
 
@@ -107,19 +108,10 @@ struct StockReportsTest : test::SimAppTest {
     template <typename Screen>
     std::unique_ptr<Screen> open(int width = 1280)
     {
-        auto screen = std::make_unique<Screen>(*ctx);
-        screen->resize(width, 860);
-        screen->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return settled(*screen); }, 8000)) << "the report never settled";
-        return screen;
+        return test::openReport<Screen>(*ctx, QSize(width, 860));
     }
 
-    static bool settled(const ReportPage &page)
-    {
-        const OfflineQuery *q = page.source()->result();
-        return q && !q->isFetching() && (q->hasData() || q->isError());
-    }
+    static bool settled(const ReportPage &page) { return test::reportSettled(page); }
 
     static void chooseBranch(ReportPage &page, const char *name)
     {

@@ -28,12 +28,14 @@
 #include "sim/fault.h"
 #include "sim/seed.h"
 #include "support/fake_host.h"
+#include "support/report_opener.h"
 #include "support/wait.h"
 #include "ui/themed.h"
 
 #include <QPushButton>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTableView>
 #include <QTest>
@@ -118,12 +120,7 @@ struct TeamReportsTest : test::SimAppTest {
     template <typename Screen>
     std::unique_ptr<Screen> open(int width = 1200)
     {
-        auto screen = std::make_unique<Screen>(*ctx);
-        screen->resize(width, 820);
-        screen->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return settled(*screen); }, 8000)) << "the report never settled";
-        return screen;
+        return test::openReport<Screen>(*ctx, QSize(width, 820));
     }
 
     // The report moved into a window of `width` that scrolls it, as the shell holds its pages: the
@@ -140,11 +137,7 @@ struct TeamReportsTest : test::SimAppTest {
         return area;
     }
 
-    static bool settled(const ReportPage &page)
-    {
-        const OfflineQuery *q = page.source()->result();
-        return q && !q->isFetching() && (q->hasData() || q->isError());
-    }
+    static bool settled(const ReportPage &page) { return test::reportSettled(page); }
 };
 
 } // namespace

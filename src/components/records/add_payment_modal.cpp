@@ -1,5 +1,6 @@
 #include "components/records/add_payment_modal.h"
 
+#include "components/page/form_write.h"
 #include "components/ui/button.h"
 #include "components/ui/input.h"
 #include "components/ui/money_input.h"
@@ -104,11 +105,7 @@ AddPaymentModal::AddPaymentModal(QWidget *anchor, Services &services)
     lay->addLayout(amountRow);
     lay->addWidget(m_amount->reasonLabel());
 
-    m_error = new QLabel(content);
-    m_error->setTextFormat(Qt::PlainText);
-    m_error->setObjectName(QStringLiteral("ErrorText"));
-    m_error->setWordWrap(true);
-    m_error->hide();
+    m_error = new ErrorLine(content);
     lay->addWidget(m_error);
     m_notice = new QLabel(content);
     m_notice->setObjectName(QStringLiteral("WarningText"));
@@ -184,7 +181,7 @@ void AddPaymentModal::openFor(std::int64_t transactionId)
     m_amount->clear();
     m_key = newIdempotencyKey();
     m_overConfirmed.reset();
-    setError({});
+    m_error->setError({});
     m_notice->hide();
     delete m_infoQuery;
     QueryOptions options;
@@ -232,7 +229,7 @@ void AddPaymentModal::submit()
 {
     const std::optional<double> value = amount();
     if (!value || m_mutation->isPending() || m_transactionId == 0) return;
-    setError({});
+    m_error->setError({});
     m_notice->hide();
     // Paying more than is owed is usually a slip of the finger: ask before it is recorded. An
     // unknown balance (not read) cannot be compared.
@@ -240,7 +237,7 @@ void AddPaymentModal::submit()
     if (m_info && cents > toCents(balanceDue()) && m_overConfirmed != cents) {
         m_overConfirmed = cents;
         const QString currency = m_services.business().currencySymbol();
-        setError(QStringLiteral("El monto %1 es mayor que el saldo pendiente %2. Presiona «Registrar pago» otra vez para registrarlo así.")
+        m_error->setError(QStringLiteral("El monto %1 es mayor que el saldo pendiente %2. Presiona «Registrar pago» otra vez para registrarlo así.")
                      .arg(fmtMoney(fromCents(cents), currency), fmtMoney(balanceDue(), currency)));
         return;
     }
@@ -253,20 +250,17 @@ void AddPaymentModal::submit()
     const qlonglong account = m_account->value().toLongLong(&isId);
     if (isId && account > 0) input["account_id"] = account;
     const std::int64_t id = m_transactionId;
-    m_mutation->mutate(
-        std::move(input),
-        [this, id](const Json &answer) {
-            m_amount->clear();
-            if (answer.is_object() && answer.value("_offline", false)) {
-                // Kept in the queue (no server, or no answer that names it): not registered yet,
-                // and the person is told so instead of the dialog closing as for a sent one.
-                m_notice->setText(QStringLiteral("Pago guardado · se enviará al reconectar."));
-                m_notice->show();
-                return;
-            }
-            emit paid(id);
-        },
-        [this](std::exception_ptr error) { setError(writeFailureText(error, QStringLiteral("No se pudo registrar el pago."))); });
+    runFormWrite(*m_mutation, *m_error, QStringLiteral("No se pudo registrar el pago."), [this, id](const Json &answer) {
+        m_amount->clear();
+        if (answer.is_object() && answer.value("_offline", false)) {
+            // Kept in the queue (no server, or no answer that names it): not registered yet,
+            // and the person is told so instead of the dialog closing as for a sent one.
+            m_notice->setText(QStringLiteral("Pago guardado · se enviará al reconectar."));
+            m_notice->show();
+            return;
+        }
+        emit paid(id);
+    }, std::move(input));
 }
 
 void AddPaymentModal::refreshInfo()
@@ -343,11 +337,5 @@ void AddPaymentModal::refreshAccounts()
 }
 
 void AddPaymentModal::refreshButton() { m_register->setEnabled(canRegister()); }
-
-void AddPaymentModal::setError(const QString &text)
-{
-    m_error->setText(text);
-    m_error->setVisible(!text.isEmpty());
-}
 
 } // namespace tdx

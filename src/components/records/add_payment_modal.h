@@ -3,6 +3,7 @@
 // the payments made, and sends the new one with its method and optional account. Without a
 // server, or without an answer that names it, the payment is queued (with its idempotency key)
 // and the dialog says it will be sent.
+#include "components/page/error_line.h"
 #include "components/ui/modal.h"
 #include "components/ui/money_input.h"
 #include "lib/erp/commerce_records.h"
@@ -63,7 +64,6 @@ private:
     void refreshMethods();
     void refreshAccounts();
     void refreshButton();
-    void setError(const QString &text);
 
     Services &m_services;
     std::int64_t m_transactionId = 0;
@@ -82,7 +82,7 @@ private:
     Select *m_account;
     MoneyInput *m_amount;
     Button *m_all;
-    QLabel *m_error;
+    ErrorLine *m_error;
     QLabel *m_notice;
     QWidget *m_history;
     QVBoxLayout *m_historyLines;

@@ -35,8 +35,8 @@ QLabel *chipLabel(const Chip &chip, QWidget *parent)
     return label;
 }
 
-QCoro::Task<> printTicket(SecureStore *store, Printer *printer, Logger *logger, ReceiptData invoice, bool packing,
-                          QPointer<TransactionDetailModal> dialog)
+// Runs to its end whatever happens to the dialog: the ticket is on its way to the printer.
+QCoro::Task<> printTicket(SecureStore *store, Printer *printer, Logger *logger, ReceiptData invoice, bool packing)
 {
     ReceiptPrinter receipts(store, printer, logger);
     try {
@@ -49,7 +49,6 @@ QCoro::Task<> printTicket(SecureStore *store, Printer *printer, Logger *logger, 
     } catch (...) {
         // Logged by the printer; the dialog shows nothing more.
     }
-    if (dialog) emit dialog->printed();
 }
 
 } // namespace
@@ -268,8 +267,13 @@ void TransactionDetailModal::print(bool packing)
     if (!m_detail.invoice) return;
     ReceiptData invoice = *m_detail.invoice;
     invoice.items = receiptItems();
-    spawn(printTicket(m_services.secureStore.get(), m_services.host.printer.get(), m_services.logger.get(),
-                      std::move(invoice), packing, QPointer<TransactionDetailModal>(this)));
+    runPrint(std::move(invoice), packing);
+}
+
+OwnedTask TransactionDetailModal::runPrint(ReceiptData invoice, bool packing)
+{
+    co_await printTicket(m_services.secureStore.get(), m_services.host.printer.get(), m_services.logger.get(), std::move(invoice), packing);
+    emit printed();
 }
 
 } // namespace tdx

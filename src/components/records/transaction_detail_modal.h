@@ -3,6 +3,7 @@
 // name, SKU, unit), the totals and payments, and for a sale the invoice and packing slip to print.
 #include "components/records/transaction_detail.h"
 #include "components/ui/modal.h"
+#include "lib/owned_task.h"
 
 #include <vector>
 
@@ -48,6 +49,7 @@ private:
     void build();
     void refreshLines();
     void print(bool packing);
+    OwnedTask runPrint(ReceiptData invoice, bool packing);
 
     Services &m_services;
     ProductLookup *m_lookup;

@@ -3,7 +3,6 @@
 #include "components/ui/card.h"
 #include "components/ui/error_state.h"
 #include "components/ui/skeleton.h"
-#include "lib/query_client.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -73,14 +72,6 @@ TransactionListPanel::TransactionListPanel(const QString &emptyText, int placeho
 }
 
 void TransactionListPanel::showLoading() { setState(State::Loading); }
-
-bool TransactionListPanel::showWaiting(const QueryObserver &list)
-{
-    if (list.hasData()) return false;
-    if (list.isError()) showError(list.error());
-    else showLoading();
-    return true;
-}
 
 void TransactionListPanel::showError(std::exception_ptr error)
 {

@@ -13,7 +13,6 @@ class QLabel;
 namespace tdx {
 
 class ErrorState;
-class QueryObserver;
 
 class TransactionListPanel : public QStackedWidget {
     Q_OBJECT
@@ -24,9 +23,6 @@ public:
     void showError(std::exception_ptr error);
     // The list, or the empty line when there are no rows.
     void showRows(std::vector<TransactionRow> rows);
-    // The placeholder rows or the error panel while `list` has no data to show; false (and
-    // nothing shown) once it has, so the screen goes on to build its rows.
-    bool showWaiting(const QueryObserver &list);
 
     enum class State { Loading, Error, Empty, List };
     State state() const { return m_state; }

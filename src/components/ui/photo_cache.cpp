@@ -37,9 +37,8 @@ void PhotoCache::pump()
     }
 }
 
-QCoro::Task<> PhotoCache::load(QString url)
+OwnedTask PhotoCache::load(QString url)
 {
-    QPointer<PhotoCache> self(this);
     HttpService *http = m_http;
     QImage image;
     try {
@@ -50,7 +49,6 @@ QCoro::Task<> PhotoCache::load(QString url)
     } catch (...) {
         // A photo from an origin we may not reach, or no network: the tile stays blank.
     }
-    if (!self) co_return;
     --m_running;
     m_loading.remove(url);
     if (image.isNull()) {

@@ -7,6 +7,8 @@
 #include <QPixmap>
 #include <QSet>
 #include <QStringList>
+#include "lib/owned_task.h"
+
 #include <QCoroTask>
 
 namespace tdx {
@@ -28,7 +30,7 @@ signals:
 
 private:
     void pump();
-    QCoro::Task<> load(QString url);
+    OwnedTask load(QString url);
 
     HttpService *m_http;
     QHash<QString, QPixmap> m_ready;

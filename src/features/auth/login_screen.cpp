@@ -257,19 +257,21 @@ void LoginScreen::submit()
     if (m_busy || m_user->text().isEmpty() || m_password->text().isEmpty()) return;
     setError(QString());
     setBusy(true);
-    QPointer<LoginScreen> self(this);
-    spawn([](QPointer<LoginScreen> self, Auth *auth, QString user, QString pass) -> QCoro::Task<> {
-        std::exception_ptr failure;
-        try {
-            co_await auth->login(user, pass);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        // A successful login replaces this screen; only a failure comes back to it.
-        if (!self) co_return;
-        self->setBusy(false);
-        if (failure) self->setError(errorText(failure));
-    }(self, m_ctx.auth.get(), m_user->text().trimmed(), m_password->text()));
+    runLogin(m_user->text().trimmed(), m_password->text());
+}
+
+OwnedTask LoginScreen::runLogin(QString user, QString pass)
+{
+    Auth *auth = m_ctx.auth.get();
+    std::exception_ptr failure;
+    try {
+        co_await auth->login(user, pass);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A successful login replaces this screen; only a failure comes back to it.
+    setBusy(false);
+    if (failure) setError(errorText(failure));
 }
 
 void LoginScreen::refreshEnvironment()
@@ -285,23 +287,49 @@ void LoginScreen::refreshEnvironment()
     repolish(m_devChoice);
 }
 
+namespace {
+
+// Both writes run to their end even when the screen goes meanwhile: the token belongs to the
+// server left behind.
+QCoro::Task<> storeLoginOrigin(SecureStore *store, QString origin)
+{
+    co_await store->set(STORE_KEYS.apiBase, origin.toStdString());
+    co_await store->remove(STORE_KEYS.token);
+}
+
+// Runs to its end whatever happens to the screen: a verified person is signed in.
+QCoro::Task<bool> unlockWithBiometrics(AppContext *ctx)
+{
+    bool ok = false;
+    const QString reason = QStringLiteral("Desbloquea Tiendix");
+    try {
+        ok = co_await ctx->host.biometrics->authenticate(reason);
+    } catch (...) {
+        ok = false;
+    }
+    if (ok) co_await ctx->auth->hydrate();
+    co_return ok;
+}
+
+} // namespace
+
 void LoginScreen::chooseEnvironment(const QString &origin)
 {
-    QPointer<LoginScreen> self(this);
     m_biometric->hide();  // the offer belonged to the other server's token
     m_envTouched = true;
     m_envToggled = false;
     m_envPanel->hide();
-    spawn([](QPointer<LoginScreen> self, SecureStore *store, QString origin) -> QCoro::Task<> {
-        co_await store->set(STORE_KEYS.apiBase, origin.toStdString());
-        co_await store->remove(STORE_KEYS.token);
-        if (!self) co_return;
-        self->m_origin = origin;
-        self->m_prodChoice->setProperty("variant", origin == APP.prodApiBase ? QStringLiteral("primary") : QStringLiteral("ghost"));
-        self->m_devChoice->setProperty("variant", origin == APP.devApiBase ? QStringLiteral("primary") : QStringLiteral("ghost"));
-        repolish(self->m_prodChoice);
-        repolish(self->m_devChoice);
-    }(self, m_ctx.secureStore.get(), origin));
+    switchEnvironment(origin);
+}
+
+OwnedTask LoginScreen::switchEnvironment(QString origin)
+{
+    co_await storeLoginOrigin(m_ctx.secureStore.get(), origin);
+    m_origin = origin;
+    m_prodChoice->setProperty("variant", origin == APP.prodApiBase ? QStringLiteral("primary") : QStringLiteral("ghost"));
+    m_devChoice->setProperty("variant", origin == APP.devApiBase ? QStringLiteral("primary") : QStringLiteral("ghost"));
+    repolish(m_prodChoice);
+    repolish(m_devChoice);
 }
 
 void LoginScreen::keyPressEvent(QKeyEvent *e)
@@ -318,49 +346,40 @@ void LoginScreen::keyPressEvent(QKeyEvent *e)
     QWidget::keyPressEvent(e);
 }
 
-void LoginScreen::checkBiometric()
+void LoginScreen::checkBiometric() { offerBiometric(); }
+
+OwnedTask LoginScreen::offerBiometric()
 {
-    QPointer<LoginScreen> self(this);
-    spawn([](QPointer<LoginScreen> self, AppContext *ctx) -> QCoro::Task<> {
-        bool available = false;
-        try {
-            available = co_await ctx->host.biometrics->available();
-        } catch (...) {
-            available = false;  // a failed command counts as not available
-        }
-        const Json token = co_await ctx->secureStore->get(STORE_KEYS.token);
-        co_await ctx->secureStore->get(STORE_KEYS.apiBase);  // loaded for refreshEnvironment
-        if (!self) co_return;
-        const bool hasToken = token.is_string() && !jsonText(token).isEmpty();
+    AppContext *ctx = &m_ctx;
+    bool available = false;
+    try {
+        available = co_await ctx->host.biometrics->available();
+    } catch (...) {
+        available = false;  // a failed command counts as not available
+    }
+    const Json token = co_await ctx->secureStore->get(STORE_KEYS.token);
+    co_await ctx->secureStore->get(STORE_KEYS.apiBase);  // loaded for refreshEnvironment
+    const bool hasToken = token.is_string() && !jsonText(token).isEmpty();
 #ifdef Q_OS_MACOS
-        const QString kind = QStringLiteral("Touch ID");
+    const QString kind = QStringLiteral("Touch ID");
 #else
-        const QString kind = QStringLiteral("Windows Hello");
+    const QString kind = QStringLiteral("Windows Hello");
 #endif
-        self->m_biometricButton->setText(QStringLiteral("Entrar con %1").arg(kind));
-        self->m_biometric->setVisible(available && hasToken);
-        self->refreshEnvironment();
-    }(self, &m_ctx));
+    m_biometricButton->setText(QStringLiteral("Entrar con %1").arg(kind));
+    m_biometric->setVisible(available && hasToken);
+    refreshEnvironment();
 }
 
 void LoginScreen::useBiometric()
 {
     setError(QString());
-    QPointer<LoginScreen> self(this);
-    spawn([](QPointer<LoginScreen> self, AppContext *ctx) -> QCoro::Task<> {
-        bool ok = false;
-        const QString reason = QStringLiteral("Desbloquea Tiendix");
-        try {
-            ok = co_await ctx->host.biometrics->authenticate(reason);
-        } catch (...) {
-            ok = false;
-        }
-        if (ok) {
-            co_await ctx->auth->hydrate();
-            co_return;
-        }
-        if (self) self->setError(QStringLiteral("No se pudo verificar tu identidad."));
-    }(self, &m_ctx));
+    runBiometric();
+}
+
+OwnedTask LoginScreen::runBiometric()
+{
+    const bool ok = co_await unlockWithBiometrics(&m_ctx);
+    if (!ok) setError(QStringLiteral("No se pudo verificar tu identidad."));
 }
 
 void LoginScreen::resizeEvent(QResizeEvent *e)

@@ -1,5 +1,7 @@
 #pragma once
 // The only screen a guest sees.
+#include "lib/owned_task.h"
+
 #include <QWidget>
 #include <exception>
 
@@ -45,6 +47,10 @@ private:
     void refreshDamageNotice();
     void checkBiometric();
     void useBiometric();
+    OwnedTask runLogin(QString user, QString pass);
+    OwnedTask switchEnvironment(QString origin);
+    OwnedTask offerBiometric();
+    OwnedTask runBiometric();
 
     AppContext &m_ctx;
     QWidget *m_brand;

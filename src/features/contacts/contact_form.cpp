@@ -578,20 +578,21 @@ void ContactForm::lookupNit()
     m_lookup->setLoading(true);
     setNitMessage({});
     refreshLookup();
-    spawn(runLookup(QPointer<ContactForm>(this), m_ctx.api.get(), nit, m_generation));
+    runLookup(nit, m_generation);
 }
 
-QCoro::Task<> ContactForm::runLookup(QPointer<ContactForm> self, ErpClient *api, QString nit, std::uint64_t generation)
+OwnedTask ContactForm::runLookup(QString nit, std::uint64_t generation)
 {
+    ErpClient *api = m_ctx.api.get();
     std::optional<NitResult> result;
     try {
         result = co_await nitLookup(*api, nit);
     } catch (...) {
         result.reset();
     }
-    // Closed or opened afresh meanwhile: the answer is for nobody.
-    if (!self || self->m_generation != generation) co_return;
-    self->finishLookup(std::move(result));
+    // Opened afresh meanwhile: the answer is for nobody.
+    if (m_generation != generation) co_return;
+    finishLookup(std::move(result));
 }
 
 void ContactForm::finishLookup(std::optional<NitResult> result)

@@ -5,6 +5,7 @@
 // fails.
 #include "components/ui/modal.h"
 #include "features/contacts/contact_form_values.h"
+#include "lib/owned_task.h"
 #include "lib/pos/nit.h"
 
 #include <cstdint>
@@ -79,7 +80,7 @@ signals:
     void saved(const tdx::Contact &contact);
 
 private:
-    static QCoro::Task<> runLookup(QPointer<ContactForm> self, ErpClient *api, QString nit, std::uint64_t generation);
+    OwnedTask runLookup(QString nit, std::uint64_t generation);
     void finishLookup(std::optional<NitResult> result);
     void open(const ContactFormValues &values, const QString &tabType);
     void setValues(const ContactFormValues &values);

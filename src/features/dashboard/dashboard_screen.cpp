@@ -14,7 +14,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace tdx {
@@ -40,12 +39,9 @@ DashboardScreen::DashboardScreen(AppContext &ctx, QWidget *parent) : QWidget(par
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto *page = new QWidget();
-    scroll->setWidget(page);
+    // The shell's scroll area scrolls the screen: no second one here.
+    auto *page = new QWidget(this);
+    outer->addWidget(page);
     m_pageLayout = new QVBoxLayout(page);
     QVBoxLayout *lay = m_pageLayout;
     lay->setContentsMargins(24, 24, 24, 24);

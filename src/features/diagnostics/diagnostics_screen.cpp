@@ -23,7 +23,6 @@
 #include <QLabel>
 #include <QListView>
 #include <QTableView>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -85,6 +84,25 @@ IconLabel *boxIcon(const QString &name, QWidget *box)
     return icon;
 }
 
+
+// A red box with an icon and a selectable text (the last sync error, the queue's storage).
+QFrame *diagnosticsErrorBox(const QString &icon, QWidget *parent, QLabel **text)
+{
+    auto *box = new QFrame(parent);
+    box->setObjectName(QStringLiteral("ErrorBox"));
+    box->setAttribute(Qt::WA_StyledBackground);
+    auto *lay = new QHBoxLayout(box);
+    lay->setContentsMargins(16, 12, 16, 12);
+    auto *boxIconLabel = boxIcon(icon, box);
+    *text = new QLabel(box);
+    (*text)->setObjectName(QStringLiteral("ErrorText"));
+    (*text)->setWordWrap(true);
+    (*text)->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lay->addWidget(boxIconLabel, 0, Qt::AlignTop);
+    lay->addWidget(*text, 1);
+    return box;
+}
+
 } // namespace
 
 DiagnosticsScreen::DiagnosticsScreen(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
@@ -92,14 +110,10 @@ DiagnosticsScreen::DiagnosticsScreen(AppContext &ctx, QWidget *parent) : QWidget
     setObjectName(QStringLiteral("DiagnosticsScreen"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer->addWidget(scroll);
-    auto *page = new QWidget();
+    // The shell's scroll area scrolls the screen: no second one here.
+    auto *page = new QWidget(this);
     page->setObjectName(QStringLiteral("DiagnosticsPage"));  // the theme's "#DiagnosticsPage" rules
-    scroll->setWidget(page);
+    outer->addWidget(page);
     auto *lay = new QVBoxLayout(page);
     lay->setContentsMargins(32, 28, 32, 28);
     lay->setSpacing(6);
@@ -111,8 +125,43 @@ DiagnosticsScreen::DiagnosticsScreen(AppContext &ctx, QWidget *parent) : QWidget
     lay->addWidget(heading);
     lay->addWidget(lead);
     lay->addSpacing(14);
+    lay->addLayout(buildStatusCards(page));
+    lay->addSpacing(12);
+    // The last sync error, and where the queue is kept when something is wrong with it.
+    m_syncErrorBox = diagnosticsErrorBox(QStringLiteral("error_outline"), page, &m_syncError);
+    lay->addWidget(m_syncErrorBox);
+    lay->addSpacing(6);
+    m_storageErrorBox = diagnosticsErrorBox(QStringLiteral("storage"), page, &m_storageError);
+    lay->addWidget(m_storageErrorBox);
+    lay->addSpacing(6);
+    lay->addWidget(buildQueueCard(page));
+    buildDiscardQuestion();
+    lay->addSpacing(12);
+    lay->addWidget(buildTimeoutCard(page));
+    lay->addSpacing(12);
+    lay->addWidget(buildLogCard(page));
+    lay->addStretch(1);
 
-    // ---- the three status cards ----
+    connectParts();
+    refreshServer();
+    refreshQueue();
+    refreshSyncError();
+    refreshStorageError();
+    Logger *logger = ctx.logger.get();
+    showLog(logger->entries());
+    m_unsubscribe = logger->subscribe([this](const QList<LogEntry> &entries) { showLog(entries); });
+
+    // The permissions arrive from the server after the sign-in.
+    connect(ctx.session.get(), &Session::changed, this, &DiagnosticsScreen::refreshRepairButtons);
+    refreshRepairButtons();
+    spawn(ctx.sync->refreshCount());
+    reloadQueueList();
+    loadTimeout();
+}
+
+// The three status cards: server, queue and printer.
+QHBoxLayout *DiagnosticsScreen::buildStatusCards(QWidget *page)
+{
     auto *row = new QHBoxLayout();
     row->setSpacing(12);
     StatusCard server = statusCard(QStringLiteral("Servidor"), QStringLiteral("Comprobar"), page);
@@ -132,42 +181,12 @@ DiagnosticsScreen::DiagnosticsScreen(AppContext &ctx, QWidget *parent) : QWidget
     m_probe = printer.button;
     printer.line->hide();
     for (Card *c : {server.card, queue.card, printer.card}) row->addWidget(c, 1);
-    lay->addLayout(row);
-    lay->addSpacing(12);
+    return row;
+}
 
-    // ---- last sync error ----
-    m_syncErrorBox = new QFrame(page);
-    m_syncErrorBox->setObjectName(QStringLiteral("ErrorBox"));
-    m_syncErrorBox->setAttribute(Qt::WA_StyledBackground);
-    auto *errLay = new QHBoxLayout(m_syncErrorBox);
-    errLay->setContentsMargins(16, 12, 16, 12);
-    auto *errIcon = boxIcon(QStringLiteral("error_outline"), m_syncErrorBox);
-    m_syncError = new QLabel(m_syncErrorBox);
-    m_syncError->setObjectName(QStringLiteral("ErrorText"));
-    m_syncError->setWordWrap(true);
-    m_syncError->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    errLay->addWidget(errIcon, 0, Qt::AlignTop);
-    errLay->addWidget(m_syncError, 1);
-    lay->addWidget(m_syncErrorBox);
-    lay->addSpacing(6);
-
-    // ---- where the queue is kept, when something is wrong with it ----
-    m_storageErrorBox = new QFrame(page);
-    m_storageErrorBox->setObjectName(QStringLiteral("ErrorBox"));
-    m_storageErrorBox->setAttribute(Qt::WA_StyledBackground);
-    auto *storageLay = new QHBoxLayout(m_storageErrorBox);
-    storageLay->setContentsMargins(16, 12, 16, 12);
-    auto *storageIcon = boxIcon(QStringLiteral("storage"), m_storageErrorBox);
-    m_storageError = new QLabel(m_storageErrorBox);
-    m_storageError->setObjectName(QStringLiteral("ErrorText"));
-    m_storageError->setWordWrap(true);
-    m_storageError->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    storageLay->addWidget(storageIcon, 0, Qt::AlignTop);
-    storageLay->addWidget(m_storageError, 1);
-    lay->addWidget(m_storageErrorBox);
-    lay->addSpacing(6);
-
-    // ---- the queued items, read-only, for support ----
+// The queued items, read-only, for support, with the repair of the one picked.
+Card *DiagnosticsScreen::buildQueueCard(QWidget *page)
+{
     auto *queueCard = new Card(page);
     m_queueHeader = queueCard->addHeader(QStringLiteral("Elementos en cola (0)"));
     m_queueModel = new OutboxQueueModel(this);
@@ -196,8 +215,12 @@ DiagnosticsScreen::DiagnosticsScreen(AppContext &ctx, QWidget *parent) : QWidget
     repairLay->addWidget(m_discard);
     repairLay->addWidget(m_repairStatus, 1);
     queueCard->addPart(repair);
-    lay->addWidget(queueCard);
+    return queueCard;
+}
 
+// The question before an item leaves the queue unsent.
+void DiagnosticsScreen::buildDiscardQuestion()
+{
     m_confirm = new Modal(this, QStringLiteral("Descartar de la cola"));
     m_confirmText = new QLabel(m_confirm);
     m_confirmText->setWordWrap(true);
@@ -206,9 +229,12 @@ DiagnosticsScreen::DiagnosticsScreen(AppContext &ctx, QWidget *parent) : QWidget
     m_confirmDiscard = new Button(QStringLiteral("Descartar"), Button::Variant::Danger);
     m_confirm->addFooterWidget(cancel);
     m_confirm->addFooterWidget(m_confirmDiscard);
-    lay->addSpacing(12);
+    connect(cancel, &QPushButton::clicked, this, [this] { m_confirm->setOpen(false); });
+}
 
-    // ---- health-check time-out ----
+// The health-check time-out.
+Card *DiagnosticsScreen::buildTimeoutCard(QWidget *page)
+{
     auto *timeoutCard = new Card(page);
     timeoutCard->addHeader(QStringLiteral("Tiempo de espera del chequeo de salud"));
     CardBody *tb = timeoutCard->addBody();
@@ -229,10 +255,12 @@ DiagnosticsScreen::DiagnosticsScreen(AppContext &ctx, QWidget *parent) : QWidget
     timeoutRow->addWidget(m_saveTimeout);
     timeoutRow->addStretch(1);
     tb->body()->addLayout(timeoutRow);
-    lay->addWidget(timeoutCard);
-    lay->addSpacing(12);
+    return timeoutCard;
+}
 
-    // ---- event log ----
+// The event log.
+Card *DiagnosticsScreen::buildLogCard(QWidget *page)
+{
     auto *logCard = new Card(page);
     m_logHeader = logCard->addHeader(QStringLiteral("Registro de eventos (0)"));
     m_clear = new Button(QStringLiteral("Limpiar"), Button::Variant::Ghost, Button::Size::Sm);
@@ -258,17 +286,20 @@ DiagnosticsScreen::DiagnosticsScreen(AppContext &ctx, QWidget *parent) : QWidget
     m_logPages->addWidget(m_logView);
     m_logPages->setFixedHeight(LogLineDelegate::kRowHeight * 12 + 8);
     logCard->addPart(m_logPages, 1);
-    lay->addWidget(logCard);
-    lay->addStretch(1);
+    return logCard;
+}
 
-    // ---- wiring ----
+// What each part does when pressed, and what the screen follows.
+void DiagnosticsScreen::connectParts()
+{
+    AppContext &ctx = m_ctx;
     connect(ctx.connectivity.get(), &Connectivity::serverChanged, this, &DiagnosticsScreen::refreshServer);
     // The last check's time changes with every probe, the background ones included, and the
     // monitor only signals changes of state: re-read it while the screen is open.
     m_clockTick.setInterval(1000);
     connect(&m_clockTick, &QTimer::timeout, this, &DiagnosticsScreen::refreshServer);
     m_clockTick.start();
-    connect(m_check, &QPushButton::clicked, this, [this] { spawn(runCheck(QPointer<DiagnosticsScreen>(this))); });
+    connect(m_check, &QPushButton::clicked, this, [this] { runCheck(); });
 
     SyncEngine *sync = ctx.sync.get();
     connect(sync, &SyncEngine::pendingChanged, this, [this] {
@@ -288,37 +319,22 @@ DiagnosticsScreen::DiagnosticsScreen(AppContext &ctx, QWidget *parent) : QWidget
     connect(m_sync, &QPushButton::clicked, this, [sync] { sync->syncInBackground(); });
     connect(m_queueTable, &DataTable::rowClicked, this, &DiagnosticsScreen::selectQueueRow);
     connect(m_retry, &QPushButton::clicked, this, [this] {
-        if (m_selected && !m_repairing) spawn(runRetry(QPointer<DiagnosticsScreen>(this), *m_selected));
+        if (m_selected && !m_repairing) runRetry(*m_selected);
     });
     connect(m_discard, &QPushButton::clicked, this, &DiagnosticsScreen::askDiscard);
     connect(m_confirm, &Modal::closeRequested, this, [this] { m_confirm->setOpen(false); });
-    connect(cancel, &QPushButton::clicked, this, [this] { m_confirm->setOpen(false); });
     connect(m_confirmDiscard, &QPushButton::clicked, this, [this] {
         m_confirm->setOpen(false);
         // Checked again: the session may have changed while the question was open.
         if (m_selected && canDiscard() && !m_repairing)
-            spawn(runDiscard(QPointer<DiagnosticsScreen>(this), *m_selected, m_pendingDiscard));
+            runDiscard(*m_selected, m_pendingDiscard);
     });
 
-    connect(m_probe, &QPushButton::clicked, this, [this] { spawn(runProbe(QPointer<DiagnosticsScreen>(this))); });
+    connect(m_probe, &QPushButton::clicked, this, [this] { runProbe(); });
     connect(m_saveTimeout, &QPushButton::clicked, this, &DiagnosticsScreen::saveTimeout);
     connect(m_timeout, &QLineEdit::returnPressed, this, &DiagnosticsScreen::saveTimeout);
     Logger *logger = ctx.logger.get();
     connect(m_clear, &QPushButton::clicked, this, [logger] { logger->clear(); });
-
-    refreshServer();
-    refreshQueue();
-    refreshSyncError();
-    refreshStorageError();
-    showLog(logger->entries());
-    m_unsubscribe = logger->subscribe([this](const QList<LogEntry> &entries) { showLog(entries); });
-
-    // The permissions arrive from the server after the sign-in.
-    connect(ctx.session.get(), &Session::changed, this, &DiagnosticsScreen::refreshRepairButtons);
-    refreshRepairButtons();
-    spawn(sync->refreshCount());
-    reloadQueueList();
-    spawn(loadTimeout(QPointer<DiagnosticsScreen>(this)));
 }
 
 DiagnosticsScreen::~DiagnosticsScreen()
@@ -344,14 +360,13 @@ void DiagnosticsScreen::refreshServer()
     m_serverLine->setText(last ? QStringLiteral("Último chequeo %1").arg(LogListModel::timeOfDay(*last)) : QStringLiteral("—"));
 }
 
-QCoro::Task<> DiagnosticsScreen::runCheck(QPointer<DiagnosticsScreen> self)
+OwnedTask DiagnosticsScreen::runCheck()
 {
-    Connectivity *connectivity = self->m_ctx.connectivity.get();
-    self->m_check->setLoading(true);
+    Connectivity *connectivity = m_ctx.connectivity.get();
+    m_check->setLoading(true);
     co_await connectivity->check();
-    if (!self) co_return;
-    self->m_check->setLoading(false);
-    self->refreshServer();
+    m_check->setLoading(false);
+    refreshServer();
 }
 
 // ---- queue ----
@@ -381,41 +396,41 @@ void DiagnosticsScreen::refreshStorageError()
                                               : QStringLiteral("%1\nArchivo: %2").arg(problem, m_ctx.outbox->databaseFile()));
 }
 
-void DiagnosticsScreen::reloadQueueList() { spawn(loadQueue(QPointer<DiagnosticsScreen>(this), ++m_queueGeneration)); }
+void DiagnosticsScreen::reloadQueueList() { loadQueue(++m_queueGeneration); }
 
-QCoro::Task<> DiagnosticsScreen::loadQueue(QPointer<DiagnosticsScreen> self, int generation)
+OwnedTask DiagnosticsScreen::loadQueue(int generation)
 {
-    Outbox *outbox = self->m_ctx.outbox.get();
+    Outbox *outbox = m_ctx.outbox.get();
     std::vector<OutboxItem> items;
     try {
         items = co_await outbox->all();
     } catch (...) {
         // The outbox could not be read: the list keeps what it showed.
-        if (self) self->m_queueTable->setLoading(false);
+        m_queueTable->setLoading(false);
         co_return;
     }
     // Only the latest reload lands.
-    if (!self || generation != self->m_queueGeneration) co_return;
+    if (generation != m_queueGeneration) co_return;
     const std::size_t total = items.size();
-    self->m_queueModel->setItems(std::move(items));
+    m_queueModel->setItems(std::move(items));
     // The picked row stays picked by its id, with its fresh status; gone, nothing is picked.
-    if (self->m_selected) {
-        const std::int64_t id = self->m_selected->id;
-        const bool fallback = self->m_selected->inFallback;
-        self->m_selected.reset();
-        for (int r = 0; r < self->m_queueModel->rowCount(); ++r) {
-            const OutboxItem &row = self->m_queueModel->row(r);
+    if (m_selected) {
+        const std::int64_t id = m_selected->id;
+        const bool fallback = m_selected->inFallback;
+        m_selected.reset();
+        for (int r = 0; r < m_queueModel->rowCount(); ++r) {
+            const OutboxItem &row = m_queueModel->row(r);
             if (row.id == id && row.inFallback == fallback) {
-                self->m_selected = row;
-                self->m_queueTable->view()->selectRow(r);
+                m_selected = row;
+                m_queueTable->view()->selectRow(r);
             }
         }
-        if (!self->m_selected) self->m_queueTable->view()->clearSelection();
+        if (!m_selected) m_queueTable->view()->clearSelection();
     }
-    self->refreshRepairButtons();
-    self->m_queueHeader->setTitle(QStringLiteral("Elementos en cola (%1)").arg(total));
-    self->m_queueTable->setLoading(false);
-    ++self->m_queueLoads;
+    refreshRepairButtons();
+    m_queueHeader->setTitle(QStringLiteral("Elementos en cola (%1)").arg(total));
+    m_queueTable->setLoading(false);
+    ++m_queueLoads;
 }
 
 namespace {
@@ -459,31 +474,30 @@ void DiagnosticsScreen::showRepairOutcome(const std::optional<QString> &failure,
     restyleLabel(m_repairStatus, failure ? "ErrorText" : "SuccessText");
 }
 
-QCoro::Task<> DiagnosticsScreen::runRetry(QPointer<DiagnosticsScreen> self, OutboxItem item)
+OwnedTask DiagnosticsScreen::runRetry(OutboxItem item)
 {
-    SyncEngine *sync = self->m_ctx.sync.get();
-    self->m_repairing = true;
-    self->m_retry->setLoading(true);
-    self->refreshRepairButtons();
+    SyncEngine *sync = m_ctx.sync.get();
+    m_repairing = true;
+    m_retry->setLoading(true);
+    refreshRepairButtons();
     const std::optional<QString> failure = co_await sync->retry(std::move(item));
-    if (!self) co_return;
-    self->m_repairing = false;
-    self->m_retry->setLoading(false);
-    self->showRepairOutcome(failure, QStringLiteral("Enviado al servidor."));
-    self->refreshRepairButtons();
-    self->reloadQueueList();
-    ++self->m_repairsDone;
+    m_repairing = false;
+    m_retry->setLoading(false);
+    showRepairOutcome(failure, QStringLiteral("Enviado al servidor."));
+    refreshRepairButtons();
+    reloadQueueList();
+    ++m_repairsDone;
 }
 
-QCoro::Task<> DiagnosticsScreen::runDiscard(QPointer<DiagnosticsScreen> self, OutboxItem item, QString what)
+OwnedTask DiagnosticsScreen::runDiscard(OutboxItem item, QString what)
 {
-    SyncEngine *sync = self->m_ctx.sync.get();
-    const std::optional<AuthUser> &user = self->m_ctx.session->user();
+    SyncEngine *sync = m_ctx.sync.get();
+    const std::optional<AuthUser> &user = m_ctx.session->user();
     QString who = displayName(user);
     if (user && user->username && !user->username->isEmpty()) who += QStringLiteral(" (%1)").arg(*user->username);
-    Auth *auth = self->m_ctx.auth.get();
-    self->m_repairing = true;
-    self->refreshRepairButtons();
+    Auth *auth = m_ctx.auth.get();
+    m_repairing = true;
+    refreshRepairButtons();
     // What the settings file says about this user can have been changed by hand: the server's
     // record of the session decides.
     std::optional<QString> failure;
@@ -494,17 +508,15 @@ QCoro::Task<> DiagnosticsScreen::runDiscard(QPointer<DiagnosticsScreen> self, Ou
     } catch (...) {
         failure = QStringLiteral("No se pudo comprobar tu permiso con el servidor: %1").arg(errorText(std::current_exception()));
     }
-    if (!self) co_return;
     if (!failure) {
         failure = co_await sync->discard(std::move(item), who, what);
-        if (!self) co_return;
     }
-    self->m_repairing = false;
-    self->showRepairOutcome(failure, QStringLiteral("Descartado: %1.").arg(what));
-    if (!failure) self->m_selected.reset();
-    self->refreshRepairButtons();
-    self->reloadQueueList();
-    ++self->m_repairsDone;
+    m_repairing = false;
+    showRepairOutcome(failure, QStringLiteral("Descartado: %1.").arg(what));
+    if (!failure) m_selected.reset();
+    refreshRepairButtons();
+    reloadQueueList();
+    ++m_repairsDone;
 }
 
 void DiagnosticsScreen::refreshSyncError()
@@ -516,19 +528,18 @@ void DiagnosticsScreen::refreshSyncError()
 
 // ---- printer ----
 
-QCoro::Task<> DiagnosticsScreen::runProbe(QPointer<DiagnosticsScreen> self)
+OwnedTask DiagnosticsScreen::runProbe()
 {
-    Printer *printer = self->m_ctx.host.printer.get();
-    self->m_probe->setLoading(true);
+    Printer *printer = m_ctx.host.printer.get();
+    m_probe->setLoading(true);
     bool available = false;
     try {
         available = co_await printer->printerAvailable();
     } catch (...) {
         available = false;
     }
-    if (!self) co_return;
-    self->m_probe->setLoading(false);
-    self->m_printerValue->setText(available ? QStringLiteral("Disponible") : QStringLiteral("No detectada"));
+    m_probe->setLoading(false);
+    m_printerValue->setText(available ? QStringLiteral("Disponible") : QStringLiteral("No detectada"));
 }
 
 // ---- health-check time-out ----
@@ -555,20 +566,19 @@ void DiagnosticsScreen::saveTimeout()
     });
 }
 
-QCoro::Task<> DiagnosticsScreen::loadTimeout(QPointer<DiagnosticsScreen> self)
+OwnedTask DiagnosticsScreen::loadTimeout()
 {
-    SecureStore *store = self->m_ctx.secureStore.get();
+    SecureStore *store = m_ctx.secureStore.get();
     Json stored;
     try {
         stored = co_await store->get(STORE_KEYS.healthTimeout);
     } catch (...) {
     }
-    if (!self) co_return;
     // Shown only when it is a number, and only if the user has not started typing.
-    if (stored.is_number() && self->m_timeout->text().isEmpty())
-        self->m_timeout->setText(stored.is_number_float() ? QString::number(stored.get<double>(), 'g', 15)
+    if (stored.is_number() && m_timeout->text().isEmpty())
+        m_timeout->setText(stored.is_number_float() ? QString::number(stored.get<double>(), 'g', 15)
                                                           : QString::number(stored.get<std::int64_t>()));
-    self->m_timeoutLoaded = true;
+    m_timeoutLoaded = true;
 }
 
 // ---- event log ----

@@ -7,6 +7,7 @@
 #include "host/json.h"
 #include "lib/logger.h"
 #include "lib/outbox.h"
+#include "lib/owned_task.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -14,6 +15,7 @@
 #include <QWidget>
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
 class QListView;
 class QStackedWidget;
@@ -22,6 +24,7 @@ namespace tdx {
 
 struct AppContext;
 class Button;
+class Card;
 class CardHeader;
 class DataTable;
 class IconLabel;
@@ -89,12 +92,18 @@ public:
     bool timeoutLoaded() const { return m_timeoutLoaded; }
 
 private:
-    static QCoro::Task<> loadTimeout(QPointer<DiagnosticsScreen> self);
-    static QCoro::Task<> runCheck(QPointer<DiagnosticsScreen> self);
-    static QCoro::Task<> runProbe(QPointer<DiagnosticsScreen> self);
-    static QCoro::Task<> loadQueue(QPointer<DiagnosticsScreen> self, int generation);
-    static QCoro::Task<> runRetry(QPointer<DiagnosticsScreen> self, OutboxItem item);
-    static QCoro::Task<> runDiscard(QPointer<DiagnosticsScreen> self, OutboxItem item, QString what);
+    QHBoxLayout *buildStatusCards(QWidget *page);
+    Card *buildQueueCard(QWidget *page);
+    void buildDiscardQuestion();
+    Card *buildTimeoutCard(QWidget *page);
+    Card *buildLogCard(QWidget *page);
+    void connectParts();
+    OwnedTask loadTimeout();
+    OwnedTask runCheck();
+    OwnedTask runProbe();
+    OwnedTask loadQueue(int generation);
+    OwnedTask runRetry(OutboxItem item);
+    OwnedTask runDiscard(OutboxItem item, QString what);
     void askDiscard();
     void refreshRepairButtons();
     void showRepairOutcome(const std::optional<QString> &failure, const QString &done);

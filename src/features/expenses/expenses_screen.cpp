@@ -1,5 +1,6 @@
 #include "features/expenses/expenses_screen.h"
 
+#include "components/page/page_layout.h"
 #include "components/ui/button.h"
 #include "core/app_context.h"
 #include "features/expenses/expense_detail_modal.h"
@@ -29,37 +30,20 @@ QCoro::Task<Json> fetchExpenses(ErpClient *api)
 ExpensesScreen::ExpensesScreen(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("ExpensesScreen"));
-    auto *lay = new QVBoxLayout(this);
-    lay->setContentsMargins(32, 28, 32, 28);
-    lay->setSpacing(12);
     m_newExpense = new Button(QStringLiteral("Nuevo gasto"), Button::Variant::Primary);
     m_newExpense->setIconName(QStringLiteral("add"));
-    lay->addWidget(screenHeading(QStringLiteral("Gastos"), QStringLiteral("Egresos y costos de tu operación."), m_newExpense, this));
-    m_panel = new TransactionListPanel(QStringLiteral("Sin gastos registrados."), kPlaceholderRows, [this] { m_list->refetch(); }, this);
-    lay->addWidget(m_panel, 1);
+    m_page = new ListPage({QStringLiteral("Gastos"), QStringLiteral("Egresos y costos de tu operación."), QStringLiteral("Sin gastos registrados.")},
+                          kPlaceholderRows, m_newExpense, this);
+    screenColumn(this)->addWidget(m_page);
 
     m_detail = new ExpenseDetailModal(this);
     m_dialog = new NewExpenseDialog(this, ctx);
 
-    QueryOptions options;
-    options.retry = 0;
+    m_page->showRecords<Expense>(m_expenses, [this](const Expense &e) { return expenseRow(e, m_ctx.business().currencySymbol()); });
     ErpClient *api = ctx.api.get();
-    m_list = ctx.queryClient->observe(keys::expenses(), [api] { return fetchExpenses(api); }, this, options);
-    connect(m_list, &QueryObserver::changed, this, &ExpensesScreen::refresh);
+    m_page->observe(*ctx.queryClient, keys::expenses(), [api] { return fetchExpenses(api); });
     connect(m_newExpense, &QPushButton::clicked, m_dialog, &NewExpenseDialog::open);
-    connect(m_panel->list(), &TransactionList::openRequested, this, &ExpensesScreen::openExpense);
-    refresh();
-}
-
-void ExpensesScreen::refresh()
-{
-    if (m_panel->showWaiting(*m_list)) return;
-    m_expenses = recordsOf<Expense>(m_list->data());
-    const QString currency = m_ctx.business().currencySymbol();
-    std::vector<TransactionRow> rows;
-    rows.reserve(m_expenses.size());
-    for (const Expense &e : m_expenses) rows.push_back(expenseRow(e, currency));
-    m_panel->showRows(std::move(rows));
+    connect(m_page->list(), &TransactionList::openRequested, this, &ExpensesScreen::openExpense);
 }
 
 void ExpensesScreen::openExpense(int row)

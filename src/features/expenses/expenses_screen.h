@@ -1,6 +1,6 @@
 #pragma once
 // "Gastos": the business's recent expenses, one's detail, and the "Nuevo gasto" dialog.
-#include "components/records/transaction_list_panel.h"
+#include "components/page/list_page.h"
 #include "lib/erp/expenses.h"
 
 #include <QWidget>
@@ -11,7 +11,6 @@ struct AppContext;
 class Button;
 class ExpenseDetailModal;
 class NewExpenseDialog;
-class QueryObserver;
 
 class ExpensesScreen : public QWidget {
     Q_OBJECT
@@ -19,7 +18,8 @@ public:
     static constexpr int kPlaceholderRows = 5;
     explicit ExpensesScreen(AppContext &ctx, QWidget *parent = nullptr);
 
-    TransactionListPanel *panel() const { return m_panel; }
+    ListPage *listPage() const { return m_page; }
+    TransactionListPanel *panel() const { return m_page->panel(); }
     const std::vector<Expense> &expenses() const { return m_expenses; }
     Button *newExpenseButton() const { return m_newExpense; }
     NewExpenseDialog *dialog() const { return m_dialog; }
@@ -28,12 +28,9 @@ public:
     void openExpense(int row);
 
 private:
-    void refresh();
-
     AppContext &m_ctx;
-    TransactionListPanel *m_panel;
+    ListPage *m_page;
     Button *m_newExpense;
-    QueryObserver *m_list;
     std::vector<Expense> m_expenses;
     NewExpenseDialog *m_dialog;
     ExpenseDetailModal *m_detail;

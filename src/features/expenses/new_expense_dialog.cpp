@@ -1,6 +1,7 @@
 #include "components/ui/form_label.h"
 #include "features/expenses/new_expense_dialog.h"
 
+#include "components/page/form_write.h"
 #include "components/ui/button.h"
 #include "components/ui/input.h"
 #include "components/ui/money_input.h"
@@ -100,11 +101,7 @@ NewExpenseDialog::NewExpenseDialog(QWidget *anchor, AppContext &ctx)
     lay->addWidget(fieldLabel(QStringLiteral("¿De qué fue el gasto? (nota)"), content));
     lay->addWidget(m_note);
 
-    m_error = new QLabel(content);
-    m_error->setTextFormat(Qt::PlainText);
-    m_error->setObjectName(QStringLiteral("ErrorText"));
-    m_error->setWordWrap(true);
-    m_error->hide();
+    m_error = new ErrorLine(content);
     lay->addSpacing(4);
     lay->addWidget(m_error);
     setContent(content);
@@ -202,18 +199,15 @@ QString NewExpenseDialog::errorText() const { return m_error->isVisible() ? m_er
 void NewExpenseDialog::submit()
 {
     if (!canRegister() || m_mutation->isPending()) return;
-    setError({});
+    m_error->setError({});
     std::int64_t first = 0;
     if (!m_ctx.business().locations().empty()) first = m_ctx.business().locations().front().id;
     m_sending = buildNewExpense(values(), first, localDate(*m_ctx.clock), m_ctx.clock->now().time());
-    m_mutation->mutate(
-        nullptr,
-        [this](const Json &) {
-            clear();
-            setReading(false);
-            emit registered();
-        },
-        [this](std::exception_ptr error) { setError(writeFailureText(error, QStringLiteral("No se pudo registrar el gasto."))); });
+    runFormWrite(*m_mutation, *m_error, QStringLiteral("No se pudo registrar el gasto."), [this](const Json &) {
+        clear();
+        setReading(false);
+        emit registered();
+    });
 }
 
 void NewExpenseDialog::clear()
@@ -222,13 +216,7 @@ void NewExpenseDialog::clear()
     m_category->setCurrentIndex(0);
     m_user->setCurrentIndex(0);
     m_branch->setCurrentIndex(0);
-    setError({});
-}
-
-void NewExpenseDialog::setError(const QString &text)
-{
-    m_error->setText(text);
-    m_error->setVisible(!text.isEmpty());
+    m_error->setError({});
 }
 
 } // namespace tdx

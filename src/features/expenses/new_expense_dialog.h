@@ -2,6 +2,7 @@
 // "Nuevo gasto": the amount, category, branch, whom it was for, a reference and a note. The
 // expense is sent with one cash payment of the whole amount, so the ERP records it as paid. It is
 // never queued: a failure shows in red inside the dialog and every field keeps what was typed.
+#include "components/page/error_line.h"
 #include "components/ui/modal.h"
 #include "components/ui/money_input.h"
 #include "lib/erp/expenses.h"
@@ -48,14 +49,13 @@ private:
     void refreshCategories();
     void refreshUsers();
     void refreshButton();
-    void setError(const QString &text);
     void clear();
 
     AppContext &m_ctx;
     MoneyInput *m_amount;
     Select *m_category, *m_branch, *m_user;
     Input *m_reference, *m_note;
-    QLabel *m_error;
+    ErrorLine *m_error;
     Button *m_cancel, *m_register;
     QueryObserver *m_categories, *m_users;
     Mutation *m_mutation;

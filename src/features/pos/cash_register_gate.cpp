@@ -53,11 +53,7 @@ CashRegisterGate::CashRegisterGate(AppContext &ctx, QWidget *parent) : QWidget(p
     lay->addWidget(m_amount);
     lay->addWidget(m_amount->reasonLabel());
 
-    m_error = new QLabel(this);
-    m_error->setTextFormat(Qt::PlainText);
-    m_error->setObjectName(QStringLiteral("ErrorText"));
-    m_error->setWordWrap(true);
-    m_error->hide();
+    m_error = new ErrorLine(this);
     lay->addWidget(m_error);
     lay->addSpacing(6);
 
@@ -78,9 +74,9 @@ CashRegisterGate::CashRegisterGate(AppContext &ctx, QWidget *parent) : QWidget(p
     outer->addWidget(card, 0, Qt::AlignHCenter);
     outer->addStretch(2);
 
-    connect(m_open, &QPushButton::clicked, this, [this] { spawn(openRegister()); });
+    connect(m_open, &QPushButton::clicked, this, [this] { openRegister(); });
     connect(m_amount, &QLineEdit::returnPressed, this, [this] {
-        if (m_open->isEnabled()) spawn(openRegister());
+        if (m_open->isEnabled()) openRegister();
     });
     connect(m_location, &Select::valueChanged, this, [this] { m_open->setEnabled(m_location->value().isValid() && !m_location->value().toString().isEmpty()); });
     connect(m_ctx.session.get(), &Session::changed, this, &CashRegisterGate::refreshLocations);
@@ -116,13 +112,36 @@ void CashRegisterGate::refreshLocations()
     m_open->setEnabled(!options.empty() && !m_running);
 }
 
-void CashRegisterGate::setError(const QString &text)
+namespace {
+
+// Runs to its end whatever happens to the gate: a register the ERP opened is recorded here, and
+// its catalogue starts loading. The failure worded, or empty.
+QCoro::Task<QString> openRegisterAt(AppContext *ctx, OpenRegisterInput input, QString locationName)
 {
-    m_error->setText(text);
-    m_error->setVisible(!text.isEmpty());
+    Json answer;
+    try {
+        answer = co_await openCashRegister(*ctx->api, input);
+    } catch (...) {
+        co_return writeFailureText(std::current_exception(), QStringLiteral("No se pudo abrir la caja."));
+    }
+
+    // The catalog starts loading now (snapshot, then the server's pages); the sale screen
+    // shows the products as they arrive and never waits for all of them.
+    ctx->catalogs->of(input.location_id, ctx->session->tenant())->ensureFresh();
+
+    OpenRegister reg;
+    reg.id = openedRegisterId(answer);
+    reg.locationId = input.location_id;
+    reg.locationName = locationName;
+    reg.openedAt = ctx->clock->nowMs();
+    reg.initialAmount = input.initial_amount;
+    co_await ctx->pos->open(reg);
+    co_return QString();
 }
 
-QCoro::Task<> CashRegisterGate::openRegister()
+} // namespace
+
+OwnedTask CashRegisterGate::openRegister()
 {
     if (m_running || m_amount->refused()) co_return;
     const QVariant chosen = m_location->value();
@@ -133,46 +152,17 @@ QCoro::Task<> CashRegisterGate::openRegister()
         if (l.id == locationId) locationName = l.name;
     if (locationName.trimmed().isEmpty()) locationName = QStringLiteral("Sucursal");
 
-    QPointer<CashRegisterGate> self(this);
-    AppContext &ctx = m_ctx;
     m_running = true;
-    setError({});
+    m_error->setError({});
     m_open->setLoading(true);
 
     OpenRegisterInput input;
     input.location_id = locationId;
     input.initial_amount = readAmount(m_amount->text());
-    Json answer;
-    QString failure;
-    try {
-        answer = co_await openCashRegister(*ctx.api, input);
-    } catch (...) {
-        failure = writeFailureText(std::current_exception(), QStringLiteral("No se pudo abrir la caja."));
-    }
-    if (!failure.isEmpty()) {
-        if (self) {
-            m_running = false;
-            m_open->setLoading(false);
-            setError(failure);
-        }
-        co_return;
-    }
-
-    // The catalog starts loading now (snapshot, then the server's pages); the sale screen
-    // shows the products as they arrive and never waits for all of them.
-    ctx.catalogs->of(locationId, ctx.session->tenant())->ensureFresh();
-
-    OpenRegister reg;
-    reg.id = openedRegisterId(answer);
-    reg.locationId = locationId;
-    reg.locationName = locationName;
-    reg.openedAt = ctx.clock->nowMs();
-    reg.initialAmount = input.initial_amount;
-    co_await ctx.pos->open(reg);
-    if (self) {
-        m_running = false;
-        m_open->setLoading(false);
-    }
+    const QString failure = co_await openRegisterAt(&m_ctx, input, locationName);
+    m_running = false;
+    m_open->setLoading(false);
+    if (!failure.isEmpty()) m_error->setError(failure);
 }
 
 } // namespace tdx

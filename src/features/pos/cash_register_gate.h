@@ -1,7 +1,9 @@
 #pragma once
 // "Abrir caja": chooses the branch and the opening float, opens the register on the ERP and warms
 // the branch catalog so the sale screen paints with its products ready.
+#include "components/page/error_line.h"
 #include "components/ui/money_input.h"
+#include "lib/owned_task.h"
 #include <QCoroTask>
 #include <QWidget>
 
@@ -37,13 +39,12 @@ protected:
 private:
     void refreshLocations();
     void openLastReport();
-    void setError(const QString &text);
-    QCoro::Task<> openRegister();
+    OwnedTask openRegister();
 
     AppContext &m_ctx;
     Select *m_location;
     MoneyInput *m_amount;
-    QLabel *m_error;
+    ErrorLine *m_error;
     Button *m_open;
     Button *m_lastReport;
     RegisterReportModal *m_reportModal;

@@ -322,12 +322,12 @@ void CustomerDialog::startNitSearch()
     }
     setSearching(true);
     const bool lookup = nitLookupEnabled(m_ctx.session->fel());
-    spawn(runNitSearch(QPointer<CustomerDialog>(this), m_ctx.api.get(), nit, lookup, m_generation));
+    runNitSearch(nit, lookup, m_generation);
 }
 
-QCoro::Task<> CustomerDialog::runNitSearch(QPointer<CustomerDialog> self, ErpClient *api, QString nit, bool lookup,
-                                           std::uint64_t generation)
+OwnedTask CustomerDialog::runNitSearch(QString nit, bool lookup, std::uint64_t generation)
 {
+    ErpClient *api = m_ctx.api.get();
     std::optional<NitOutcome> outcome;
     try {
         outcome = co_await tdx::searchNit(*api, nit, lookup);
@@ -335,8 +335,8 @@ QCoro::Task<> CustomerDialog::runNitSearch(QPointer<CustomerDialog> self, ErpCli
         outcome.reset();
     }
     // The NIT changed or the dialog was cleared meanwhile: this answer is for nobody.
-    if (!self || self->m_generation != generation) co_return;
-    self->finishNitSearch(std::move(outcome));
+    if (m_generation != generation) co_return;
+    finishNitSearch(std::move(outcome));
 }
 
 void CustomerDialog::finishNitSearch(std::optional<NitOutcome> outcome)

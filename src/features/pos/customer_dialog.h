@@ -6,6 +6,7 @@
 #include "components/records/phone_entry.h"
 #include "components/ui/modal.h"
 #include "lib/erp/contacts.h"
+#include "lib/owned_task.h"
 #include "lib/pos/nit.h"
 
 #include <QTimer>
@@ -82,8 +83,7 @@ signals:
     void picked(const tdx::Contact &contact);
 
 private:
-    static QCoro::Task<> runNitSearch(QPointer<CustomerDialog> self, ErpClient *api, QString nit, bool lookup,
-                                      std::uint64_t generation);
+    OwnedTask runNitSearch(QString nit, bool lookup, std::uint64_t generation);
     void finishNitSearch(std::optional<NitOutcome> outcome);
     void onNitChanged();
     void setSearching(bool searching);

@@ -248,26 +248,24 @@ void HeldSalesButton::showSales(std::vector<Sell> sales)
     }
 }
 
-void HeldSalesButton::refresh()
+void HeldSalesButton::refresh() { readHeldSales(); }
+
+OwnedTask HeldSalesButton::readHeldSales()
 {
-    QPointer<HeldSalesButton> self(this);
     QueryClient *queries = m_ctx.queryClient.get();
     ErpClient *api = m_ctx.api.get();
     const long long loc = m_locationId;
-    auto task = [](QPointer<HeldSalesButton> self, QueryClient *queries, ErpClient *api, long long loc) -> QCoro::Task<> {
-        Json data;
-        try {
-            QueryOptions o;
-            o.staleTimeMs = 0;
-            const Json key = keys::heldSales(loc);
-            QueryFetcher fetcher = [api, loc]() -> QCoro::Task<Json> { co_return Json(co_await listHeldSales(*api, loc)); };
-            data = co_await queries->fetchQuery(key, std::move(fetcher), o);
-        } catch (...) {
-            co_return;  // offline or refused: the badge keeps the last list it read
-        }
-        if (self) self->showSales(heldSalesOf(data));
-    };
-    spawn(task(self, queries, api, loc));
+    Json data;
+    try {
+        QueryOptions o;
+        o.staleTimeMs = 0;
+        const Json key = keys::heldSales(loc);
+        QueryFetcher fetcher = [api, loc]() -> QCoro::Task<Json> { co_return Json(co_await listHeldSales(*api, loc)); };
+        data = co_await queries->fetchQuery(key, std::move(fetcher), o);
+    } catch (...) {
+        co_return;  // offline or refused: the badge keeps the last list it read
+    }
+    showSales(heldSalesOf(data));
 }
 
 void HeldSalesButton::saleCharged(std::int64_t saleId)

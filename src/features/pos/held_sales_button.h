@@ -2,6 +2,7 @@
 // The header button for sales suspended at this branch, with a count badge from the last list it
 // read, and the "Ventas suspendidas" dialog that lists them for charging.
 #include "lib/erp/sales.h"
+#include "lib/owned_task.h"
 
 #include <QAbstractListModel>
 #include <QStyledItemDelegate>
@@ -71,6 +72,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    OwnedTask readHeldSales();
     void onListChanged();
     void showSales(std::vector<Sell> sales);
     void closeDialog();

@@ -545,12 +545,12 @@ void PosSale::connectTicket()
         focusSearch();
     });
     connect(m_ctx.secureStore.get(), &SecureStore::changed, this, [this](const QString &key) {
-        if (key == STORE_KEYS.cashDrawer) spawn(readDrawerSetting(QPointer<PosSale>(this)));
+        if (key == STORE_KEYS.cashDrawer) readDrawerSetting();
         if (key == STORE_KEYS.customerDisplay || key == STORE_KEYS.customerDisplayScreen)
-            spawn(readDisplaySetting(QPointer<PosSale>(this)));
+            readDisplaySetting();
     });
-    spawn(readDrawerSetting(QPointer<PosSale>(this)));
-    spawn(readDisplaySetting(QPointer<PosSale>(this)));
+    readDrawerSetting();
+    readDisplaySetting();
 }
 
 void PosSale::openXReport()

@@ -5,6 +5,7 @@
 #include "features/pos/sale_ticket.h"
 #include "lib/erp/contacts.h"
 #include "lib/erp/sales.h"
+#include "lib/owned_task.h"
 #include "lib/pos/branch_catalog.h"
 #include "lib/pos/pos_store.h"
 #include "lib/pos/sale_catalog.h"
@@ -164,8 +165,8 @@ private:
     std::vector<Terminal> terminals() const;
     QCoro::Task<> printReceipt(ReceiptData receipt);
     // Shows "Abrir cajón" as the stored drawer setting says.
-    static QCoro::Task<> readDrawerSetting(QPointer<PosSale> self);
-    static QCoro::Task<> readDisplaySetting(QPointer<PosSale> self);
+    OwnedTask readDrawerSetting();
+    OwnedTask readDisplaySetting();
 
     AppContext &m_ctx;
     SaleTicket *m_ticket;

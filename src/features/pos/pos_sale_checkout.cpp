@@ -112,25 +112,24 @@ QCoro::Task<> PosSale::openDrawer(bool byHand)
     if (self && byHand && !failure.isEmpty()) m_ticket->setError(QStringLiteral("No se pudo abrir el cajón: ") + failure);
 }
 
-QCoro::Task<> PosSale::readDrawerSetting(QPointer<PosSale> self)
+OwnedTask PosSale::readDrawerSetting()
 {
-    SecureStore *store = self->m_ctx.secureStore.get();
+    SecureStore *store = m_ctx.secureStore.get();
     bool enabled = true;
     try {
         enabled = cashDrawerFromSetting(co_await store->get(STORE_KEYS.cashDrawer));
     } catch (...) {
         // An unreadable setting is the default: the drawer is on.
     }
-    if (!self) co_return;
-    self->m_drawerOn = enabled;
-    self->m_drawerBtn->setVisible(enabled);
+    m_drawerOn = enabled;
+    m_drawerBtn->setVisible(enabled);
 }
 
 CustomerDisplay *PosSale::customerDisplay() const { return m_display; }
 
-QCoro::Task<> PosSale::readDisplaySetting(QPointer<PosSale> self)
+OwnedTask PosSale::readDisplaySetting()
 {
-    SecureStore *store = self->m_ctx.secureStore.get();
+    SecureStore *store = m_ctx.secureStore.get();
     Json enabled, screen;
     try {
         enabled = co_await store->get(STORE_KEYS.customerDisplay);
@@ -138,13 +137,11 @@ QCoro::Task<> PosSale::readDisplaySetting(QPointer<PosSale> self)
     } catch (...) {
         // An unreadable setting is the default: no customer display.
     }
-    if (!self) co_return;
     const bool on = enabled == Json(true) || enabled == Json("true");
-    delete self->m_display;  // placed again from scratch when the screen changes
+    delete m_display;  // placed again from scratch when the screen changes
     if (!on) co_return;
-    self->m_display = new CustomerDisplay(self->m_ticket, self->m_ctx.business().businessName(),
-                                          self->m_ctx.business().currencySymbol(), self);
-    self->m_display->showOn(screen.is_string() ? QString::fromStdString(screen.get<std::string>()) : QString());
+    m_display = new CustomerDisplay(m_ticket, m_ctx.business().businessName(), m_ctx.business().currencySymbol(), this);
+    m_display->showOn(screen.is_string() ? QString::fromStdString(screen.get<std::string>()) : QString());
 }
 
 } // namespace tdx

@@ -1,6 +1,7 @@
 #include "components/ui/form_label.h"
 #include "features/products/product_dialog.h"
 
+#include "components/page/form_write.h"
 #include "components/ui/button.h"
 #include "components/ui/input.h"
 #include "components/ui/money_input.h"
@@ -214,11 +215,7 @@ ProductDialog::ProductDialog(QWidget *anchor, AppContext &ctx, PhotoCache *photo
     grid->setColumnStretch(1, 1);
     lay->addLayout(grid);
 
-    m_error = new QLabel(content);
-    m_error->setTextFormat(Qt::PlainText);
-    m_error->setObjectName(QStringLiteral("ErrorText"));
-    m_error->setWordWrap(true);
-    m_error->hide();
+    m_error = new ErrorLine(content);
     lay->addWidget(m_error);
     setContent(content);
 
@@ -305,7 +302,7 @@ void ProductDialog::clear()
     m_image.reset();
     m_remotePhoto.clear();
     showPreview({});
-    setError({});
+    m_error->setError({});
     refreshButton();
 }
 
@@ -358,12 +355,6 @@ void ProductDialog::refreshButton() { m_save->setEnabled(canSave()); }
 
 QString ProductDialog::errorText() const { return m_error->isHidden() ? QString() : m_error->text(); }
 
-void ProductDialog::setError(const QString &text)
-{
-    m_error->setText(text);
-    m_error->setVisible(!text.isEmpty());
-}
-
 bool ProductDialog::photoShown() const { return !m_preview->pixmap().isNull(); }
 
 void ProductDialog::showPreview(const QPixmap &pixmap)
@@ -415,38 +406,35 @@ QCoro::Task<> ProductDialog::choosePhoto()
     if (!self) co_return;
     const QString &dataUrl = made.first;
     if (made.second == QLatin1String("too-large")) {
-        setError(QStringLiteral("La imagen pesa más de %1 MB: elige una más liviana.").arg(kMaxPictureFileBytes / (1024 * 1024)));
+        m_error->setError(QStringLiteral("La imagen pesa más de %1 MB: elige una más liviana.").arg(kMaxPictureFileBytes / (1024 * 1024)));
         co_return;
     }
     const int comma = dataUrl.indexOf(QLatin1Char(','));
     QPixmap preview;
     if (comma > 0) preview.loadFromData(QByteArray::fromBase64(dataUrl.mid(comma + 1).toLatin1()), "JPEG");
     if (dataUrl.isEmpty() || preview.isNull()) {
-        setError(QStringLiteral("No se pudo procesar la imagen."));
+        m_error->setError(QStringLiteral("No se pudo procesar la imagen."));
         co_return;
     }
     m_image = dataUrl;
-    setError({});
+    m_error->setError({});
     showPreview(preview);
 }
 
 void ProductDialog::submit()
 {
     if (!canSave() || m_mutation->isPending()) return;
-    setError({});
+    m_error->setError({});
     const ProductFormValues form = values();
     m_sendingId = m_editing;
     if (m_editing) m_sendingChanges = productChangesOf(form);
     else m_sendingNew = newProductOf(form);
-    m_mutation->mutate(
-        nullptr,
-        [this](const Json &) {
-            m_editing.reset();
-            clear();
-            setReading(false);
-            emit saved();
-        },
-        [this](std::exception_ptr error) { setError(writeFailureText(error, QStringLiteral("No se pudo guardar el producto."))); });
+    runFormWrite(*m_mutation, *m_error, QStringLiteral("No se pudo guardar el producto."), [this](const Json &) {
+        m_editing.reset();
+        clear();
+        setReading(false);
+        emit saved();
+    });
 }
 
 } // namespace tdx

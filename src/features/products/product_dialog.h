@@ -2,6 +2,7 @@
 // "Nuevo producto" / "Editar producto": the main data of a product and its photo. Only the
 // fields that were filled are sent, so an edit never blanks what the server holds. A failure
 // shows inside the dialog and every field keeps what was typed.
+#include "components/page/error_line.h"
 #include "components/ui/modal.h"
 #include "components/ui/money_input.h"
 #include "lib/erp/commerce_records.h"
@@ -78,7 +79,6 @@ private:
     void clear();
     void refreshOptions();
     void refreshButton();
-    void setError(const QString &text);
     void showPreview(const QPixmap &pixmap);
     void showRemotePreview();
 
@@ -95,7 +95,7 @@ private:
     MoneyInput *m_purchase, *m_selling;
     Input *m_sku, *m_alert;
     QWidget *m_skuField, *m_alertField;
-    QLabel *m_error;
+    ErrorLine *m_error;
     Button *m_cancel, *m_save;
     QueryObserver *m_units, *m_categories, *m_brands, *m_taxes;
     Mutation *m_mutation;

@@ -1,6 +1,8 @@
 #include "components/ui/form_label.h"
 #include "features/purchases/purchase_form.h"
 
+#include "components/page/catalog_form_frame.h"
+#include "components/page/form_write.h"
 #include "components/records/catalog_line_picker.h"
 #include "components/ui/button.h"
 #include "components/ui/input.h"
@@ -20,7 +22,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace tdx {
@@ -74,16 +75,8 @@ NewPurchaseForm::NewPurchaseForm(AppContext &ctx, QWidget *parent) : QWidget(par
 {
     setObjectName(QStringLiteral("PurchaseForm"));
     const QString currency = ctx.business().currencySymbol();
-    auto *lay = new QVBoxLayout(this);
-    lay->setContentsMargins(0, 0, 0, 0);
-    lay->setSpacing(12);
     m_back = new Button(QStringLiteral("Volver a compras"), Button::Variant::Ghost, Button::Size::Sm, this);
     m_back->setIconName(QStringLiteral("arrow_back"));
-    auto *top = new QHBoxLayout();
-    top->addWidget(m_back);
-    top->addStretch();
-    lay->addLayout(top);
-
     m_picker = new CatalogLinePicker({.searchPlaceholder = QStringLiteral("Buscar producto a comprar…"),
                                       .emptyLinesText = QStringLiteral("Agrega productos a comprar."),
                                       .gridLimit = 40,
@@ -91,19 +84,9 @@ NewPurchaseForm::NewPurchaseForm(AppContext &ctx, QWidget *parent) : QWidget(par
                                       .lineDiscount = true,
                                       .currency = currency},
                                      this);
-    auto *columns = new QHBoxLayout();
-    columns->setSpacing(20);
-    columns->addWidget(m_picker->searchPanel(), 3);
-
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *side = new QWidget(scroll);
-    side->setObjectName(QStringLiteral("PurchaseSide"));
-    auto *sl = new QVBoxLayout(side);
-    sl->setContentsMargins(0, 0, 8, 0);
-    sl->setSpacing(8);
+    const CatalogFormFrame frame = buildCatalogForm(this, m_back, QString(), m_picker, QStringLiteral("PurchaseSide"));
+    QWidget *side = frame.side;
+    QVBoxLayout *sl = frame.sideLayout;
 
     auto *head = new QGridLayout();
     head->setHorizontalSpacing(10);
@@ -183,11 +166,7 @@ NewPurchaseForm::NewPurchaseForm(AppContext &ctx, QWidget *parent) : QWidget(par
     sl->addWidget(m_shippingNote);
     sl->addWidget(m_notes);
 
-    m_error = new QLabel(side);
-    m_error->setTextFormat(Qt::PlainText);
-    m_error->setObjectName(QStringLiteral("ErrorText"));
-    m_error->setWordWrap(true);
-    m_error->hide();
+    m_error = new ErrorLine(side);
     sl->addWidget(m_error);
 
     auto *totals = new QFrame(side);
@@ -215,9 +194,6 @@ NewPurchaseForm::NewPurchaseForm(AppContext &ctx, QWidget *parent) : QWidget(par
     m_register->setObjectName(QStringLiteral("PurchaseRegister"));
     sl->addWidget(m_register);
     sl->addStretch();
-    scroll->setWidget(side);
-    columns->addWidget(scroll, 2);
-    lay->addLayout(columns, 1);
 
     ErpClient *api = ctx.api.get();
     m_suppliers = ctx.queryClient->observe(keys::suppliers(), [api] { return fetchSuppliers(api); }, this);
@@ -369,12 +345,10 @@ QString NewPurchaseForm::errorText() const { return m_error->isVisible() ? m_err
 void NewPurchaseForm::submit()
 {
     if (!canRegister() || m_mutation->isPending()) return;
-    setError({});
+    m_error->setError({});
     const double total = totals().total;
     m_sending = buildNewPurchase(values(), m_ctx.clock->now().time());
-    m_mutation->mutate(
-        nullptr, [this, total](const Json &) { emit registered(total); },
-        [this](std::exception_ptr error) { setError(writeFailureText(error, QStringLiteral("No se pudo registrar la compra."))); });
+    runFormWrite(*m_mutation, *m_error, QStringLiteral("No se pudo registrar la compra."), [this, total](const Json &) { emit registered(total); });
 }
 
 void NewPurchaseForm::reset()
@@ -385,14 +359,8 @@ void NewPurchaseForm::reset()
                                                   m_notes, m_paidNow})
         i->clear();
     m_date->setDate(localDate(*m_ctx.clock));
-    setError({});
+    m_error->setError({});
     refreshTotals();
-}
-
-void NewPurchaseForm::setError(const QString &text)
-{
-    m_error->setText(text);
-    m_error->setVisible(!text.isEmpty());
 }
 
 } // namespace tdx

@@ -2,6 +2,7 @@
 // "Nueva compra": products chosen from the branch's catalogue on the left; branch, goods status,
 // supplier, date, the lines and the purchase-wide charges on the right, with the totals as they
 // will be. A purchase is never queued: without a server it fails, and the form keeps everything.
+#include "components/page/error_line.h"
 #include "components/ui/money_input.h"
 #include "lib/erp/purchases.h"
 #include "lib/purchase_totals.h"
@@ -64,7 +65,6 @@ private:
     void refreshTaxes();
     void refreshMethods();
     void refreshTotals();
-    void setError(const QString &text);
 
     AppContext &m_ctx;
     BranchCatalog *m_catalog = nullptr;
@@ -83,7 +83,7 @@ private:
     Input *m_shippingNote, *m_notes;
     Select *m_method;
     MoneyInput *m_paidNow;
-    QLabel *m_error;
+    ErrorLine *m_error;
     QLabel *m_subtotal, *m_discountShown, *m_taxShown, *m_total;
     Button *m_back, *m_register;
     QueryObserver *m_suppliers, *m_taxes, *m_methods;

@@ -1,5 +1,6 @@
 #include "features/purchases/purchases_screen.h"
 
+#include "components/page/page_layout.h"
 #include "components/records/add_payment_modal.h"
 #include "components/records/transaction_detail_modal.h"
 #include "components/ui/button.h"
@@ -33,26 +34,43 @@ QCoro::Task<Json> fetchPurchases(ErpClient *api)
 PurchasesScreen::PurchasesScreen(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("PurchasesScreen"));
-    auto *lay = new QVBoxLayout(this);
-    lay->setContentsMargins(32, 28, 32, 28);
     m_pages = new QStackedWidget(this);
-    lay->addWidget(m_pages);
+    screenColumn(this)->addWidget(m_pages);
 
-    m_listPage = new QWidget(m_pages);
-    auto *ll = new QVBoxLayout(m_listPage);
-    ll->setContentsMargins(0, 0, 0, 0);
-    ll->setSpacing(12);
     m_newPurchase = new Button(QStringLiteral("Nueva compra"), Button::Variant::Primary);
     m_newPurchase->setIconName(QStringLiteral("add"));
-    ll->addWidget(screenHeading(QStringLiteral("Compras"), QStringLiteral("Ingresos de mercadería a tu inventario."), m_newPurchase, m_listPage));
-    m_panel = new TransactionListPanel(QStringLiteral("Sin compras registradas."), kPlaceholderRows, [this] { m_list->refetch(); }, m_listPage);
-    ll->addWidget(m_panel, 1);
+    m_listPage = new ListPage({QStringLiteral("Compras"), QStringLiteral("Ingresos de mercadería a tu inventario."),
+                               QStringLiteral("Sin compras registradas.")},
+                              kPlaceholderRows, m_newPurchase, m_pages);
     m_pages->addWidget(m_listPage);
+    m_donePage = buildDonePage();
+    m_pages->addWidget(m_donePage);
 
-    m_donePage = new QWidget(m_pages);
-    auto *dl = new QVBoxLayout(m_donePage);
+    m_detail = new TransactionDetailModal(this, ctx);
+    m_payment = new AddPaymentModal(this, ctx);
+
+    m_listPage->showRecords<Purchase>(m_purchases, [this](const Purchase &p) { return purchaseRow(p, m_ctx.business().currencySymbol()); });
+    ErpClient *api = ctx.api.get();
+    m_listPage->observe(*ctx.queryClient, keys::purchases(), [api] { return fetchPurchases(api); });
+
+    connect(m_newPurchase, &QPushButton::clicked, this, [this] { showPage(Page::Form); });
+    connect(m_backToList, &QPushButton::clicked, this, [this] { showPage(Page::List); });
+    connect(m_listPage->list(), &TransactionList::openRequested, this, &PurchasesScreen::openPurchase);
+    connect(m_listPage->list(), &TransactionList::payRequested, this, &PurchasesScreen::payPurchase);
+    connect(m_payment, &AddPaymentModal::paid, this, [this] {
+        m_payment->setOpen(false);
+        m_ctx.queryClient->invalidate(keys::purchases());
+    });
+    showPage(Page::List);
+}
+
+// "Compra registrada" with the total and the way back to the list.
+QWidget *PurchasesScreen::buildDonePage()
+{
+    auto *page = new QWidget(m_pages);
+    auto *dl = new QVBoxLayout(page);
     dl->setContentsMargins(0, 40, 0, 0);
-    auto *card = new Card(m_donePage);
+    auto *card = new Card(page);
     card->setFixedWidth(400);
     auto *inner = new QWidget(card);
     auto *il = new QVBoxLayout(inner);
@@ -75,26 +93,7 @@ PurchasesScreen::PurchasesScreen(AppContext &ctx, QWidget *parent) : QWidget(par
     card->addPart(inner);
     dl->addWidget(card, 0, Qt::AlignHCenter);
     dl->addStretch();
-    m_pages->addWidget(m_donePage);
-
-    m_detail = new TransactionDetailModal(this, ctx);
-    m_payment = new AddPaymentModal(this, ctx);
-
-    QueryOptions options;
-    options.retry = 0;
-    ErpClient *api = ctx.api.get();
-    m_list = ctx.queryClient->observe(keys::purchases(), [api] { return fetchPurchases(api); }, this, options);
-    connect(m_list, &QueryObserver::changed, this, &PurchasesScreen::refresh);
-
-    connect(m_newPurchase, &QPushButton::clicked, this, [this] { showPage(Page::Form); });
-    connect(m_backToList, &QPushButton::clicked, this, [this] { showPage(Page::List); });
-    connect(m_panel->list(), &TransactionList::openRequested, this, &PurchasesScreen::openPurchase);
-    connect(m_panel->list(), &TransactionList::payRequested, this, &PurchasesScreen::payPurchase);
-    connect(m_payment, &AddPaymentModal::paid, this, [this] {
-        m_payment->setOpen(false);
-        m_ctx.queryClient->invalidate(keys::purchases());
-    });
-    showPage(Page::List);
+    return page;
 }
 
 PurchasesScreen::Page PurchasesScreen::page() const
@@ -107,7 +106,7 @@ PurchasesScreen::Page PurchasesScreen::page() const
 void PurchasesScreen::showPage(Page page)
 {
     // The list is read only while it shows.
-    m_list->setEnabled(page == Page::List);
+    m_listPage->setReading(page == Page::List);
     switch (page) {
     case Page::List: m_pages->setCurrentWidget(m_listPage); break;
     case Page::Done: m_pages->setCurrentWidget(m_donePage); break;
@@ -126,25 +125,7 @@ void PurchasesScreen::showPage(Page page)
         m_pages->setCurrentWidget(m_form);
         break;
     }
-    refresh();
-}
-
-void PurchasesScreen::refresh()
-{
-    if (m_list->isError() && !m_list->hasData()) {
-        m_panel->showError(m_list->error());
-        return;
-    }
-    if (!m_list->hasData()) {
-        m_panel->showLoading();
-        return;
-    }
-    m_purchases = readableRecordsOf<Purchase>(m_list->data());
-    const QString currency = m_ctx.business().currencySymbol();
-    std::vector<TransactionRow> rows;
-    rows.reserve(m_purchases.size());
-    for (const Purchase &p : m_purchases) rows.push_back(purchaseRow(p, currency));
-    m_panel->showRows(std::move(rows));
+    m_listPage->refresh();
 }
 
 void PurchasesScreen::openPurchase(int row)

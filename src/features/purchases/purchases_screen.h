@@ -1,7 +1,7 @@
 #pragma once
 // "Compras": the recent purchases with their payment state, a purchase's detail, a payment on one
 // not yet paid, and the form of a new purchase with its confirmation.
-#include "components/records/transaction_list_panel.h"
+#include "components/page/list_page.h"
 #include "lib/erp/purchases.h"
 
 #include <QStackedWidget>
@@ -28,7 +28,8 @@ public:
     Page page() const;
     void showPage(Page page);
 
-    TransactionListPanel *panel() const { return m_panel; }
+    ListPage *listPage() const { return m_listPage; }
+    TransactionListPanel *panel() const { return m_listPage->panel(); }
     const std::vector<Purchase> &purchases() const { return m_purchases; }
     Button *newPurchaseButton() const { return m_newPurchase; }
     NewPurchaseForm *form() const { return m_form; }
@@ -41,18 +42,16 @@ public:
     void payPurchase(int row);
 
 private:
-    void refresh();
+    QWidget *buildDonePage();
 
     AppContext &m_ctx;
     QStackedWidget *m_pages;
-    QWidget *m_listPage;
+    ListPage *m_listPage;
     QWidget *m_donePage;
-    TransactionListPanel *m_panel;
     Button *m_newPurchase;
     NewPurchaseForm *m_form = nullptr;
     QLabel *m_doneTotal;
     Button *m_backToList;
-    QueryObserver *m_list;
     std::vector<Purchase> m_purchases;
     TransactionDetailModal *m_detail;
     AddPaymentModal *m_payment;

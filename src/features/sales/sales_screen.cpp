@@ -1,5 +1,6 @@
 #include "features/sales/sales_screen.h"
 
+#include "components/page/page_layout.h"
 #include "components/records/add_payment_modal.h"
 #include "components/records/transaction_detail_modal.h"
 #include "components/ui/button.h"
@@ -42,64 +43,53 @@ QCoro::Task<Json> fetchSaleById(ErpClient *api, std::int64_t id)
 SalesScreen::SalesScreen(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("SalesScreen"));
-    auto *lay = new QVBoxLayout(this);
-    lay->setContentsMargins(32, 28, 32, 28);
-    lay->setSpacing(12);
-
     m_newSale = new Button(QStringLiteral("Nueva venta (POS)"), Button::Variant::Primary);
     m_newSale->setIconName(QStringLiteral("point_of_sale"));
-    lay->addWidget(screenHeading(QStringLiteral("Ventas"), QStringLiteral("Órdenes de los últimos 7 días."), m_newSale, this));
-
-    m_search = new Input(QStringLiteral("search"), QStringLiteral("Buscar por ID, factura o cliente…"), this);
+    m_page = new ListPage({QStringLiteral("Ventas"), QStringLiteral("Órdenes de los últimos 7 días."), QStringLiteral("Sin ventas en el periodo.")},
+                          kPlaceholderRows, m_newSale, this);
+    m_search = new Input(QStringLiteral("search"), QStringLiteral("Buscar por ID, factura o cliente…"));
     m_search->setObjectName(QStringLiteral("SaleSearch"));
     m_search->setClearButtonEnabled(true);
     m_search->setMaximumWidth(420);
-    lay->addWidget(m_search);
-
-    m_panel = new TransactionListPanel(QStringLiteral("Sin ventas en el periodo."), kPlaceholderRows, [this] {
-        if (m_list) m_list->refetch();
-    }, this);
-    lay->addWidget(m_panel, 1);
+    m_page->addTool(m_search);
+    screenColumn(this)->addWidget(m_page);
 
     m_detail = new TransactionDetailModal(this, ctx);
     m_payment = new AddPaymentModal(this, ctx);
 
     connect(m_newSale, &QPushButton::clicked, this, [this] { m_ctx.router->navigate(QStringLiteral("/pos")); });
     connect(m_search, &QLineEdit::textChanged, this, &SalesScreen::followSearch);
-    connect(m_panel->list(), &TransactionList::openRequested, this, &SalesScreen::openSale);
-    connect(m_panel->list(), &TransactionList::payRequested, this, &SalesScreen::paySale);
+    connect(m_page->list(), &TransactionList::openRequested, this, &SalesScreen::openSale);
+    connect(m_page->list(), &TransactionList::payRequested, this, &SalesScreen::paySale);
     connect(m_payment, &AddPaymentModal::paid, this, [this] {
         m_payment->setOpen(false);
         m_ctx.queryClient->invalidate(keys::sellsAll());
         m_ctx.queryClient->invalidate(keys::sellByIdAll());
     });
 
-    QueryOptions options;
-    options.retry = 0;
-    ErpClient *api = ctx.api.get();
-    const Clock *clock = ctx.clock.get();
-    m_list = ctx.queryClient->observe(keys::sellsRecent(), [api, clock] { return fetchRecentSales(api, clock); }, this, options);
-    connect(m_list, &QueryObserver::changed, this, [this] {
-        if (m_list->hasData()) m_listed = readableRecordsOf<Sell>(m_list->data());
+    // The week's sales are read once; the search filters them here, and a sale number not among
+    // them is looked up on its own.
+    m_page->setRows([this](const Json &) { return rowsShown(); });
+    connect(m_page, &ListPage::readChanged, this, [this] {
+        if (m_page->query()->hasData()) m_listed = readableRecordsOf<Sell>(m_page->query()->data());
         followSearch();
     });
-    if (m_list->hasData()) m_listed = readableRecordsOf<Sell>(m_list->data());
-    followSearch();
+    ErpClient *api = ctx.api.get();
+    const Clock *clock = ctx.clock.get();
+    m_page->observe(*ctx.queryClient, keys::sellsRecent(), [api, clock] { return fetchRecentSales(api, clock); });
 }
 
 void SalesScreen::followSearch()
 {
     const QString text = m_search->text().trimmed();
-    const bool byNumber = m_list->hasData() && wantsSaleById(m_listed, text);
+    const bool byNumber = m_page->query() && m_page->query()->hasData() && wantsSaleById(m_listed, text);
     if (byNumber) {
         const std::int64_t id = text.toLongLong();
         ErpClient *api = m_ctx.api.get();
         auto fetcher = [api, id] { return fetchSaleById(api, id); };
         if (!m_byId) {
-            QueryOptions options;
-            options.retry = 0;
-            m_byId = m_ctx.queryClient->observe(keys::sellById(text), fetcher, this, options);
-            connect(m_byId, &QueryObserver::changed, this, &SalesScreen::refresh);
+            m_byId = m_ctx.queryClient->observe(keys::sellById(text), fetcher, this, listReadOptions());
+            connect(m_byId, &QueryObserver::changed, m_page, &ListPage::refresh);
         } else if (m_byId->key() != keys::sellById(text)) {
             m_byId->setQuery(keys::sellById(text), fetcher);
         }
@@ -108,19 +98,11 @@ void SalesScreen::followSearch()
         delete m_byId;
         m_byId = nullptr;
     }
-    refresh();
+    m_page->refresh();
 }
 
-void SalesScreen::refresh()
+std::vector<TransactionRow> SalesScreen::rowsShown()
 {
-    if (m_list->isError() && !m_list->hasData()) {
-        m_panel->showError(m_list->error());
-        return;
-    }
-    if (!m_list->hasData()) {
-        m_panel->showLoading();
-        return;
-    }
     std::optional<Sell> byId;
     if (m_byId && m_byId->hasData() && !m_byId->isError()) {
         const std::vector<Sell> found = readableRecordsOf<Sell>(m_byId->data());
@@ -131,7 +113,7 @@ void SalesScreen::refresh()
     std::vector<TransactionRow> rows;
     rows.reserve(m_shown.size());
     for (const Sell &sale : m_shown) rows.push_back(saleRow(sale, currency));
-    m_panel->showRows(std::move(rows));
+    return rows;
 }
 
 void SalesScreen::openSale(int row)

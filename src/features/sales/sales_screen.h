@@ -1,7 +1,7 @@
 #pragma once
 // "Ventas": the last week's sales, a search that also finds an older sale by its number, a
 // sale's detail and a payment on one not yet paid.
-#include "components/records/transaction_list_panel.h"
+#include "components/page/list_page.h"
 #include "lib/erp/sales.h"
 
 #include <QWidget>
@@ -15,6 +15,7 @@ struct AppContext;
 class AddPaymentModal;
 class Button;
 class Input;
+class ListPage;
 class QueryObserver;
 class TransactionDetailModal;
 
@@ -24,7 +25,8 @@ public:
     static constexpr int kPlaceholderRows = 6;
     explicit SalesScreen(AppContext &ctx, QWidget *parent = nullptr);
 
-    TransactionListPanel *panel() const { return m_panel; }
+    ListPage *listPage() const { return m_page; }
+    TransactionListPanel *panel() const { return m_page->panel(); }
     Input *search() const { return m_search; }
     Button *newSaleButton() const { return m_newSale; }
     // The sales shown, in order.
@@ -36,14 +38,13 @@ public:
     void paySale(int row);
 
 private:
-    void refresh();
+    std::vector<TransactionRow> rowsShown();
     void followSearch();
 
     AppContext &m_ctx;
     Input *m_search;
     Button *m_newSale;
-    TransactionListPanel *m_panel;
-    QueryObserver *m_list = nullptr;
+    ListPage *m_page;
     QueryObserver *m_byId = nullptr;
     std::vector<Sell> m_listed;
     std::vector<Sell> m_shown;

@@ -118,11 +118,7 @@ BranchDialog::BranchDialog(QWidget *anchor, ErpClient *api, QueryClient *queries
     lay->addSpacing(2);
     lay->addWidget(note);
 
-    m_error = new QLabel(form);
-    m_error->setTextFormat(Qt::PlainText);
-    m_error->setObjectName(QStringLiteral("ErrorText"));
-    m_error->setWordWrap(true);
-    m_error->hide();
+    m_error = new ErrorLine(form);
     lay->addWidget(m_error);
     setContent(form);
 
@@ -229,7 +225,7 @@ LocationEdit BranchDialog::changes() const
 void BranchDialog::save()
 {
     if (m_mutation->isPending() || m_name->text().trimmed().isEmpty()) return;
-    setError({});
+    m_error->setError({});
     const LocationEdit edit = changes();
     m_mutation->mutate(
         Json(edit),
@@ -237,18 +233,12 @@ void BranchDialog::save()
             closeDialog();
             emit saved(edit);
         },
-        [this](std::exception_ptr error) { setError(saveErrorText(error)); });
+        [this](std::exception_ptr error) { m_error->setError(saveErrorText(error)); });
 }
 
 QString BranchDialog::saveErrorText(std::exception_ptr error)
 {
     return writeFailureText(error, QStringLiteral("No se pudo guardar."));
-}
-
-void BranchDialog::setError(const QString &text)
-{
-    m_error->setText(text);
-    m_error->setVisible(!text.isEmpty());
 }
 
 } // namespace tdx

@@ -1,6 +1,7 @@
 #pragma once
 // "Editar sucursal": a branch's name and contact data and the invoice numbering scheme and
 // printed layout it uses, saved to the ERP.
+#include "components/page/error_line.h"
 #include "components/ui/modal.h"
 #include "lib/erp/business_admin.h"
 
@@ -60,7 +61,6 @@ private:
     void fillFromBranch();
     void applyFormats();
     void refreshSaveEnabled();
-    void setError(const QString &text);
 
     long long m_locationId;
     QueryObserver *m_branchQuery;
@@ -73,7 +73,7 @@ private:
     Input *m_website;
     Select *m_scheme;
     Select *m_layout;
-    QLabel *m_error;
+    ErrorLine *m_error;
     Button *m_cancel;
     Button *m_save;
     // The chosen invoice ids as text ("" = none). Kept apart from the drop-downs, so an id the

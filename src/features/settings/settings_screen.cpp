@@ -18,7 +18,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -54,14 +53,10 @@ SettingsScreen::SettingsScreen(AppContext &ctx, QWidget *parent)
     setObjectName(QStringLiteral("SettingsScreen"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer->addWidget(scroll);
-    auto *page = new QWidget();
+    // The shell's scroll area scrolls the screen: no second one here.
+    auto *page = new QWidget(this);
     page->setObjectName(QStringLiteral("SettingsPage"));  // the theme's "#SettingsPage" rules
-    scroll->setWidget(page);
+    outer->addWidget(page);
     auto *lay = new QVBoxLayout(page);
     lay->setContentsMargins(32, 28, 32, 28);
     lay->setSpacing(6);
@@ -73,8 +68,21 @@ SettingsScreen::SettingsScreen(AppContext &ctx, QWidget *parent)
     lay->addWidget(heading);
     lay->addWidget(lead);
     lay->addSpacing(14);
+    lay->addWidget(buildBusinessCard(page));
+    lay->addSpacing(12);
+    lay->addWidget(buildBranchCard(page));
+    lay->addSpacing(12);
+    lay->addWidget(buildPosCard(page));
+    lay->addStretch(1);
 
-    // ---- Negocio ----
+    connectPreferences();
+    loadPreferences();
+}
+
+// "Negocio": what the session says about the business.
+Card *SettingsScreen::buildBusinessCard(QWidget *page)
+{
+    AppContext &ctx = m_ctx;
     const BusinessRef business = ctx.business();
     auto *businessCard = new Card(page);
     businessCard->addHeader(QStringLiteral("Negocio"));
@@ -105,10 +113,13 @@ SettingsScreen::SettingsScreen(AppContext &ctx, QWidget *parent)
         ++column;
     }
     businessBody->body()->addLayout(grid);
-    lay->addWidget(businessCard);
-    lay->addSpacing(12);
+    return businessCard;
+}
 
-    // ---- Sucursales ----
+// "Sucursales": one chip per branch, each opening its dialog.
+Card *SettingsScreen::buildBranchCard(QWidget *page)
+{
+    const BusinessRef business = m_ctx.business();
     const QVector<AuthLocation> locations = business.locations();
     auto *branchCard = new Card(page);
     branchCard->addHeader(QStringLiteral("Sucursales (%1)").arg(locations.size()),
@@ -126,10 +137,12 @@ SettingsScreen::SettingsScreen(AppContext &ctx, QWidget *parent)
         m_chips << chip;
     }
     branchBody->addWidget(chips);
-    lay->addWidget(branchCard);
-    lay->addSpacing(12);
+    return branchCard;
+}
 
-    // ---- Punto de venta ----
+// "Punto de venta": this device's printing, drawer and customer display.
+Card *SettingsScreen::buildPosCard(QWidget *page)
+{
     auto *posCard = new Card(page);
     posCard->addHeader(QStringLiteral("Punto de venta"));
     CardBody *pos = posCard->addBody();
@@ -233,9 +246,12 @@ SettingsScreen::SettingsScreen(AppContext &ctx, QWidget *parent)
     testRow->addWidget(m_test);
     testRow->addWidget(m_testStatus, 1);
     pos->body()->addLayout(testRow);
-    lay->addWidget(posCard);
-    lay->addStretch(1);
+    return posCard;
+}
 
+// Each choice is stored as it is made, once the stored values have been applied.
+void SettingsScreen::connectPreferences()
+{
     // The stored values are applied before these can fire for the user.
     m_autoPrint->setEnabled(false);
     m_paper->setEnabled(false);
@@ -268,8 +284,6 @@ SettingsScreen::SettingsScreen(AppContext &ctx, QWidget *parent)
         if (!m_applying) store(STORE_KEYS.customerDisplayScreen, Json(v.toString().toStdString()));
     });
     connect(m_test, &QPushButton::clicked, this, &SettingsScreen::printTest);
-
-    spawn(loadPreferences(QPointer<SettingsScreen>(this), ctx.secureStore.get()));
 }
 
 SettingsScreen::~SettingsScreen() = default;
@@ -280,8 +294,9 @@ QLabel *SettingsScreen::businessValue(const QString &label) const
     return it == m_businessValues.end() ? nullptr : it->second;
 }
 
-QCoro::Task<> SettingsScreen::loadPreferences(QPointer<SettingsScreen> self, SecureStore *store)
+OwnedTask SettingsScreen::loadPreferences()
 {
+    SecureStore *store = m_ctx.secureStore.get();
     Json autoPrint, printer, paper, codePage, drawer, display, displayScreen;
     try {
         autoPrint = co_await store->get(STORE_KEYS.autoPrint);
@@ -294,38 +309,32 @@ QCoro::Task<> SettingsScreen::loadPreferences(QPointer<SettingsScreen> self, Sec
     } catch (...) {
         // Unreadable settings show the defaults; nothing is written back until the user chooses.
     }
-    if (!self) co_return;
-    self->m_applying = true;
-    self->m_autoPrint->setChecked(flagOf(autoPrint));
-    self->m_storedPrinter = printer.is_string() ? QString::fromStdString(printer.get<std::string>()) : QString();
-    self->m_paper->setValue(paperWidthFromSetting(paper) == PaperWidth::Mm58 ? kPaper58 : kPaper80);
-    self->m_codePage->setValue(codePageName(codePageFromSetting(codePage)));
-    self->m_drawer->setChecked(cashDrawerFromSetting(drawer));
-    self->m_display->setChecked(flagOf(display));
-    self->m_displayScreen->setVisible(flagOf(display));
+    m_applying = true;
+    m_autoPrint->setChecked(flagOf(autoPrint));
+    m_storedPrinter = printer.is_string() ? QString::fromStdString(printer.get<std::string>()) : QString();
+    m_paper->setValue(paperWidthFromSetting(paper) == PaperWidth::Mm58 ? kPaper58 : kPaper80);
+    m_codePage->setValue(codePageName(codePageFromSetting(codePage)));
+    m_drawer->setChecked(cashDrawerFromSetting(drawer));
+    m_display->setChecked(flagOf(display));
+    m_displayScreen->setVisible(flagOf(display));
     // No screen chosen yet: the last one, usually the one added for the customer.
     const QList<QScreen *> screens = QGuiApplication::screens();
-    self->m_displayScreen->setValue(displayScreen.is_string() ? QString::fromStdString(displayScreen.get<std::string>())
+    m_displayScreen->setValue(displayScreen.is_string() ? QString::fromStdString(displayScreen.get<std::string>())
                                     : screens.isEmpty()      ? QString()
                                                              : screens.back()->name());
-    self->m_applying = false;
-    self->m_autoPrint->setEnabled(true);
-    self->m_paper->setEnabled(true);
-    self->m_codePage->setEnabled(true);
-    self->m_drawer->setEnabled(true);
-    self->m_display->setEnabled(true);
-    self->m_displayScreen->setEnabled(true);
-    self->m_prefsLoaded = true;
-    emit self->preferencesReady();
-    co_await loadPrinters(self, self->m_printerService);
-}
-
-QCoro::Task<> SettingsScreen::loadPrinters(QPointer<SettingsScreen> self, std::shared_ptr<ReceiptPrinter> printer)
-{
+    m_applying = false;
+    m_autoPrint->setEnabled(true);
+    m_paper->setEnabled(true);
+    m_codePage->setEnabled(true);
+    m_drawer->setEnabled(true);
+    m_display->setEnabled(true);
+    m_displayScreen->setEnabled(true);
+    m_prefsLoaded = true;
+    emit preferencesReady();
     // Never throws: a failed listing is an empty one (and is logged by the printer).
-    const QStringList names = co_await printer->listPrinters();
-    if (!self) co_return;
-    self->showPrinters(names);
+    const std::shared_ptr<ReceiptPrinter> printerService = m_printerService;
+    const QStringList names = co_await printerService->listPrinters();
+    showPrinters(names);
 }
 
 void SettingsScreen::showPrinters(const QStringList &names)
@@ -363,14 +372,15 @@ void SettingsScreen::store(const QString &key, Json value)
 void SettingsScreen::printTest()
 {
     if (m_test->isLoading()) return;
-    spawn(runTest(QPointer<SettingsScreen>(this), m_printerService));
+    runTest();
 }
 
-QCoro::Task<> SettingsScreen::runTest(QPointer<SettingsScreen> self, std::shared_ptr<ReceiptPrinter> printer)
+OwnedTask SettingsScreen::runTest()
 {
-    self->m_test->setLoading(true);
-    self->m_testStatus->setText(QStringLiteral("Enviando prueba…"));
-    restyle(self->m_testStatus, "Muted");
+    const std::shared_ptr<ReceiptPrinter> printer = m_printerService;
+    m_test->setLoading(true);
+    m_testStatus->setText(QStringLiteral("Enviando prueba…"));
+    restyle(m_testStatus, "Muted");
     QString failure;
     bool failed = false;
     try {
@@ -384,14 +394,13 @@ QCoro::Task<> SettingsScreen::runTest(QPointer<SettingsScreen> self, std::shared
     } catch (...) {
         failed = true;
     }
-    if (!self) co_return;
-    self->m_test->setLoading(false);
+    m_test->setLoading(false);
     if (failed) {
-        self->m_testStatus->setText(QStringLiteral("No se pudo imprimir: %1").arg(failure));
-        restyle(self->m_testStatus, "ErrorText");
+        m_testStatus->setText(QStringLiteral("No se pudo imprimir: %1").arg(failure));
+        restyle(m_testStatus, "ErrorText");
     } else {
-        self->m_testStatus->setText(QStringLiteral("Prueba enviada. Revisa el ticket."));
-        restyle(self->m_testStatus, "SuccessText");
+        m_testStatus->setText(QStringLiteral("Prueba enviada. Revisa el ticket."));
+        restyle(m_testStatus, "SuccessText");
     }
 }
 

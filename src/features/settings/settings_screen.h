@@ -5,6 +5,8 @@
 #include "features/settings/branch_dialog.h"
 #include "host/json.h"
 
+#include "lib/owned_task.h"
+
 #include <QCoroTask>
 #include <QList>
 #include <QPointer>
@@ -21,6 +23,7 @@ namespace tdx {
 
 struct AppContext;
 class Button;
+class Card;
 class ReceiptPrinter;
 class SecureStore;
 class Select;
@@ -60,9 +63,12 @@ signals:
     void printersReady();
 
 private:
-    static QCoro::Task<> loadPreferences(QPointer<SettingsScreen> self, SecureStore *store);
-    static QCoro::Task<> loadPrinters(QPointer<SettingsScreen> self, std::shared_ptr<ReceiptPrinter> printer);
-    static QCoro::Task<> runTest(QPointer<SettingsScreen> self, std::shared_ptr<ReceiptPrinter> printer);
+    Card *buildBusinessCard(QWidget *page);
+    Card *buildBranchCard(QWidget *page);
+    Card *buildPosCard(QWidget *page);
+    void connectPreferences();
+    OwnedTask loadPreferences();
+    OwnedTask runTest();
     void showPrinters(const QStringList &names);
     void store(const QString &key, Json value);
 

@@ -1,6 +1,8 @@
 #include "components/ui/form_label.h"
 #include "features/stock_moves/stock_move_form.h"
 
+#include "components/page/catalog_form_frame.h"
+#include "components/page/form_write.h"
 #include "components/records/catalog_line_picker.h"
 #include "components/ui/button.h"
 #include "components/ui/input.h"
@@ -15,7 +17,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace tdx {
@@ -50,20 +51,8 @@ StockMoveForm::StockMoveForm(AppContext &ctx, StockMoveKind kind, QWidget *paren
 {
     const bool adjustment = kind == StockMoveKind::Adjustment;
     setObjectName(adjustment ? QStringLiteral("AdjustmentForm") : QStringLiteral("TransferForm"));
-    auto *lay = new QVBoxLayout(this);
-    lay->setContentsMargins(0, 0, 0, 0);
-    lay->setSpacing(12);
     m_back = new Button(QStringLiteral("Volver"), Button::Variant::Ghost, Button::Size::Sm, this);
     m_back->setIconName(QStringLiteral("arrow_back"));
-    auto *top = new QHBoxLayout();
-    top->addWidget(m_back);
-    auto *heading = new QLabel(adjustment ? QStringLiteral("Nuevo ajuste") : QStringLiteral("Nueva transferencia"), this);
-    heading->setObjectName(QStringLiteral("Title"));
-    top->addSpacing(8);
-    top->addWidget(heading);
-    top->addStretch();
-    lay->addLayout(top);
-
     m_picker = new CatalogLinePicker({.searchPlaceholder = QStringLiteral("Buscar producto…"),
                                       .emptyLinesText = QStringLiteral("Agrega productos."),
                                       .gridLimit = 30,
@@ -71,19 +60,10 @@ StockMoveForm::StockMoveForm(AppContext &ctx, StockMoveKind kind, QWidget *paren
                                       .lineDiscount = false,
                                       .currency = ctx.business().currencySymbol()},
                                      this);
-    auto *columns = new QHBoxLayout();
-    columns->setSpacing(20);
-    columns->addWidget(m_picker->searchPanel(), 3);
-
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *side = new QWidget(scroll);
-    side->setObjectName(QStringLiteral("StockMoveSide"));
-    auto *sl = new QVBoxLayout(side);
-    sl->setContentsMargins(0, 0, 8, 0);
-    sl->setSpacing(8);
+    const CatalogFormFrame frame = buildCatalogForm(this, m_back, adjustment ? QStringLiteral("Nuevo ajuste") : QStringLiteral("Nueva transferencia"),
+                                                    m_picker, QStringLiteral("StockMoveSide"));
+    QWidget *side = frame.side;
+    QVBoxLayout *sl = frame.sideLayout;
 
     std::vector<SelectOption> branches;
     for (const AuthLocation &l : ctx.business().locations()) branches.push_back({QVariant::fromValue<qlonglong>(l.id), l.name});
@@ -127,20 +107,13 @@ StockMoveForm::StockMoveForm(AppContext &ctx, StockMoveKind kind, QWidget *paren
 
     sl->addWidget(fieldLabel(QStringLiteral("Productos"), side));
     sl->addWidget(m_picker->linesPanel());
-    m_error = new QLabel(side);
-    m_error->setTextFormat(Qt::PlainText);
-    m_error->setObjectName(QStringLiteral("ErrorText"));
-    m_error->setWordWrap(true);
-    m_error->hide();
+    m_error = new ErrorLine(side);
     sl->addSpacing(4);
     sl->addWidget(m_error);
     m_register = new Button(QString(), Button::Variant::Primary, Button::Size::Lg, side);
     m_register->setObjectName(QStringLiteral("StockMoveRegister"));
     sl->addWidget(m_register);
     sl->addStretch();
-    scroll->setWidget(side);
-    columns->addWidget(scroll, 2);
-    lay->addLayout(columns, 1);
 
     ErpClient *api = ctx.api.get();
     // The move is built by submit(); the write takes its own copy when it starts.
@@ -226,27 +199,19 @@ QString StockMoveForm::errorText() const { return m_error->isVisible() ? m_error
 void StockMoveForm::submit()
 {
     if (!canRegister() || m_mutation->isPending()) return;
-    setError({});
+    m_error->setError({});
     buildMove();
     const QString fallback = m_kind == StockMoveKind::Adjustment ? QStringLiteral("No se pudo registrar el ajuste.")
                                                                  : QStringLiteral("No se pudo registrar la transferencia.");
-    m_mutation->mutate(
-        nullptr, [this](const Json &) { emit registered(); },
-        [this, fallback](std::exception_ptr error) { setError(writeFailureText(error, fallback)); });
+    runFormWrite(*m_mutation, *m_error, fallback, [this](const Json &) { emit registered(); });
 }
 
 void StockMoveForm::reset()
 {
     m_picker->clearLines();
     m_picker->searchInput()->clear();
-    setError({});
+    m_error->setError({});
     refreshButton();
-}
-
-void StockMoveForm::setError(const QString &text)
-{
-    m_error->setText(text);
-    m_error->setVisible(!text.isEmpty());
 }
 
 } // namespace tdx

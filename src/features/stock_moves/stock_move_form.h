@@ -2,6 +2,7 @@
 // "Nuevo ajuste" and "Nueva transferencia": the branch (or origin and destination), the
 // adjustment's type, and products chosen from the branch's catalogue at their selling price. Sent
 // once and never queued: a failure shows in red above the button and the lines stay.
+#include "components/page/error_line.h"
 #include "features/stock_moves/stock_move_rows.h"
 
 #include <QWidget>
@@ -49,7 +50,6 @@ signals:
 private:
     void followBranch();
     void refreshButton();
-    void setError(const QString &text);
     void buildMove();
 
     AppContext &m_ctx;
@@ -61,7 +61,7 @@ private:
     Select *m_destination = nullptr;
     Select *m_type = nullptr;
     QLabel *m_same = nullptr;
-    QLabel *m_error;
+    ErrorLine *m_error;
     Button *m_back, *m_register;
     Mutation *m_mutation;
     NewStockAdjustment m_adjustment;

@@ -1,5 +1,6 @@
 #include "features/stock_moves/stock_moves_screen.h"
 
+#include "components/page/page_layout.h"
 #include "components/records/transaction_detail_modal.h"
 #include "components/ui/button.h"
 #include "core/app_context.h"
@@ -51,34 +52,30 @@ StockMovesScreen::StockMovesScreen(AppContext &ctx, StockMoveKind kind, QWidget 
     const bool adjustment = kind == StockMoveKind::Adjustment;
     setObjectName(adjustment ? QStringLiteral("StockAdjustmentScreen") : QStringLiteral("StockTransferScreen"));
     const Texts texts = textsOf(kind);
-    auto *lay = new QVBoxLayout(this);
-    lay->setContentsMargins(32, 28, 32, 28);
     m_pages = new QStackedWidget(this);
-    lay->addWidget(m_pages);
+    screenColumn(this)->addWidget(m_pages);
 
-    m_listPage = new QWidget(m_pages);
-    auto *ll = new QVBoxLayout(m_listPage);
-    ll->setContentsMargins(0, 0, 0, 0);
-    ll->setSpacing(12);
     m_new = new Button(texts.button, Button::Variant::Primary);
     m_new->setIconName(QStringLiteral("add"));
-    ll->addWidget(screenHeading(texts.title, texts.lead, m_new, m_listPage));
-    m_panel = new TransactionListPanel(texts.empty, kPlaceholderRows, [this] { m_list->refetch(); }, m_listPage);
-    ll->addWidget(m_panel, 1);
+    m_listPage = new ListPage({texts.title, texts.lead, texts.empty}, kPlaceholderRows, m_new, m_pages);
     m_pages->addWidget(m_listPage);
 
     m_detail = new TransactionDetailModal(this, ctx);
 
-    QueryOptions options;
-    options.retry = 0;
     ErpClient *api = ctx.api.get();
-    if (adjustment)
-        m_list = ctx.queryClient->observe(keys::stockAdjustments(), [api] { return fetchAdjustments(api); }, this, options);
-    else
-        m_list = ctx.queryClient->observe(keys::stockTransfers(), [api] { return fetchTransfers(api); }, this, options);
-    connect(m_list, &QueryObserver::changed, this, &StockMovesScreen::refresh);
+    if (adjustment) {
+        m_listPage->showRecords<StockAdjustment>(m_adjustments, [this](const StockAdjustment &a) {
+            return adjustmentRow(a, m_ctx.business().currencySymbol());
+        });
+        m_listPage->observe(*ctx.queryClient, keys::stockAdjustments(), [api] { return fetchAdjustments(api); });
+    } else {
+        m_listPage->showRecords<StockTransfer>(m_transfers, [this](const StockTransfer &t) {
+            return transferRow(t, m_ctx.business().currencySymbol());
+        });
+        m_listPage->observe(*ctx.queryClient, keys::stockTransfers(), [api] { return fetchTransfers(api); });
+    }
     connect(m_new, &QPushButton::clicked, this, [this] { showPage(Page::Form); });
-    connect(m_panel->list(), &TransactionList::openRequested, this, &StockMovesScreen::openRecord);
+    connect(m_listPage->list(), &TransactionList::openRequested, this, &StockMovesScreen::openRecord);
     showPage(Page::List);
 }
 
@@ -90,7 +87,7 @@ StockMovesScreen::Page StockMovesScreen::page() const
 void StockMovesScreen::showPage(Page page)
 {
     // The list is read only while it shows.
-    m_list->setEnabled(page == Page::List);
+    m_listPage->setReading(page == Page::List);
     if (page == Page::Form) {
         if (!m_form) {
             // Built on first use: it reads the branch's catalogue.
@@ -106,22 +103,7 @@ void StockMovesScreen::showPage(Page page)
     } else {
         m_pages->setCurrentWidget(m_listPage);
     }
-    refresh();
-}
-
-void StockMovesScreen::refresh()
-{
-    if (m_panel->showWaiting(*m_list)) return;
-    const QString currency = m_ctx.business().currencySymbol();
-    std::vector<TransactionRow> rows;
-    if (m_kind == StockMoveKind::Adjustment) {
-        m_adjustments = recordsOf<StockAdjustment>(m_list->data());
-        for (const StockAdjustment &a : m_adjustments) rows.push_back(adjustmentRow(a, currency));
-    } else {
-        m_transfers = recordsOf<StockTransfer>(m_list->data());
-        for (const StockTransfer &t : m_transfers) rows.push_back(transferRow(t, currency));
-    }
-    m_panel->showRows(std::move(rows));
+    m_listPage->refresh();
 }
 
 void StockMovesScreen::openRecord(int row)

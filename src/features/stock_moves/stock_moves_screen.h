@@ -1,7 +1,7 @@
 #pragma once
 // "Ajuste de stock" and "Transferencias": the recent adjustments (or transfers), a record's
 // detail in the shared transaction dialog, and the form of a new one in place of the list.
-#include "components/records/transaction_list_panel.h"
+#include "components/page/list_page.h"
 #include "features/stock_moves/stock_move_rows.h"
 
 #include <QStackedWidget>
@@ -11,7 +11,6 @@ namespace tdx {
 
 struct AppContext;
 class Button;
-class QueryObserver;
 class StockMoveForm;
 class TransactionDetailModal;
 
@@ -26,7 +25,8 @@ public:
     void showPage(Page page);
 
     StockMoveKind kind() const { return m_kind; }
-    TransactionListPanel *panel() const { return m_panel; }
+    ListPage *listPage() const { return m_listPage; }
+    TransactionListPanel *panel() const { return m_listPage->panel(); }
     Button *newButton() const { return m_new; }
     StockMoveForm *form() const { return m_form; }
     TransactionDetailModal *detail() const { return m_detail; }
@@ -35,16 +35,12 @@ public:
     void openRecord(int row);
 
 private:
-    void refresh();
-
     AppContext &m_ctx;
     StockMoveKind m_kind;
     QStackedWidget *m_pages;
-    QWidget *m_listPage;
-    TransactionListPanel *m_panel;
+    ListPage *m_listPage;
     Button *m_new;
     StockMoveForm *m_form = nullptr;
-    QueryObserver *m_list;
     std::vector<StockAdjustment> m_adjustments;
     std::vector<StockTransfer> m_transfers;
     TransactionDetailModal *m_detail;

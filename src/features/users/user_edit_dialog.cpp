@@ -53,11 +53,7 @@ UserEditDialog::UserEditDialog(QWidget *anchor, ErpClient *api, QueryClient *que
     m_active = new QCheckBox(QStringLiteral("Usuario activo"), form);
     lay->addSpacing(4);
     lay->addWidget(m_active);
-    m_error = new QLabel(form);
-    m_error->setTextFormat(Qt::PlainText);
-    m_error->setObjectName(QStringLiteral("ErrorText"));
-    m_error->setWordWrap(true);
-    m_error->hide();
+    m_error = new ErrorLine(form);
     lay->addWidget(m_error);
     setContent(form);
 
@@ -95,25 +91,19 @@ UserUpdate UserEditDialog::changes() const
 void UserEditDialog::save()
 {
     if (m_mutation->isPending()) return;
-    setError({});
+    m_error->setError({});
     m_mutation->mutate(
         Json(changes()),
         [this](const Json &) {
             setOpen(false);
             emit saved();
         },
-        [this](std::exception_ptr error) { setError(saveErrorText(error)); });
+        [this](std::exception_ptr error) { m_error->setError(saveErrorText(error)); });
 }
 
 QString UserEditDialog::saveErrorText(std::exception_ptr error)
 {
     return writeFailureText(error, QStringLiteral("No se pudo actualizar."));
-}
-
-void UserEditDialog::setError(const QString &text)
-{
-    m_error->setText(text);
-    m_error->setVisible(!text.isEmpty());
 }
 
 } // namespace tdx

@@ -1,5 +1,6 @@
 #pragma once
 // "Editar usuario": names, e-mail and the active flag of one ERP user.
+#include "components/page/error_line.h"
 #include "components/ui/modal.h"
 #include "lib/erp/users.h"
 
@@ -40,14 +41,13 @@ signals:
     void saved();
 
 private:
-    void setError(const QString &text);
 
     ErpUser m_user;
     Input *m_firstName;
     Input *m_lastName;
     Input *m_email;
     QCheckBox *m_active;
-    QLabel *m_error;
+    ErrorLine *m_error;
     Button *m_cancel;
     Button *m_save;
     Mutation *m_mutation;
