@@ -28,6 +28,7 @@
 #include "support/temp_dir.h"
 #include "ui/pos_fixture.h"
 
+#include <QPushButton>
 #include <QLabel>
 #include <QListView>
 #include <QTest>

@@ -457,6 +457,7 @@ void PosSale::connectCatalog()
     for (FilterPicker *picker : {m_categoryPicker, m_brandPicker})
         connect(picker, &FilterPicker::searchSubmitted, this, [this, picker](const QString &text) {
             picker->closePanel();
+            m_search->setText(text);  // as if it had been scanned into the scan box
             spawn(submitSearch(text));
         });
     connect(m_clearFilters, &QPushButton::clicked, this, [this] {
