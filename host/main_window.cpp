@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTextEdit>
+#include <algorithm>
 
 namespace tdx {
 
@@ -15,7 +16,8 @@ MainWindow::MainWindow(QWidget *content, QWidget *parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("main"));
     setWindowTitle(QStringLiteral("Tiendix"));
     setMinimumSize(kMinWidth, kMinHeight);
-    resize(kInitialWidth, kInitialHeight);
+    if (const QScreen *s = QGuiApplication::primaryScreen()) resize(initialSize(s->availableGeometry().size()));
+    else resize(kInitialWidth, kInitialHeight);
 #ifdef Q_OS_MACOS
     // Title bar drawn over the content; the interface keeps 80 px free for the window buttons.
     setUnifiedTitleAndToolBarOnMac(true);
@@ -25,11 +27,24 @@ MainWindow::MainWindow(QWidget *content, QWidget *parent) : QMainWindow(parent)
     centre();
 }
 
+QSize MainWindow::initialSize(const QSize &available)
+{
+    // Room for the frame the window manager adds: the title bar and the borders.
+    constexpr int kFrameWidth = 16, kFrameHeight = 40;
+    if (!available.isValid() || available.isEmpty()) return {kInitialWidth, kInitialHeight};
+    return {std::clamp(available.width() - kFrameWidth, kMinWidth, kInitialWidth),
+            std::clamp(available.height() - kFrameHeight, kMinHeight, kInitialHeight)};
+}
+
 void MainWindow::centre()
 {
     if (const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen()) {
         const QRect area = s->availableGeometry();
-        move(area.center() - QPoint(width() / 2, height() / 2));
+        QPoint at = area.center() - QPoint(width() / 2, height() / 2);
+        // Never above or left of the free area: the title bar stays within reach.
+        at.setX(std::max(at.x(), area.left()));
+        at.setY(std::max(at.y(), area.top()));
+        move(at);
     }
 }
 

@@ -62,6 +62,36 @@ struct Host {
 
 // --- Paginator ---------------------------------------------------------------------------------
 
+// The focused button answers Enter (main or number pad) as it answers Space; a disabled one does not.
+TEST(ButtonKeys, EnterPressesTheFocusedButton)
+{
+    const struct {
+        const char *label;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        bool enabled;
+        int clicks;
+    } cases[] = {
+        {"Return", Qt::Key_Return, Qt::NoModifier, true, 1},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, true, 1},
+        {"Space", Qt::Key_Space, Qt::NoModifier, true, 1},
+        {"Ctrl+Return is someone else's", Qt::Key_Return, Qt::ControlModifier, true, 0},
+        {"disabled", Qt::Key_Return, Qt::NoModifier, false, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        QWidget window;
+        auto *button = new Button(QStringLiteral("Guardar"), Button::Variant::Primary, Button::Size::Md, &window);
+        button->setEnabled(c.enabled);
+        window.show();
+        button->setFocus();
+        int clicks = 0;
+        QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+        QTest::keyClick(button, c.key, c.mods);
+        EXPECT_EQ(clicks, c.clicks);
+    }
+}
+
 TEST(Paginator, RangeAndPageTextsFollowTheMetadata)
 {
     struct Case {

@@ -22,6 +22,7 @@
 #include "support/qt_print.h"
 #include "support/temp_dir.h"
 
+#include <QPushButton>
 #include <QDateTime>
 #include <QLabel>
 #include <QListView>

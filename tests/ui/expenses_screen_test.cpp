@@ -20,6 +20,7 @@
 #include "sim/seed_stock_expenses.h"
 #include "ui/themed.h"
 
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 

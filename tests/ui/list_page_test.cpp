@@ -12,6 +12,7 @@
 #include "support/wait.h"
 #include "ui/themed.h"
 
+#include <QPushButton>
 #include <QToolButton>
 #include <QTest>
 #include <gtest/gtest.h>

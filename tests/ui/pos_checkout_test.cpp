@@ -2,6 +2,7 @@
 // left unpaid, suspending and charging a held sale, and the failures a cashier must see.
 #include "features/pos/held_sales_button.h"
 #include "features/pos/payment_modal.h"
+#include "lib/erp/contacts.h"
 #include "lib/erp/sales.h"
 #include "lib/money.h"
 #include "lib/outbox.h"
@@ -108,21 +109,31 @@ TEST_F(PosCheckoutTest, DeclinedOrUnreachableTerminalKeepsTheSaleOpen)
     EXPECT_TRUE(serverSales().empty());
 }
 
-TEST_F(PosCheckoutTest, LeavePendingRecordsAnUnpaidSale)
+TEST_F(PosCheckoutTest, LeavePendingRecordsAnUnpaidSaleForANamedCustomer)
 {
     openWithCart();
     sale->openPayment();
     auto *leave = sale->paymentModal()->findChild<QPushButton *>("leavePending");
     ASSERT_TRUE(leave);
+    // The final consumer cannot owe a sale: the dialog stays open and says why.
     leave->click();
-    WAIT_EQ(sale->ticket()->successText(), QString("Venta cobrada con éxito."));
+    WAIT_TRUE(!sale->ticket()->errorText().isEmpty());
+    EXPECT_TRUE(sale->paymentModal()->isOpen());
+    EXPECT_TRUE(serverSales().empty());
+
+    const auto quetzal = blockOn(searchContacts(*ctx->api, QStringLiteral("customer"), QStringLiteral("Quetzal")));
+    ASSERT_FALSE(quetzal.empty());
+    sale->ticket()->chooseCustomer(quetzal.front());
+    leave->click();
+    WAIT_EQ(sale->ticket()->successText(), QString("Venta registrada como pendiente de pago."));
     const auto sales = serverSales();
     ASSERT_EQ(sales.size(), 1u);
     EXPECT_EQ(sales[0].status, "final");
     EXPECT_TRUE(sales[0].payments.empty());
     ASSERT_TRUE(sale->ticket()->lastReceipt());
     EXPECT_TRUE(sale->ticket()->lastReceipt()->payments.isEmpty());
-    EXPECT_EQ(sale->ticket()->lastReceipt()->customerName, "Consumidor Final");
+    EXPECT_EQ(sale->ticket()->lastReceipt()->customerName, quetzal.front().name);
+    EXPECT_EQ(sale->ticket()->customer()->name, "Consumidor Final") << "the next ticket is for the final consumer";
 }
 
 TEST_F(PosCheckoutTest, SuspendedSaleIsChargedLaterWithAnUpdate)
@@ -189,7 +200,7 @@ TEST_F(PosCheckoutTest, HeldSaleLinesTakeCatalogPricesAndPlaceholders)
     SellLine noPrice{known.id, firstVariation(known)->id, 2, std::nullopt, std::nullopt};
     SellLine missing{999999, 555555, 1, 12.5, std::nullopt};
     held.sell_lines = std::vector<SellLine>{noPrice, missing};
-    sale->retrieveHeldSale(held);
+    blockOn(sale->retrieveHeldSale(held));
     ASSERT_EQ(sale->ticket()->cart().lines().size(), 2u);
     EXPECT_DOUBLE_EQ(sale->ticket()->cart().lines()[0].price, productPrice(known));
     EXPECT_EQ(sale->ticket()->cart().lines()[1].product.name, "Producto #999999");

@@ -94,7 +94,7 @@ struct PosCounterTest : test::PosFixture {
 
 } // namespace
 
-TEST_F(PosCounterTest, AScanIntoAnOpenFilterNeverCreatesAndClosingGivesTheSearchBack)
+TEST_F(PosCounterTest, AScanIntoAnOpenFilterReachesTheScanBoxAndNeverCreates)
 {
     open();
     WAIT_TRUE(sale->brandPicker()->isVisibleTo(sale) && sale->categoryPicker()->isVisibleTo(sale));
@@ -123,12 +123,17 @@ TEST_F(PosCounterTest, AScanIntoAnOpenFilterNeverCreatesAndClosingGivesTheSearch
         QTest::keyClick(w.picker->searchField(), Qt::Key_Return);
         EXPECT_EQ(creates.size(), 0);
         EXPECT_EQ(requestsTo("POST", "/connector/api/brand") + requestsTo("POST", "/connector/api/taxonomy"), 0);
-        EXPECT_TRUE(w.picker->isOpen()) << "Enter without a match does nothing";
-        EXPECT_FALSE(w.picker->createButton()->isHidden()) << "creating stays the explicit action";
+        EXPECT_TRUE(w.picker->createButton()->isHidden()) << "the sale screen never creates brands or categories";
+        EXPECT_FALSE(w.picker->isOpen()) << "a scan leaves the filter for the scan box";
+        WAIT_EQ(sale->ticket()->errorText(), QString("No se encontró \"7501031311309\"."));
+        EXPECT_EQ(focused(), sale->searchInput()) << "the next scan goes to the product search";
 
+        // Esc closes it too.
+        QTest::mouseClick(w.picker->chip(), Qt::LeftButton);
+        ASSERT_TRUE(w.picker->isOpen());
         QTest::keyClick(w.picker->searchField(), Qt::Key_Escape);
         EXPECT_FALSE(w.picker->isOpen());
-        EXPECT_EQ(focused(), sale->searchInput()) << "the next scan goes to the product search";
+        EXPECT_EQ(focused(), sale->searchInput());
     }
 
     // Choosing by Enter closes it too and gives the search back.
@@ -275,6 +280,39 @@ TEST_F(PosCounterTest, FunctionKeysReachTheCommonActionsAndTheTooltipsSaySo)
     WAIT_EQ(sale->heldSalesButton()->badgeCount(), onServer);
 }
 
+// F9, the arrows and Enter take up a held sale without the mouse; the sale in progress at that
+// moment is held first, never thrown away.
+TEST_F(PosCounterTest, EnterResumesAHeldSaleAndTheCartInProgressIsHeldFirst)
+{
+    open();
+    blockOn(sale->ticket()->addProduct(sale->catalog()->at(2)));
+    blockOn(sale->ticket()->suspend());
+    const auto first = blockOn(listHeldSales(*ctx->api, 1));
+    ASSERT_FALSE(first.empty());
+    const std::int64_t firstId = first.front().id;
+
+    // Another sale in progress, then F9 and Enter on the first row.
+    blockOn(sale->ticket()->addProduct(sale->catalog()->at(2)));
+    ASSERT_FALSE(sale->ticket()->cart().empty()) << sale->ticket()->errorText().toStdString();
+    QTest::keyClick(focused(), Qt::Key_F9);
+    HeldSalesButton *held = sale->heldSalesButton();
+    WAIT_TRUE(held->model()->rowCount() > 0);
+    WAIT_TRUE(held->list()->hasFocus());
+    int row = -1;
+    for (int r = 0; r < held->model()->rowCount(); ++r)
+        if (held->model()->sales()[std::size_t(r)].id == firstId) row = r;
+    ASSERT_GE(row, 0);
+    held->list()->setCurrentIndex(held->model()->index(row));
+    QTest::keyClick(held->list(), Qt::Key_Return);
+    WAIT_EQ(sale->ticket()->heldSaleId(), std::optional<std::int64_t>(firstId));
+    EXPECT_FALSE(held->dialog()->isOpen());
+    ASSERT_EQ(sale->ticket()->cart().lines().size(), 1u);
+
+    // The other product waits on the server as a held sale of its own.
+    const auto after = blockOn(listHeldSales(*ctx->api, 1));
+    EXPECT_EQ(after.size(), first.size() + 1) << "the cart in progress was held before the other sale was taken up";
+}
+
 TEST_F(PosCounterTest, ChargingAHeldSaleTakesItOffTheBadgeAtOnce)
 {
     open();
@@ -287,9 +325,9 @@ TEST_F(PosCounterTest, ChargingAHeldSaleTakesItOffTheBadgeAtOnce)
     const Sell sale0 = held->model()->sales().front();
     QTest::keyClick(focused(), Qt::Key_Escape);
 
-    sale->retrieveHeldSale(sale0);
+    blockOn(sale->retrieveHeldSale(sale0));
     ASSERT_EQ(sale->ticket()->heldSaleId(), std::optional<std::int64_t>(sale0.id));
-    blockOn(sale->ticket()->charge({}, 0));
+    blockOn(sale->ticket()->charge({{sale->ticket()->total(), QStringLiteral("cash"), std::nullopt}}, 0));
     EXPECT_EQ(sale->ticket()->successText(), "Venta cobrada con éxito.");
     EXPECT_EQ(held->badgeCount(), before - 1);
 }

@@ -3,6 +3,7 @@
 // printer that refuses the pulse without undoing the sale. The printer is the host's fake, so
 // every job (and its absence) can be counted; the real spooler's bytes are checked in
 // print_queue_test.
+#include "lib/erp/contacts.h"
 #include "lib/erp/sales.h"
 #include "lib/logger.h"
 #include "lib/money.h"
@@ -77,8 +78,11 @@ TEST_F(PosDrawerTest, CashSalesAndTheButtonOpenTheDrawerOthersDoNot)
     fillCart();
     chargeWith(QStringLiteral("card"));
     fillCart();
+    const auto owing = blockOn(searchContacts(*ctx->api, QStringLiteral("customer"), QStringLiteral("Quetzal")));
+    ASSERT_FALSE(owing.empty());
+    sale->ticket()->chooseCustomer(owing.front());
     blockOn(sale->ticket()->charge({}, 0));
-    EXPECT_EQ(sale->ticket()->successText(), "Venta cobrada con éxito.");
+    EXPECT_EQ(sale->ticket()->successText(), "Venta registrada como pendiente de pago.");
 
     // The button opens it at any time (and, being after the two sales above, shows they sent none).
     QTest::mouseClick(sale->drawerButton(), Qt::LeftButton);

@@ -1,7 +1,9 @@
 // The point of sale against erp-sim: the register gate, the sale screen's catalog, scan box and
 // cart, the stock guard in both modes (also across sales queued offline), price groups, and the
 // register surviving restarts but not a change of user.
+#include "components/ui/modal.h"
 #include "components/ui/button.h"
+#include "components/ui/filter_picker.h"
 #include "components/ui/input.h"
 #include "components/ui/money_input.h"
 #include "components/ui/select.h"
@@ -26,6 +28,7 @@
 #include "support/temp_dir.h"
 #include "ui/pos_fixture.h"
 
+#include <QPushButton>
 #include <QLabel>
 #include <QListView>
 #include <QTest>
@@ -296,6 +299,67 @@ TEST_F(PosSaleTest, CounterModeAddsAtOnceAndUntrackedIsNeverBlocked)
     EXPECT_EQ(badgeOf(s, service), QString()) << "untracked: no badge";
 }
 
+// "Cancelar venta" asks before it empties the cart: "Volver a la venta" (which holds the keyboard)
+// and Esc keep every line; only the confirmation cancels, and the next ticket is the final consumer's.
+TEST_F(PosSaleTest, CancellingASaleAsksFirst)
+{
+    PosSale *sale = openRegister(1);
+    ASSERT_TRUE(sale);
+    WAIT_TRUE(sale->ticket()->customer().has_value());
+    const auto shownCatalog = sale->catalog();
+    for (const Product &p : shownCatalog->products()) {
+        if (p.enable_stock && *p.enable_stock == 0) {
+            blockOn(sale->ticket()->addProduct(p));
+            if (sale->ticket()->cart().lines().size() == 2) break;
+        }
+    }
+    ASSERT_EQ(sale->ticket()->cart().lines().size(), 2u);
+    Modal *ask = sale->cancelConfirm();
+    auto *keep = ask->findChild<QPushButton *>("keepSale");
+    auto *confirm = ask->findChild<QPushButton *>("confirmCancelSale");
+    ASSERT_TRUE(keep && confirm);
+
+    sale->cancelSaleButton()->click();
+    ASSERT_TRUE(ask->isOpen());
+    EXPECT_TRUE(keep->hasFocus()) << "an Enter meant for the scan box keeps the sale";
+    keep->click();
+    EXPECT_FALSE(ask->isOpen());
+    EXPECT_EQ(sale->ticket()->cart().lines().size(), 2u);
+
+    sale->cancelSaleButton()->click();
+    emit ask->closeRequested();  // Esc or a click outside
+    EXPECT_FALSE(ask->isOpen());
+    EXPECT_EQ(sale->ticket()->cart().lines().size(), 2u);
+
+    sale->cancelSaleButton()->click();
+    confirm->click();
+    EXPECT_FALSE(ask->isOpen());
+    EXPECT_TRUE(sale->ticket()->cart().empty());
+    EXPECT_EQ(sale->ticket()->report().voided, 1);
+}
+
+// The sale screen's filters never create brands or categories, and a code scanned while one of
+// them is open is not lost in its search: it leaves the filter and is added like any scan.
+TEST_F(PosSaleTest, AScanWhileAFilterIsOpenReachesTheCart)
+{
+    PosSale *sale = openRegister(1);
+    ASSERT_TRUE(sale);
+    const Product first = sale->catalog()->at(0);
+    ASSERT_TRUE(first.sku);
+    for (FilterPicker *picker : {sale->categoryPicker(), sale->brandPicker()}) {
+        SCOPED_TRACE(picker->objectName().toStdString());
+        const double before = qtyOf(*sale, first);
+        picker->openPanel();
+        ASSERT_TRUE(picker->isOpen());
+        QTest::keyClicks(picker->searchField(), *first.sku);
+        EXPECT_TRUE(picker->createButton()->isHidden()) << "no \"Crear\" offered from the sale screen";
+        QTest::keyClick(picker->searchField(), Qt::Key_Return);
+        WAIT_EQ(qtyOf(*sale, first), before + 1);
+        EXPECT_FALSE(picker->isOpen());
+        EXPECT_TRUE(sale->searchInput()->hasFocus());
+    }
+}
+
 // A catalog of several pages: the scanner finds a product of the fourth page, online and after a
 // cold start without the server, from the snapshot.
 TEST_F(PosSaleTest, AScanFindsAProductOnALaterPageOnlineAndOffline)
@@ -371,11 +435,24 @@ TEST_F(PosSaleTest, EnterScansASkuAnywhereInTheCatalogIgnoringCase)
     EXPECT_TRUE(box->text().isEmpty());
     EXPECT_TRUE(box->hasFocus()) << "ready for the next scan";
 
-    // Not a SKU: the first product of the list. Nothing at all: the message, text kept.
+    // Not a SKU: the first product of the list. Nothing at all: the message, and the text stays
+    // in sight but selected, so the next scan replaces it instead of being appended to it.
     QTest::keyClicks(box, "zzzz-no-existe");
     QTest::keyClick(box, Qt::Key_Return);
     WAIT_EQ(sale->ticket()->errorText(), QString("No se encontró \"zzzz-no-existe\"."));
     EXPECT_EQ(box->text(), "zzzz-no-existe");
+    EXPECT_EQ(box->selectedText(), "zzzz-no-existe");
+    EXPECT_TRUE(box->hasFocus());
+    QTest::keyClicks(box, far.sku->toLower());
+    QTest::keyClick(box, Qt::Key_Return);
+    WAIT_EQ(qtyOf(*sale, far), 2.0);
+    EXPECT_TRUE(box->text().isEmpty());
+
+    // Esc clears what was typed.
+    QTest::keyClicks(box, "aceite");
+    QTest::keyClick(box, Qt::Key_Escape);
+    EXPECT_TRUE(box->text().isEmpty());
+    EXPECT_TRUE(box->hasFocus());
 }
 
 TEST_F(PosSaleTest, PriceGroupsRepriceTheCart)

@@ -18,6 +18,7 @@
 #include "sim/seed.h"
 #include "ui/themed.h"
 
+#include <QPushButton>
 #include <QLabel>
 #include <QListView>
 #include <QTest>

@@ -33,6 +33,7 @@
 #include "support/wait.h"
 #include "ui/themed.h"
 
+#include <QPushButton>
 #include <QDateEdit>
 #include <QFile>
 #include <QImage>

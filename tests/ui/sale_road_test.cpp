@@ -29,6 +29,7 @@
 #include "support/temp_dir.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QProcess>
 #include <QLineEdit>
 #include <QPushButton>
@@ -180,6 +181,13 @@ TEST_F(SaleRoad, OneSaleOnlineThenOneOfflineReachesTheServerOnce)
     payCash(s, QString::number(tendered, 'f', 2));
     WAIT_EQ(s.ticket()->successText(), QString("Venta cobrada con éxito."));
     EXPECT_TRUE(s.ticket()->cart().empty());
+    // The change stays in sight once the dialog has closed; the next ticket is the final consumer's.
+    auto *change = named<QLabel>(&s, "ChangeText");
+    ASSERT_TRUE(change);
+    EXPECT_TRUE(change->isVisible());
+    EXPECT_TRUE(change->text().startsWith("Cambio ")) << change->text().toStdString();
+    EXPECT_TRUE(change->text().endsWith(QString::number(tendered - total, 'f', 2))) << change->text().toStdString();
+    EXPECT_EQ(s.ticket()->customer()->name, "Consumidor Final");
     ASSERT_TRUE(s.ticket()->lastReceipt());
     const auto onServer = sim.withState([](sim::State &st) { return st.sales; });
     ASSERT_EQ(onServer.size(), 1u);

@@ -69,7 +69,7 @@ struct SaleTicketTest : test::SimAppTest {
     {
         auto t = std::make_unique<SaleTicket>(*ctx, reg);
         t->setStrictMode(true);
-        t->setCustomer(customer("Consumidor Final"));
+        t->setDefaultCustomer(customer("Consumidor Final"));
         return t;
     }
     Contact customer(const char *name)
@@ -180,7 +180,8 @@ TEST_F(SaleTicketTest, AHeldSaleComesBackWholeAndIsChargedOnce)
     EXPECT_TRUE(ticket->cart().empty());
     EXPECT_EQ(ticket->successText(), "Venta suspendida. Otro cajero puede cobrarla.");
     EXPECT_FALSE(ticket->successPrintable());
-    EXPECT_EQ(ticket->customer()->id, quetzal.id) << "the customer stays for the next sale";
+    EXPECT_EQ(ticket->customer()->name, "Consumidor Final") << "the next ticket starts for the final consumer";
+    EXPECT_EQ(ticket->report().held, 1);
     auto sales = serverSales();
     ASSERT_EQ(sales.size(), 1u);
     EXPECT_EQ(sales[0].status, "draft");
@@ -212,6 +213,63 @@ TEST_F(SaleTicketTest, AHeldSaleComesBackWholeAndIsChargedOnce)
     ASSERT_EQ(sales.size(), 1u) << "the held sale became final, no second sale";
     EXPECT_EQ(sales[0].status, "final");
     EXPECT_NEAR(sales[0].finalTotal(), total, 0.001);
+    EXPECT_EQ(ticket->report().held, 0) << "a held sale charged is no longer waiting";
+    EXPECT_EQ(ticket->report().sales, 1);
+}
+
+// However a ticket ends, the next one is for the final consumer at the default prices, with no
+// commission agent: nothing of the last customer's sale is billed to the next one.
+TEST_F(SaleTicketTest, EveryNewTicketStartsForTheFinalConsumer)
+{
+    enum class End { Charge, Credit, Suspend, Cancel };
+    const struct {
+        const char *label;
+        End end;
+    } cases[] = {{"charged", End::Charge}, {"left pending", End::Credit}, {"held", End::Suspend}, {"cancelled", End::Cancel}};
+    const Contact quetzal = customer("Quetzal");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        ticket = newTicket();
+        ticket->setPriceGroupsOffered(true);
+        ticket->chooseCustomer(quetzal);
+        ticket->setCommissionAgent(sim::demo::kCashierId);
+        blockOn(ticket->addProduct(coffee));
+        ASSERT_DOUBLE_EQ(ticket->total(), 39.90);
+        switch (c.end) {
+        case End::Charge: blockOn(ticket->charge(cash(), 0)); break;
+        case End::Credit: blockOn(ticket->charge({}, 0)); break;
+        case End::Suspend: blockOn(ticket->suspend()); break;
+        case End::Cancel: ticket->voidTicket(); break;
+        }
+        ASSERT_TRUE(ticket->cart().empty()) << ticket->errorText().toStdString();
+        ASSERT_TRUE(ticket->customer());
+        EXPECT_EQ(ticket->customer()->name, "Consumidor Final");
+        EXPECT_FALSE(ticket->customerChosen());
+        EXPECT_EQ(ticket->priceGroupId(), std::nullopt);
+        EXPECT_EQ(ticket->commissionAgent(), std::nullopt);
+        blockOn(ticket->addProduct(coffee));
+        EXPECT_DOUBLE_EQ(ticket->total(), 44.80) << "priced at the default prices";
+    }
+}
+
+// A sale left unpaid is owed by someone: the final consumer cannot owe it, and the screen says
+// the sale was left pending, not that it was charged.
+TEST_F(SaleTicketTest, ASaleLeftPendingNeedsANamedCustomer)
+{
+    blockOn(ticket->addProduct(coffee));
+    blockOn(ticket->charge({}, 0));
+    EXPECT_EQ(ticket->errorText(),
+              "Para dejar una venta pendiente elige al cliente que la pagará; «Consumidor Final» no puede quedar debiendo.");
+    EXPECT_TRUE(serverSales().empty());
+    EXPECT_EQ(ticket->cart().lines().size(), 1u);
+
+    ticket->chooseCustomer(customer("Quetzal"));
+    blockOn(ticket->charge({}, 0));
+    EXPECT_EQ(ticket->successText(), "Venta registrada como pendiente de pago.");
+    const auto sales = serverSales();
+    ASSERT_EQ(sales.size(), 1u);
+    EXPECT_EQ(sales[0].status, "final");
+    EXPECT_TRUE(sales[0].payments.empty());
 }
 
 // The choices of a held sale come back with it on another ticket: its commission agent, and its

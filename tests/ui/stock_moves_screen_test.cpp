@@ -14,6 +14,7 @@
 #include "sim/seed_stock_expenses.h"
 #include "ui/themed.h"
 
+#include <QPushButton>
 #include <QLabel>
 #include <QToolButton>
 

@@ -28,6 +28,7 @@
 #include "support/wait.h"
 #include "ui/themed.h"
 
+#include <QPushButton>
 #include <QFile>
 #include <QIcon>
 #include <QTableView>

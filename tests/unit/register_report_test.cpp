@@ -139,6 +139,28 @@ TEST(RegisterReportFigures, ExpectedCashIsTheFloatPlusCashReceivedLessChange)
     EXPECT_FALSE(layoutRegisterReport(z, "Abarrotería", "Q", 32).contains(QChar(0xED))) << "ASCII transliterates";
 }
 
+// "En espera" counts the tickets held here that are still waiting: one charged after it was held
+// has left the shelf, and a held ticket charged here from another register never makes it negative.
+TEST(RegisterReportFigures, HeldTicketsChargedLaterAreNoLongerWaiting)
+{
+    LedgerEntry fromHold = ledgerSale("Ana", 800, {{"cash", 800}});
+    fromHold.fromHold = true;
+    const struct {
+        const char *label;
+        std::vector<LedgerEntry> book;
+        int held;
+    } cases[] = {
+        {"held, still waiting", {other(LedgerKind::Hold, 800)}, 1},
+        {"held, then charged", {other(LedgerKind::Hold, 800), fromHold}, 0},
+        {"two held, one charged", {other(LedgerKind::Hold, 800), other(LedgerKind::Hold, 500), fromHold}, 1},
+        {"held elsewhere, charged here", {fromHold}, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(registerReport(central(), c.book, 1'765'030'000'000, {}).held, c.held);
+    }
+}
+
 TEST(RegisterLedgerBook, EntriesStayWithTheirRegisterAndSurviveAReopen)
 {
     test::TempDir dir;
@@ -152,7 +174,9 @@ TEST(RegisterLedgerBook, EntriesStayWithTheirRegisterAndSurviveAReopen)
         EXPECT_FALSE(ledger.lastClosed());
         ledger.record(first, ledgerSale("Ana", 4550, {{"cash", 5000}}, 450, true));
         ledger.record(first, other(LedgerKind::Void, 1200));
-        ledger.record(second, ledgerSale("Luis", 100, {{"card", 100}}));
+        LedgerEntry resumed = ledgerSale("Luis", 100, {{"card", 100}});
+        resumed.fromHold = true;
+        ledger.record(second, resumed);
         LedgerEntry close = other(LedgerKind::Close);
         close.countedCents = 14050;
         close.reason = "Faltó un billete";
@@ -166,7 +190,8 @@ TEST(RegisterLedgerBook, EntriesStayWithTheirRegisterAndSurviveAReopen)
     EXPECT_EQ(book[1].kind, LedgerKind::Void);
     EXPECT_EQ(book[2].countedCents, 14050);
     EXPECT_EQ(book[2].reason, "Faltó un billete");
-    EXPECT_EQ(ledger.entries(second).size(), 1u);
+    ASSERT_EQ(ledger.entries(second).size(), 1u);
+    EXPECT_TRUE(ledger.entries(second)[0].fromHold) << "a held ticket's charge is still known after a restart";
     ASSERT_TRUE(ledger.lastClosed());
     EXPECT_EQ(*ledger.lastClosed(), first) << "the register closed last, for its Z report";
 }

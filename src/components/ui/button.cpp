@@ -3,6 +3,7 @@
 #include "components/ui/icon.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -186,6 +187,20 @@ QPixmap Button::spinnerFrame(const QSize &size, const QColor &colour) const
     p.setPen(QPen(colour, w, Qt::SolidLine, Qt::RoundCap));
     p.drawArc(r, -m_angle * 16, 100 * 16);
     return pm;
+}
+
+// Enter presses the button that has the keyboard, as Space does: a cashier who reaches a button
+// with Tab expects Enter to work, and a plain push button outside a dialog ignores it.
+void Button::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (enter && mods == Qt::NoModifier) {
+        if (isEnabled()) click();
+        event->accept();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
 }
 
 } // namespace tdx

@@ -297,6 +297,7 @@ bool FilterPicker::eventFilter(QObject *watched, QEvent *event)
             // Enter only chooses. A scanner types a code and Enter: with no match that must not
             // create a brand or category named after a barcode; creating takes "Crear …".
             if (m_model->rowCount() > 0 && m_list->currentIndex().isValid()) choose(m_list->currentIndex().row());
+            else if (!m_search->text().trimmed().isEmpty()) emit searchSubmitted(m_search->text().trimmed());
             return true;
         default: break;
         }

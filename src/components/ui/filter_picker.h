@@ -61,6 +61,9 @@ signals:
     // The user chose an option or cleared the choice (invalid id).
     void selectionChanged(const QVariant &id);
     void createRequested(const QString &text);
+    // Enter in the search with no option to choose (a scanner's code, say): the text, for an
+    // owner that has a use for it.
+    void searchSubmitted(const QString &text);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

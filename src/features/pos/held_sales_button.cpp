@@ -92,6 +92,9 @@ void HeldSaleDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     const QRect r = option.rect;
+    // The keyboard's row: Enter charges it.
+    if ((option.state & QStyle::State_HasFocus) || (option.state & QStyle::State_Selected))
+        p->fillRect(r, QColor(0x6d, 0x5e, 0xfc, 40));
     p->setPen(QColor(0x2a, 0x31, 0x3f));
     p->drawLine(r.bottomLeft(), r.bottomRight());
     const QRect button = chargeRect(r);
@@ -168,7 +171,9 @@ HeldSalesButton::HeldSalesButton(AppContext &ctx, long long locationId, QWidget 
     m_list->setModel(m_model);
     auto *delegate = new HeldSaleDelegate(m_list);
     m_list->setItemDelegate(delegate);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    // Arrows choose a sale and Enter charges it, as the "Cobrar" button does.
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setFocusPolicy(Qt::StrongFocus);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setMinimumHeight(3 * HeldSaleDelegate::kRowHeight);
     m_stack->addWidget(m_list);
@@ -177,12 +182,16 @@ HeldSalesButton::HeldSalesButton(AppContext &ctx, long long locationId, QWidget 
 
     connect(this, &QToolButton::clicked, this, &HeldSalesButton::openDialog);
     connect(m_dialog, &Modal::closeRequested, this, &HeldSalesButton::closeDialog);
-    connect(delegate, &HeldSaleDelegate::chargeClicked, this, [this](int row) {
-        if (row < 0 || row >= int(m_model->sales().size())) return;
-        const Sell sale = m_model->sales()[std::size_t(row)];
-        closeDialog();
-        emit retrieveRequested(sale);
-    });
+    connect(delegate, &HeldSaleDelegate::chargeClicked, this, &HeldSalesButton::chargeRow);
+    connect(m_list, &QListView::activated, this, [this](const QModelIndex &index) { chargeRow(index.row()); });
+}
+
+void HeldSalesButton::chargeRow(int row)
+{
+    if (row < 0 || row >= int(m_model->sales().size())) return;
+    const Sell sale = m_model->sales()[std::size_t(row)];
+    closeDialog();
+    emit retrieveRequested(sale);
 }
 
 void HeldSalesButton::openDialog()
@@ -197,8 +206,8 @@ void HeldSalesButton::openDialog()
         keys::heldSales(loc),
         [api, loc]() -> QCoro::Task<Json> { co_return Json(co_await listHeldSales(*api, loc)); }, this, o);
     connect(m_query, &QueryObserver::changed, this, &HeldSalesButton::onListChanged);
-    onListChanged();
     m_dialog->setOpen(true);
+    onListChanged();
 }
 
 void HeldSalesButton::closeDialog()
@@ -229,8 +238,14 @@ void HeldSalesButton::showSales(std::vector<Sell> sales)
     m_count = int(sales.size());
     update();
     m_empty->setText(QStringLiteral("No hay ventas suspendidas en esta sucursal."));
+    const bool hadFocus = m_list->hasFocus();
     m_model->setSales(std::move(sales), m_ctx.business().currencySymbol());
     m_stack->setCurrentWidget(m_count ? static_cast<QWidget *>(m_list) : m_empty);
+    if (m_count && m_dialog->isOpen()) {
+        // The keyboard lands on the first sale: Enter charges it, the arrows move.
+        if (!m_list->currentIndex().isValid()) m_list->setCurrentIndex(m_model->index(0));
+        if (!hadFocus) m_list->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void HeldSalesButton::refresh() { readHeldSales(); }

@@ -54,6 +54,8 @@ public:
     HeldSalesButton(AppContext &ctx, long long locationId, QWidget *parent = nullptr);
 
     void openDialog();
+    // Takes up the held sale of the dialog's row (its "Cobrar" button, or Enter on it).
+    void chargeRow(int row);
     // Reads the list again in the background for the badge (a sale was just suspended here).
     void refresh();
     // A held sale was charged here: it leaves the badge at once, then the list is read again.

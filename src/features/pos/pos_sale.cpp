@@ -4,6 +4,7 @@
 #include "components/ui/filter_picker.h"
 #include "components/ui/icon.h"
 #include "components/ui/input.h"
+#include "components/ui/modal.h"
 #include "components/ui/select.h"
 #include "components/ui/spinner.h"
 #include "core/app_context.h"
@@ -153,6 +154,7 @@ void PosSale::buildUi()
     m_payment = new PaymentModal(this);
     m_closeModal = new CloseRegisterModal(this);
     m_reportModal = new RegisterReportModal(this);
+    buildCancelConfirm();
     m_payment->setCurrencySymbol(m_ctx.business().currencySymbol());
 
     connectCatalog();
@@ -228,9 +230,7 @@ QWidget *PosSale::buildCatalogColumn()
     filters->setContentsMargins(0, 0, 0, 0);
     filters->setSpacing(8);
     m_categoryPicker = new FilterPicker(QStringLiteral("Categoría"), m_filterRow);
-    m_categoryPicker->setCreatable(true);
     m_brandPicker = new FilterPicker(QStringLiteral("Marca"), m_filterRow);
-    m_brandPicker->setCreatable(true);
     m_clearFilters = new Button(QStringLiteral("Limpiar"), Button::Variant::Ghost, Button::Size::Sm, m_filterRow);
     clickOnly(m_clearFilters)->hide();
     filters->addWidget(m_categoryPicker);
@@ -369,6 +369,11 @@ void PosSale::addCheckoutRows(QVBoxLayout *t)
     m_successLabel->setObjectName(QStringLiteral("SuccessText"));
     m_successLabel->setWordWrap(true);
     sr->addWidget(m_successLabel, 1);
+    // The change stays in sight after the dialog closes, until the cashier has handed it over.
+    m_changeLabel = new QLabel(m_successRow);
+    m_changeLabel->setObjectName(QStringLiteral("ChangeText"));
+    m_changeLabel->hide();
+    sr->addWidget(m_changeLabel);
     m_printBtn = clickOnly(new Button(QStringLiteral("Imprimir"), Button::Variant::Ghost, Button::Size::Sm, m_successRow));
     m_printBtn->setObjectName(QStringLiteral("PrintReceipt"));
     m_printBtn->setIconName(QStringLiteral("print"));
@@ -421,6 +426,7 @@ void PosSale::connectCatalog()
         if (m_search->text() != text) m_search->setText(text);
     });
     m_counterSearch->installEventFilter(this);
+    m_search->installEventFilter(this);
     connect(m_search, &QLineEdit::returnPressed, this, [this] { spawn(submitSearch(m_search->text())); });
     connect(m_counterSearch, &QLineEdit::returnPressed, this, [this] { spawn(submitSearch(m_counterSearch->text())); });
     connect(m_grid, &QListView::clicked, this, [this](const QModelIndex &i) {
@@ -446,8 +452,14 @@ void PosSale::connectCatalog()
         setBrandFilter(id.isValid() ? std::optional<long long>(id.toLongLong()) : std::nullopt);
         focusSearch();
     });
-    connect(m_categoryPicker, &FilterPicker::createRequested, this, [this](const QString &name) { createTaxonomyEntry(false, name); });
-    connect(m_brandPicker, &FilterPicker::createRequested, this, [this](const QString &name) { createTaxonomyEntry(true, name); });
+    // The sale screen's filters never create brands or categories. A code scanned while one is
+    // open is a scan: it leaves the filter and reaches the scan box.
+    for (FilterPicker *picker : {m_categoryPicker, m_brandPicker})
+        connect(picker, &FilterPicker::searchSubmitted, this, [this, picker](const QString &text) {
+            picker->closePanel();
+            m_search->setText(text);  // as if it had been scanned into the scan box
+            spawn(submitSearch(text));
+        });
     connect(m_clearFilters, &QPushButton::clicked, this, [this] {
         m_categoryPicker->setSelected({});
         m_brandPicker->setSelected({});
@@ -491,10 +503,7 @@ void PosSale::connectTicket()
         m_ticket->chooseCustomer(c);
         focusSearch();
     });
-    connect(m_cancelBtn, &QPushButton::clicked, this, [this] {
-        m_ticket->voidTicket();
-        focusSearch();
-    });
+    connect(m_cancelBtn, &QPushButton::clicked, this, &PosSale::askToCancel);
     connect(m_suspendBtn, &QPushButton::clicked, this, [this] { spawn(m_ticket->suspend()); });
     connect(m_chargeBtn, &QPushButton::clicked, this, &PosSale::openPayment);
     // Every button of the success line and of the header gives the keyboard back to the scan box,
@@ -516,7 +525,7 @@ void PosSale::connectTicket()
         spawn(m_ticket->chargeWithTerminal(std::move(terminal), amount));
     });
     connect(m_payment, &PaymentModal::cancelled, this, [this] { focusSearch(); });
-    connect(m_held, &HeldSalesButton::retrieveRequested, this, [this](const Sell &sale) { retrieveHeldSale(sale); });
+    connect(m_held, &HeldSalesButton::retrieveRequested, this, [this](const Sell &sale) { spawn(retrieveHeldSale(sale)); });
     connect(m_ctx.sync.get(), &SyncEngine::pendingChanged, this, [this] { onReservedKeyChanged(); });
     connect(m_ticket, &SaleTicket::changed, this, &PosSale::refreshTicket);
     connect(m_ticket, &SaleTicket::messageChanged, this, &PosSale::showMessages);
@@ -550,10 +559,53 @@ void PosSale::openXReport()
     m_reportModal->openFor(m_ticket->report(), m_ctx.business().businessName(), m_ctx.business().currencySymbol());
 }
 
+void PosSale::buildCancelConfirm()
+{
+    m_cancelConfirm = new Modal(this, QStringLiteral("¿Cancelar la venta?"));
+    m_cancelText = new QLabel;
+    m_cancelText->setWordWrap(true);
+    m_cancelConfirm->setContent(m_cancelText);
+    auto *keep = new Button(QStringLiteral("Volver a la venta"), Button::Variant::Outline);
+    keep->setObjectName(QStringLiteral("keepSale"));
+    auto *drop = new Button(QStringLiteral("Cancelar venta"), Button::Variant::Danger);
+    drop->setObjectName(QStringLiteral("confirmCancelSale"));
+    m_cancelConfirm->addFooterWidget(keep);
+    m_cancelConfirm->addFooterWidget(drop);
+    const auto close = [this] {
+        m_cancelConfirm->setOpen(false);
+        focusSearch();
+    };
+    connect(m_cancelConfirm, &Modal::closeRequested, this, close);
+    connect(keep, &QPushButton::clicked, this, close);
+    connect(drop, &QPushButton::clicked, this, [this, close] {
+        m_ticket->voidTicket();
+        close();
+    });
+}
+
+void PosSale::askToCancel()
+{
+    if (m_ticket->cart().empty() || m_ticket->isPaying()) return;
+    const int lines = int(m_ticket->cart().lines().size());
+    m_cancelText->setText(lines == 1 ? QStringLiteral("Se quitará el producto del ticket.")
+                                     : QStringLiteral("Se quitarán los %1 productos del ticket.").arg(lines));
+    m_cancelConfirm->setOpen(true);
+    // "Volver" holds the keyboard: an Enter meant for the scan box never empties the cart.
+    m_cancelConfirm->findChild<QPushButton *>(QStringLiteral("keepSale"))->setFocus(Qt::OtherFocusReason);
+}
+
 void PosSale::focusSearch()
 {
     Input *box = m_gridVisible ? m_search : m_counterSearch;
     box->setFocus(Qt::OtherFocusReason);
+}
+
+void PosSale::readyForNextScan()
+{
+    // What was not taken stays in sight, selected: the next scan replaces it instead of being
+    // appended to it.
+    focusSearch();
+    (m_gridVisible ? m_search : m_counterSearch)->selectAll();
 }
 
 void PosSale::installShortcuts()
@@ -564,10 +616,7 @@ void PosSale::installShortcuts()
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, this, std::move(action));
     };
-    key(Qt::Key_F2, [this] {
-        focusSearch();
-        (m_gridVisible ? m_search : m_counterSearch)->selectAll();
-    });
+    key(Qt::Key_F2, [this] { readyForNextScan(); });
     key(Qt::Key_F4, [this] { m_customerBar->dialog()->open(); });
     key(Qt::Key_F8, [this] {
         if (m_suspendBtn->isEnabled()) spawn(m_ticket->suspend());
@@ -588,6 +637,11 @@ bool PosSale::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_counterSearch && m_dropdown->isVisible() &&
         (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up)) {
         moveDropdownHighlight(key->key() == Qt::Key_Down ? 1 : -1);
+        return true;
+    }
+    if ((watched == m_search || watched == m_counterSearch) && key->key() == Qt::Key_Escape &&
+        !static_cast<QLineEdit *>(watched)->text().isEmpty()) {
+        static_cast<QLineEdit *>(watched)->clear();
         return true;
     }
     if (watched == m_cartView && handleCartKey(key)) return true;
@@ -854,39 +908,8 @@ void PosSale::refreshTaxonomy()
 
 void PosSale::applyDefaultCustomer()
 {
-    if (m_ticket->customer()) return;
     const auto found = pickDefaultCustomer(listOf<Contact>(m_cfQuery));
-    if (found) m_ticket->setCustomer(found);
-}
-
-OwnedTask PosSale::createTaxonomyEntry(bool brand, QString name)
-{
-    ErpClient *api = m_ctx.api.get();
-    QueryClient *qc = m_ctx.queryClient.get();
-    FilterPicker *picker = brand ? m_brandPicker : m_categoryPicker;
-    picker->setCreating(true);
-    long long createdId = 0;
-    try {
-        if (brand) {
-            NewBrand b;
-            b.name = name;
-            createdId = (co_await createBrand(*api, b)).id;
-            qc->invalidate(keys::brands());
-        } else {
-            NewCategory c;
-            c.name = name;
-            createdId = (co_await createCategory(*api, c)).id;
-            qc->invalidate(keys::categories());
-        }
-    } catch (...) {
-        picker->setCreating(false);
-        m_ticket->setError(tdx::errorText(std::current_exception()));
-        co_return;
-    }
-    picker->setCreating(false);
-    picker->setSelected(QVariant(createdId));
-    if (brand) setBrandFilter(createdId);
-    else setCategoryFilter(createdId);
+    if (found) m_ticket->setDefaultCustomer(found);
 }
 
 // ---- cart --------------------------------------------------------------------------------
@@ -908,12 +931,14 @@ QCoro::Task<> PosSale::submitSearch(const QString &raw)
             const QModelIndex i = list->index(row);
             if (i.data(ProductGridModel::OutOfStockRole).toBool() && !chosen) {
                 m_ticket->setError(stockShortageText(p->name, i.data(ProductGridModel::AvailableRole).toDouble()));
+                readyForNextScan();
                 co_return;
             }
             target = *p;
         } else if (const Product *first = list->productAt(0)) {
             // Every row is out of stock: say so for the first instead of adding it.
             m_ticket->setError(stockShortageText(first->name, list->index(0).data(ProductGridModel::AvailableRole).toDouble()));
+            readyForNextScan();
             co_return;
         }
     }
@@ -928,6 +953,7 @@ QCoro::Task<> PosSale::submitSearch(const QString &raw)
     }
     if (!target) {
         m_ticket->setError(QStringLiteral("No se encontró \"%1\".").arg(text));
+        readyForNextScan();
         co_return;
     }
     m_search->clear();
@@ -966,6 +992,10 @@ void PosSale::showMessages()
     m_errorLabel->setText(t.errorText());
     m_errorLabel->setVisible(!t.errorText().isEmpty());
     m_successLabel->setText(t.successText());
+    const bool change = t.successChange() > 0.004;
+    m_changeLabel->setText(change ? QStringLiteral("Cambio ") + fmtMoney(t.successChange(), m_ctx.business().currencySymbol())
+                                  : QString());
+    m_changeLabel->setVisible(change);
     m_printBtn->setVisible(t.successPrintable());
     m_successRow->setVisible(!t.successText().isEmpty());
 }

@@ -35,6 +35,7 @@ class CustomerBar;
 class FilterPicker;
 class HeldSalesButton;
 class Input;
+class Modal;
 class PaymentModal;
 class CloseRegisterModal;
 class CustomerDisplay;
@@ -51,6 +52,9 @@ public:
     ~PosSale() override;
 
     void focusSearch();
+    // The scan box takes the keyboard with its text selected.
+    void readyForNextScan();
+    void buildCancelConfirm();
 
     // The ticket this screen shows: lines, customer, prices, messages.
     SaleTicket *ticket() const { return m_ticket; }
@@ -70,7 +74,8 @@ public:
     void setGridVisible(bool visible);
     void openPayment();
     // A held sale back in the ticket, its products taken from the catalog shown.
-    void retrieveHeldSale(const Sell &sale);
+    // A held sale back in the ticket; the one in progress, if any, is held first.
+    QCoro::Task<> retrieveHeldSale(Sell sale);
     QCoro::Task<> printLastReceipt();
     // Sends the pulse that opens the cash drawer, when this device has the drawer on. `byHand`:
     // the cashier pressed "Abrir cajón", so a failure is shown on the ticket; after a sale it is
@@ -89,6 +94,10 @@ public:
     PaymentModal *paymentModal() const { return m_payment; }
     CloseRegisterModal *closeModal() const { return m_closeModal; }
     RegisterReportModal *reportModal() const { return m_reportModal; }
+    // "Cancelar venta" asks first: one stray click must not empty a full cart.
+    Modal *cancelConfirm() const { return m_cancelConfirm; }
+    Button *cancelSaleButton() const { return m_cancelBtn; }
+    void askToCancel();
     // "Cerrar caja": the count against the register's book (with an empty ticket).
     void openClose();
     Select *priceGroupSelect() const { return m_priceGroupSelect; }
@@ -154,7 +163,6 @@ private:
     std::int64_t locationId() const { return m_ticket->openRegister().locationId; }
     std::vector<MethodOption> methodOptions() const;
     std::vector<Terminal> terminals() const;
-    OwnedTask createTaxonomyEntry(bool brand, QString name);
     QCoro::Task<> printReceipt(ReceiptData receipt);
     // Shows "Abrir cajón" as the stored drawer setting says.
     OwnedTask readDrawerSetting();
@@ -220,6 +228,7 @@ private:
     Button *m_reprintBtn;
     QWidget *m_successRow;
     QLabel *m_successLabel;
+    QLabel *m_changeLabel;
     Button *m_printBtn;
     QLabel *m_errorLabel;
     QLabel *m_needCustomer;
@@ -231,6 +240,8 @@ private:
     CloseRegisterModal *m_closeModal;
     QPointer<CustomerDisplay> m_display;
     RegisterReportModal *m_reportModal;
+    Modal *m_cancelConfirm = nullptr;
+    QLabel *m_cancelText = nullptr;
 };
 
 } // namespace tdx

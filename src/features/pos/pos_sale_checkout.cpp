@@ -45,8 +45,19 @@ void PosSale::openClose()
     m_closeModal->openFor(m_ticket->report(), m_ctx.business().currencySymbol());
 }
 
-void PosSale::retrieveHeldSale(const Sell &sale)
+QCoro::Task<> PosSale::retrieveHeldSale(Sell sale)
 {
+    QPointer<PosSale> self(this);
+    if (!m_ticket->cart().empty()) {
+        // The sale in progress is never thrown away: it is held first, and a failure to hold it
+        // keeps it on the screen instead of the other one.
+        if (!m_ticket->canSuspend()) {
+            m_ticket->setError(QStringLiteral("Cobra o cancela la venta en curso antes de retomar otra suspendida."));
+            co_return;
+        }
+        co_await m_ticket->suspend();
+        if (!self || !m_ticket->cart().empty()) co_return;
+    }
     m_ticket->resume(sale, *m_catalog);
     focusSearch();
 }

@@ -139,6 +139,19 @@ void SaleTicket::chooseCustomer(const Contact &contact)
     setCustomer(contact);
 }
 
+void SaleTicket::setDefaultCustomer(const std::optional<Contact> &contact)
+{
+    m_defaultCustomer = contact;
+    if (!m_customer) setCustomer(contact);
+}
+
+bool SaleTicket::isFinalConsumer() const
+{
+    if (!m_customer) return false;
+    if (m_defaultCustomer && m_defaultCustomer->id == m_customer->id) return true;
+    return isFinalConsumerName(m_customer->name);
+}
+
 void SaleTicket::setPriceGroup(std::optional<long long> groupId)
 {
     if (groupId && *groupId == 0) groupId.reset();
@@ -180,6 +193,13 @@ void SaleTicket::reset()
     m_cart.clear();
     m_heldId.reset();
     m_saleKey.reset();
+    // Every ticket starts for the final consumer at the default prices: the customer, price
+    // group and agent of the last sale never carry over to the next one.
+    m_customer.reset();
+    m_customerChosen = false;
+    m_agent.reset();
+    m_priceGroup.reset();
+    if (m_defaultCustomer) setCustomer(m_defaultCustomer);
     setError({});
     emit changed();
 }
@@ -190,10 +210,11 @@ void SaleTicket::setError(const QString &text)
     emit messageChanged();
 }
 
-void SaleTicket::setSuccess(const QString &text, bool printable)
+void SaleTicket::setSuccess(const QString &text, bool printable, double change)
 {
     m_success = text;
     m_printable = printable;
+    m_successChange = change;
     emit messageChanged();
 }
 
@@ -234,6 +255,13 @@ QCoro::Task<> SaleTicket::suspend()
 QCoro::Task<> SaleTicket::charge(std::vector<SellPaymentLine> payments, double change)
 {
     if (m_charging || !canCharge()) co_return;
+    const bool onCredit = m_cart.total() > 0.004 &&
+                          std::all_of(payments.begin(), payments.end(), [](const SellPaymentLine &p) { return p.amount == 0; });
+    if (onCredit && isFinalConsumer()) {
+        // Someone must owe it: a sale left unpaid needs the customer who will pay it.
+        setError(QStringLiteral("Para dejar una venta pendiente elige al cliente que la pagará; «Consumidor Final» no puede quedar debiendo."));
+        co_return;
+    }
     QPointer<SaleTicket> self(this);
     Services &services = m_services;
     m_charging = true;
@@ -259,6 +287,7 @@ QCoro::Task<> SaleTicket::charge(std::vector<SellPaymentLine> payments, double c
     // Taken now: the book gets the sale even if the screen goes away while it is sent.
     const OpenRegister reg = m_reg;
     LedgerEntry entry = entryOf(LedgerKind::Sale);
+    entry.fromHold = held.has_value();
     for (const SellPaymentLine &p : payments)
         if (p.amount != 0) entry.tenders.push_back({p.method, static_cast<std::int64_t>(toCents(p.amount))});
     entry.changeCents = static_cast<std::int64_t>(toCents(change));
@@ -313,8 +342,9 @@ QCoro::Task<> SaleTicket::charge(std::vector<SellPaymentLine> payments, double c
     reset();
     m_lastReceipt = receipt;
     setSuccess(result.offline ? QStringLiteral("Venta guardada · se enviará al reconectar.")
+               : onCredit     ? QStringLiteral("Venta registrada como pendiente de pago.")
                               : QStringLiteral("Venta cobrada con éxito."),
-               true);
+               true, change);
     emit changed();
     emit charged(held);
     const bool cash = std::any_of(payments.begin(), payments.end(),

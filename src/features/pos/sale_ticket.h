@@ -54,6 +54,8 @@ public:
     const QString &successText() const { return m_success; }
     // The success message is about a sale with a receipt, so printing it is offered beside it.
     bool successPrintable() const { return m_printable; }
+    // The cash handed back by the sale the success line speaks of (0 when none).
+    double successChange() const { return m_successChange; }
     // The business does not allow overselling: an add waits for the stock figure.
     bool strictMode() const { return m_strict; }
     // What sales queued offline take of each variation (see reservedOfflineStock).
@@ -87,6 +89,10 @@ public:
     void setCustomer(const std::optional<Contact> &contact);
     // The cashier's choice of customer.
     void chooseCustomer(const Contact &contact);
+    // The final consumer every new ticket starts with (the current ticket too, while it has none).
+    void setDefaultCustomer(const std::optional<Contact> &contact);
+    // The ticket is for the final consumer: the default customer, or one named like it.
+    bool isFinalConsumer() const;
     // None or group 0: default prices. A change prices every line again.
     void setPriceGroup(std::optional<long long> groupId);
     void setCommissionAgent(std::optional<long long> userId);
@@ -96,7 +102,7 @@ public:
     // An empty ticket, no held sale, no error. The customer and the price group stay.
     void reset();
     void setError(const QString &text);
-    void setSuccess(const QString &text, bool printable = false);
+    void setSuccess(const QString &text, bool printable = false, double change = 0);
 
     // ---- finishing the sale ----
     // Sends the ticket as a suspended draft of the branch for any cashier to charge later.
@@ -149,6 +155,7 @@ private:
     OpenRegister m_reg;
     Cart m_cart;
     std::optional<Contact> m_customer;
+    std::optional<Contact> m_defaultCustomer;  // "Consumidor Final": where every ticket starts
     bool m_customerChosen = false;
     std::optional<long long> m_priceGroup;
     std::optional<long long> m_agent;
@@ -166,6 +173,7 @@ private:
     Json m_reserved = Json::object();
     QString m_error, m_success;
     bool m_printable = false;
+    double m_successChange = 0;
 };
 
 } // namespace tdx

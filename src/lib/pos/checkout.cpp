@@ -8,13 +8,18 @@
 
 namespace tdx {
 
+bool isFinalConsumerName(const QString &name)
+{
+    static const QRegularExpression finalConsumer(QStringLiteral("consumidor final|^cf$|walk.?in"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+    return finalConsumer.match(name.trimmed()).hasMatch();
+}
+
 std::optional<Contact> pickDefaultCustomer(const std::vector<Contact> &contacts)
 {
     if (contacts.empty()) return std::nullopt;
-    static const QRegularExpression finalConsumer(QStringLiteral("consumidor final|^cf$|walk.?in"),
-                                                  QRegularExpression::CaseInsensitiveOption);
     for (const Contact &c : contacts)
-        if (finalConsumer.match(c.name.trimmed()).hasMatch()) return c;
+        if (isFinalConsumerName(c.name)) return c;
     return contacts.front();
 }
 

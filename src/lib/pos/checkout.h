@@ -16,6 +16,8 @@ namespace tdx {
 // The final consumer among the answers of a "Consumidor Final" search: the first whose name
 // reads "consumidor final", "cf" or walk-in; else the first of the list; none for an empty list.
 std::optional<Contact> pickDefaultCustomer(const std::vector<Contact> &contacts);
+// "Consumidor Final", "CF" and the like: a name that stands for no one in particular.
+bool isFinalConsumerName(const QString &name);
 
 // Payment options of a branch: its enabled methods, or cash and card when it lists none.
 std::vector<MethodOption> methodOptionsFor(const std::optional<LocationDetail> &location);

@@ -49,6 +49,7 @@ Json entryData(const LedgerEntry &e)
         j["tenders"] = tenders;
         j["change"] = e.changeCents;
         j["offline"] = e.offline;
+        if (e.fromHold) j["from_hold"] = true;
     }
     if (e.kind == LedgerKind::Close) {
         j["counted"] = e.countedCents;
@@ -69,6 +70,7 @@ LedgerEntry entryFrom(LedgerKind kind, std::int64_t at, const Json &j)
             if (row.is_object()) e.tenders.push_back({textOf(row, "method"), intOf(row, "cents")});
     e.changeCents = intOf(j, "change");
     e.offline = j.value("offline", Json(false)) == Json(true);
+    e.fromHold = j.value("from_hold", Json(false)) == Json(true);
     e.countedCents = intOf(j, "counted");
     e.reason = textOf(j, "reason");
     return e;

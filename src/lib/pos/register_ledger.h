@@ -32,6 +32,7 @@ struct LedgerEntry {
     std::vector<LedgerTender> tenders;  // sales only
     std::int64_t changeCents = 0;       // sales only: cash handed back
     bool offline = false;               // sales only: waiting in the outbox when charged
+    bool fromHold = false;              // sales only: the charge of a ticket held before
     // Close only: what the cashier counted, and why it differs from what was expected.
     std::int64_t countedCents = 0;
     QString reason;

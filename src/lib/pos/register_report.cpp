@@ -60,6 +60,7 @@ RegisterReport registerReport(const OpenRegister &reg, const std::vector<LedgerE
         r.byMethod.push_back({method, methodLabel(method, methods), 0, 0});
         return r.byMethod.back();
     };
+    int heldCharged = 0;
     for (const LedgerEntry &e : entries) {
         switch (e.kind) {
         case LedgerKind::Void: ++r.voided; break;
@@ -73,6 +74,7 @@ RegisterReport registerReport(const OpenRegister &reg, const std::vector<LedgerE
         case LedgerKind::Sale: {
             ++r.sales;
             if (e.offline) ++r.offlineSales;
+            if (e.fromHold) ++heldCharged;
             r.totalCents += e.totalCents;
             r.changeCents += e.changeCents;
             std::int64_t cashHere = 0;
@@ -97,6 +99,8 @@ RegisterReport registerReport(const OpenRegister &reg, const std::vector<LedgerE
         }
         }
     }
+    // "En espera" is what is still waiting: a held ticket charged here has left the shelf.
+    r.held = std::max(0, r.held - heldCharged);
     r.expectedCashCents = r.openingCents + r.cashInCents - r.changeCents;
     return r;
 }

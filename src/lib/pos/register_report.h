@@ -48,7 +48,7 @@ struct RegisterReport {
     int sales = 0;
     int offlineSales = 0;  // of those, charged while the server was away
     int voided = 0;
-    int held = 0;
+    int held = 0;  // held here and not yet charged here
     std::int64_t totalCents = 0;
     std::vector<MethodTotal> byMethod;  // in the order the methods were first used
     std::vector<CashierTotal> byCashier;
