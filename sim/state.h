@@ -72,10 +72,10 @@ struct SimSellLine {
 struct SimPayment {
     int id = 0;
     double amount = 0;
-    std::string method;  // "cash", "card", ...
-    std::optional<int> accountId;
-    std::string paidOn;  // "YYYY-MM-DD HH:MM:SS"
-    std::string idempotencyKey;  // empty when the client sent none
+    std::string method{};  // "cash", "card", ...
+    std::optional<int> accountId{};
+    std::string paidOn{};  // "YYYY-MM-DD HH:MM:SS"
+    std::string idempotencyKey{};  // empty when the client sent none
 };
 
 // A sale (transaction of type "sell") as the ERP keeps it.
@@ -251,13 +251,13 @@ struct SimTerminalCharge {
 
 // A taxpayer in the tax authority's registry, answered by the NIT lookup (routes_fel).
 struct SimTaxpayer {
-    std::string nit;  // digits and check letter, no hyphen: "7845126K"
-    std::string taxName;  // people: "APELLIDOS, NOMBRES"
-    std::string firstName, middleName, lastName;
-    std::string businessName;
-    std::string email;
-    std::string address;
-    std::string type;  // "individual", "business"
+    std::string nit{};  // digits and check letter, no hyphen: "7845126K"
+    std::string taxName{};  // people: "APELLIDOS, NOMBRES"
+    std::string firstName{}, middleName{}, lastName{};
+    std::string businessName{};
+    std::string email{};
+    std::string address{};
+    std::string type{};  // "individual", "business"
 };
 
 // ---- catalog --------------------------------------------------------------------------
