@@ -76,6 +76,9 @@ struct Services {
     // The operating system's network flag; it follows the OS only once startUp watches it.
     std::unique_ptr<DeviceNetwork> device;
     std::unique_ptr<Connectivity> connectivity;
+    // The kinds of queued write the modules registered in their setup: how each is sent,
+    // replayed and worded.
+    std::unique_ptr<WriteOperations> writes;
     std::unique_ptr<Outbox> outbox;
     std::unique_ptr<SyncEngine> sync;
     std::unique_ptr<QueryClient> queryClient;

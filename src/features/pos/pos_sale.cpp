@@ -27,6 +27,7 @@
 #include "lib/config.h"
 #include "lib/money_format.h"
 #include "lib/pos/checkout.h"
+#include "lib/pos/pos_keys.h"
 #include "lib/query_keys.h"
 #include "lib/secure_store.h"
 

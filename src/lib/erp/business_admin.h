@@ -2,6 +2,7 @@
 // Administration of the business on the ERP: a branch's contact data and which invoice
 // numbering scheme and printed layout it uses.
 #include "host/json.h"
+#include "lib/query_keys.h"
 #include "lib/erp/commerce_records.h"
 
 #include <QCoroTask>
@@ -58,3 +59,11 @@ QCoro::Task<std::optional<LocationDetail>> updateLocation(ErpClient &api, long l
 QCoro::Task<InvoiceFormats> getInvoiceFormats(ErpClient &api);
 
 } // namespace tdx
+
+namespace tdx::keys {
+namespace name {
+inline constexpr std::string_view invoiceFormats = "invoice-formats";
+} // namespace name
+// The invoice schemes and layouts a branch may use.
+inline Json invoiceFormats() { return Json::array({detail::word(name::invoiceFormats)}); }
+} // namespace tdx::keys

@@ -5,6 +5,7 @@
 //
 // Neither is queued offline: without a server the registration fails and nothing is sent later.
 #include "host/json.h"
+#include "lib/query_keys.h"
 
 #include <QCoroTask>
 #include <QDate>
@@ -90,3 +91,13 @@ QCoro::Task<std::vector<StockTransfer>> listStockTransfers(ErpClient &api, Stock
 QCoro::Task<std::optional<std::int64_t>> createStockTransfer(ErpClient &api, NewStockTransfer transfer);
 
 } // namespace tdx
+
+namespace tdx::keys {
+namespace name {
+inline constexpr std::string_view stockAdjustments = "stock-adjustments";
+inline constexpr std::string_view stockTransfers = "stock-transfers";
+} // namespace name
+// The recent stock adjustments and stock transfers.
+inline Json stockAdjustments() { return Json::array({detail::word(name::stockAdjustments)}); }
+inline Json stockTransfers() { return Json::array({detail::word(name::stockTransfers)}); }
+} // namespace tdx::keys
