@@ -87,13 +87,15 @@ SimSale readSale(const State &state, const Json &in, int userId)
         const auto variation = p.is_object() ? intOf(p.value("variation_id", Json())) : std::nullopt;
         const auto quantity = p.is_object() ? numberOf(p.value("quantity", Json())) : std::nullopt;
         const auto price = p.is_object() ? numberOf(p.value("unit_price", Json())) : std::nullopt;
-        if (!product || *product <= 0) invalid("products.product_id", "El producto no es válido.");
-        if (!quantity || *quantity <= 0) invalid("products.quantity", "La cantidad debe ser mayor que cero.");
-        if (!price || *price < 0) invalid("products.unit_price", "El precio no es válido.");
-        line.productId = *product;
-        line.variationId = variation.value_or(*product);
-        line.quantity = *quantity;
-        line.unitPrice = *price;
+        // value_or rather than a test and a dereference: the same checks, without the compiler
+        // losing track of which optional is engaged after invalid() (which never returns).
+        if (product.value_or(0) <= 0) invalid("products.product_id", "El producto no es válido.");
+        if (quantity.value_or(0) <= 0) invalid("products.quantity", "La cantidad debe ser mayor que cero.");
+        if (price.value_or(-1) < 0) invalid("products.unit_price", "El precio no es válido.");
+        line.productId = product.value_or(0);
+        line.variationId = variation.value_or(line.productId);
+        line.quantity = quantity.value_or(0);
+        line.unitPrice = price.value_or(0);
         sale.lines.push_back(line);
     }
 

@@ -21,28 +21,28 @@ struct SimLocationPaymentMethod {
 
 struct SimLocation {
     int id = 0;
-    std::string code;  // the business's own code, sent as `location_id`
-    std::string name;
-    std::string city;
-    std::string mobile;
-    std::string email;
-    std::string website;
-    std::optional<int> invoiceSchemeId;
-    std::optional<int> invoiceLayoutId;
-    std::vector<SimLocationPaymentMethod> paymentMethods;  // only those enabled here
+    std::string code{};  // the business's own code, sent as `location_id`
+    std::string name{};
+    std::string city{};
+    std::string mobile{};
+    std::string email{};
+    std::string website{};
+    std::optional<int> invoiceSchemeId{};
+    std::optional<int> invoiceLayoutId{};
+    std::vector<SimLocationPaymentMethod> paymentMethods{};  // only those enabled here
 };
 
 struct SimUser {
     int id = 0;
-    std::string username;
-    std::string password;
-    std::string firstName;
-    std::string lastName;  // sent both as `surname` and `last_name`
-    std::string email;
-    std::string mobile;
-    std::string role;      // role name, e.g. "Administrador", "Cajero"
-    std::vector<std::string> permissions;
-    std::vector<int> locationIds;  // branches the user works with
+    std::string username{};
+    std::string password{};
+    std::string firstName{};
+    std::string lastName{};  // sent both as `surname` and `last_name`
+    std::string email{};
+    std::string mobile{};
+    std::string role{};      // role name, e.g. "Administrador", "Cajero"
+    std::vector<std::string> permissions{};
+    std::vector<int> locationIds{};  // branches the user works with
     bool active = true;
 
     std::string fullName() const;

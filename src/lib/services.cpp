@@ -2,6 +2,8 @@
 
 #include "host/async.h"
 #include "lib/config.h"
+#include "lib/pos/branch_catalog.h"
+#include "lib/pos/pos_store.h"
 #include "lib/pos/register_ledger.h"
 
 #include <QDir>

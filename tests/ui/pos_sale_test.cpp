@@ -17,6 +17,8 @@
 #include "lib/erp/catalog.h"
 #include "lib/erp/sales.h"
 #include "lib/money.h"
+#include "lib/pos/branch_catalog.h"
+#include "lib/pos/pos_store.h"
 #include "sim/erp_sim.h"
 #include "sim/fault.h"
 #include "sim/seed.h"

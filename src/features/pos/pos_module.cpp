@@ -1,7 +1,9 @@
 // The point of sale: the register gate and the sale screen, full screen, behind the bar's "POS".
 #include "core/app_context.h"
 #include "features/pos/pos_screen.h"
+#include "lib/pos/branch_catalog.h"
 #include "lib/pos/counter_writes.h"
+#include "lib/pos/pos_store.h"
 #include "lib/pos/register_ledger.h"
 
 namespace tdx {

@@ -17,8 +17,8 @@ class ErpClient;
 // The body of a branch update. Members that are not set are left out of the body; an invoice
 // id set to none is sent as null (the branch then uses no scheme or layout).
 struct LocationEdit {
-    std::optional<QString> name, mobile, email, city, website;
-    std::optional<std::optional<long long>> invoice_scheme_id, invoice_layout_id;
+    std::optional<QString> name{}, mobile{}, email{}, city{}, website{};
+    std::optional<std::optional<long long>> invoice_scheme_id{}, invoice_layout_id{};
     bool operator==(const LocationEdit &) const = default;
 };
 void to_json(Json &j, const LocationEdit &e);

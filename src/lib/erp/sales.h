@@ -66,8 +66,8 @@ struct SellLine {
     std::int64_t product_id = 0;
     std::int64_t variation_id = 0;
     double quantity = 0;
-    std::optional<double> unit_price;
-    std::optional<double> unit_price_inc_tax;
+    std::optional<double> unit_price{};
+    std::optional<double> unit_price_inc_tax{};
 };
 
 // A payment of a sale as the ERP returns it.
@@ -113,11 +113,11 @@ struct SellQuery {
 // A later payment on a sale or purchase.
 struct PaymentInput {
     double amount = 0;
-    QString method;
-    std::optional<std::int64_t> account_id;
+    QString method{};
+    std::optional<std::int64_t> account_id{};
     // Sent as `idempotency_key`; a fresh one is made when none is given. Every replay of the
     // payment carries the same key, so the server records it once.
-    std::optional<QString> idempotency_key;
+    std::optional<QString> idempotency_key{};
 };
 
 // A physical card terminal of the outside payment provider.

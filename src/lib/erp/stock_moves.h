@@ -39,9 +39,9 @@ struct StockAdjustment {
 struct NewStockAdjustment {
     std::int64_t location_id = 0;
     QString adjustment_type = QStringLiteral("normal");  // "normal", "abnormal"
-    QString transaction_date;                             // local "YYYY-MM-DD HH:MM:SS"
-    std::vector<StockMoveLine> products;
-    std::optional<double> total_amount_recovered;
+    QString transaction_date{};                           // local "YYYY-MM-DD HH:MM:SS"
+    std::vector<StockMoveLine> products{};
+    std::optional<double> total_amount_recovered{};
 };
 
 struct StockTransfer {
@@ -56,9 +56,9 @@ struct StockTransfer {
 struct NewStockTransfer {
     std::int64_t location_id = 0;           // origin
     std::int64_t transfer_location_id = 0;  // destination
-    QString transaction_date;
-    std::optional<QString> status;  // "completed", "pending", "in_transit"
-    std::vector<StockMoveLine> products;
+    QString transaction_date{};
+    std::optional<QString> status{};  // "completed", "pending", "in_transit"
+    std::vector<StockMoveLine> products{};
 };
 
 struct StockMoveQuery {
