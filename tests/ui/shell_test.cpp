@@ -76,6 +76,11 @@ TEST(ModuleRegistry, KeepsOrderReplacesInPlaceAndHidesDisabled)
     EXPECT_EQ(ids, (QStringList{"pos", "dashboard", "crm", "delivery", "sales", "products", "contacts", "purchases",
                                 "stock-transfer", "stock-adjustment", "expenses", "ageing", "reports", "ecommerce",
                                 "coupons", "surveys", "wanotify", "users", "settings", "diagnostics"}));
+    QStringList groups;
+    for (const AppModule *m : r.getModules()) groups << m->group.name;
+    EXPECT_EQ(groups, (QStringList{"principal", "principal", "principal", "vantaro", "operacion", "operacion", "operacion",
+                                   "operacion", "operacion", "operacion", "operacion", "analisis", "analisis", "vantaro",
+                                   "vantaro", "vantaro", "vantaro", "sistema", "sistema", "sistema"}));
     EXPECT_EQ(*r.getModule("ageing")->permission, "sell.view");
     EXPECT_EQ(r.getModule("ageing")->title, "Saldo antigüedad");
     EXPECT_TRUE(r.getModule("reports")->offline);

@@ -8,7 +8,7 @@ namespace tdx {
 
 namespace menu_groups {
 MenuGroup principal() { return {.name = QStringLiteral("principal"), .label = {}, .order = 0, .place = MenuGroupPlace::Bar}; }
-MenuGroup operations() { return {.name = QStringLiteral("operaciones"), .label = QStringLiteral("Operaciones"), .order = 10}; }
+MenuGroup operations() { return {.name = QStringLiteral("operacion"), .label = QStringLiteral("Operaciones"), .order = 10}; }
 MenuGroup analysis() { return {.name = QStringLiteral("analisis"), .label = QStringLiteral("Análisis"), .order = 20}; }
 MenuGroup vantaro() { return {.name = QStringLiteral("vantaro"), .label = QStringLiteral("Vantaro"), .order = 30}; }
 MenuGroup system()
