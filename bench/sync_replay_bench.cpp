@@ -9,6 +9,7 @@
 #include "host/async.h"
 #include "lib/erp/contacts.h"
 #include "lib/erp/sales.h"
+#include "lib/pos/counter_writes.h"
 #include "lib/services.h"
 #include "sim/erp_sim.h"
 #include "sim/seed.h"
@@ -51,6 +52,7 @@ struct Env : Server, Services {
 
     Env() : Services(options())
     {
+        registerCounterWrites(*writes);
         blockOn(auth->login(QString::fromLatin1(sim::demo::kAdminUser), QString::fromLatin1(sim::demo::kPassword)));
         const auto found = blockOn(searchContacts(*api, QStringLiteral("customer"), QStringLiteral("Consumidor Final")));
         if (!found.empty()) customerId = found.front().id;

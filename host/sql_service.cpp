@@ -37,7 +37,8 @@ void bindAll(sqlite3 *db, sqlite3_stmt *stmt, const Json &values, const QString 
     if (!values.is_array() && !values.is_null()) throw HostError(QStringLiteral("los valores deben ser una lista"));
     const int n = values.is_array() ? int(values.size()) : 0;
     for (int i = 0; i < n; ++i) {
-        const std::string name = "$" + std::to_string(i + 1);
+        std::string name(1, '$');
+        name += std::to_string(i + 1);
         const int idx = sqlite3_bind_parameter_index(stmt, name.c_str());
         if (idx == 0) continue;  // this statement does not use that value
         const Json &v = values[std::size_t(i)];

@@ -48,7 +48,7 @@ std::optional<std::optional<int>> idField(const Json &body, const char *key, boo
 {
     auto it = body.find(key);
     if (it == body.end()) return std::nullopt;
-    if (it->is_null()) return std::optional<int>();
+    if (it->is_null()) return std::optional<std::optional<int>>(std::in_place, std::nullopt);
     double d = NAN;
     if (it->is_number()) d = it->get<double>();
     else if (it->is_string()) {

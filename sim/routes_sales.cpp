@@ -83,10 +83,16 @@ SimSale readSale(const State &state, const Json &in, int userId)
     if (!products.is_array() || products.empty()) invalid("products", "La venta debe tener al menos un producto.");
     for (const Json &p : products) {
         SimSellLine line;
-        const auto product = p.is_object() ? intOf(p.value("product_id", Json())) : std::nullopt;
-        const auto variation = p.is_object() ? intOf(p.value("variation_id", Json())) : std::nullopt;
-        const auto quantity = p.is_object() ? numberOf(p.value("quantity", Json())) : std::nullopt;
-        const auto price = p.is_object() ? numberOf(p.value("unit_price", Json())) : std::nullopt;
+        // Read only from an object, without a conditional expression: g++ 12 at -O2 takes an
+        // optional built by `cond ? read : std::nullopt` for maybe-uninitialized.
+        std::optional<int> product, variation;
+        std::optional<double> quantity, price;
+        if (p.is_object()) {
+            product = intOf(p.value("product_id", Json()));
+            variation = intOf(p.value("variation_id", Json()));
+            quantity = numberOf(p.value("quantity", Json()));
+            price = numberOf(p.value("unit_price", Json()));
+        }
         if (!product || *product <= 0) invalid("products.product_id", "El producto no es válido.");
         if (!quantity || *quantity <= 0) invalid("products.quantity", "La cantidad debe ser mayor que cero.");
         if (!price || *price < 0) invalid("products.unit_price", "El precio no es válido.");
@@ -101,7 +107,8 @@ SimSale readSale(const State &state, const Json &in, int userId)
     if (!payments.is_array()) invalid("payments", "Los pagos deben ser una lista.");
     for (const Json &p : payments) {
         SimPayment pay;
-        const auto amount = p.is_object() ? numberOf(p.value("amount", Json())) : std::nullopt;
+        std::optional<double> amount;
+        if (p.is_object()) amount = numberOf(p.value("amount", Json()));
         const Json method = p.is_object() ? p.value("method", Json()) : Json();
         if (!amount || *amount < 0) invalid("payments.amount", "El monto del pago no es válido.");
         if (!method.is_string() || method.get_ref<const std::string &>().empty())

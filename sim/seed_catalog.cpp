@@ -31,13 +31,13 @@ struct Item {
     std::vector<const char *> brands;  // empty: sold without brand
 };
 
-struct CategorySpec {
+struct CategorySeed {
     const char *name;
     const char *shortCode;
     std::vector<const char *> subs;
 };
 
-const std::vector<CategorySpec> kCategories = {
+const std::vector<CategorySeed> kCategories = {
     {"Abarrotes", "ABR",
      {"Granos básicos", "Aceites y grasas", "Enlatados", "Pastas y sopas", "Azúcar y endulzantes",
       "Café y chocolate", "Condimentos y salsas"}},
@@ -246,7 +246,7 @@ double roundTo(double value, double step) { return std::round(value / step) * st
 // A Guatemalan EAN-13 (prefix 740) with its check digit.
 std::string ean13(int company, int item)
 {
-    char digits[13];
+    char digits[24];  // room for any int, though only 12 digits are ever written
     std::snprintf(digits, sizeof digits, "740%04d%05d", company % 10000, item % 100000);
     int sum = 0;
     for (int i = 0; i < 12; ++i) sum += (digits[i] - '0') * (i % 2 == 0 ? 1 : 3);
@@ -300,7 +300,7 @@ void seedCatalog(State &s, int productCount)
     }
 
     std::map<std::string, std::pair<int, int>> categoryOf;  // name -> (root id, sub id or 0)
-    for (const CategorySpec &root : kCategories) {
+    for (const CategorySeed &root : kCategories) {
         const int rootId = s.nextCategoryId++;
         s.categories.push_back({rootId, root.name, 0, root.shortCode, ""});
         categoryOf[root.name] = {rootId, 0};
@@ -395,7 +395,7 @@ void seedCatalog(State &s, int productCount)
     for (const Service &svc : kServices) {
         SimProduct p;
         p.name = svc.name;
-        char sku[16];
+        char sku[24];  // room for any int
         std::snprintf(sku, sizeof sku, "SERV-%03d", made + 1);
         p.sku = sku;
         p.categoryId = servicesRoot;

@@ -8,7 +8,7 @@
 namespace tdx::sim {
 namespace {
 
-struct ExpenseSpec {
+struct ExpenseSeed {
     int daysAgo;
     const char *time;
     int locationId;
@@ -21,7 +21,7 @@ struct ExpenseSpec {
     bool paid;
 };
 
-struct MoveSpec {
+struct MoveSeed {
     int daysAgo;
     const char *time;
     int locationId;
@@ -38,7 +38,7 @@ void seedExpenses(State &s)
     s.expenseCategories = {{1, "Alquiler"}, {2, "Servicios (luz, agua, internet)"}, {3, "Sueldos y adelantos"},
                            {4, "Transporte"}, {5, "Limpieza y mantenimiento"}};
     const int central = demo::kCentralLocationId, zona10 = demo::kZona10LocationId;
-    const std::vector<ExpenseSpec> specs = {
+    const std::vector<ExpenseSeed> seeds = {
         {27, "09:00:00", central, 4500, 1, "ALQ-2026-11", std::nullopt, SimExpenseFor::Record, "Alquiler del local central", true},
         {20, "11:30:00", central, 612.35, 2, "EEGSA-884512", std::nullopt, SimExpenseFor::Record, "", true},
         // Written before whom an expense was for was kept: the member is missing altogether.
@@ -49,19 +49,19 @@ void seedExpenses(State &s)
         {1, "08:15:00", zona10, 240, 5, "", std::nullopt, SimExpenseFor::Null, "Fumigación mensual", false},
     };
     int number = 0;
-    for (const ExpenseSpec &spec : specs) {
+    for (const ExpenseSeed &seed : seeds) {
         SimExpense e;
         e.id = kFirstSeedExpenseId + number++;
-        e.refNo = spec.refNo;
-        e.locationId = spec.locationId;
+        e.refNo = seed.refNo;
+        e.locationId = seed.locationId;
         e.createdBy = demo::kAdminId;
-        e.transactionDate = daysAgoAt(spec.daysAgo, spec.time);
-        e.finalTotal = spec.amount;
-        e.categoryId = spec.category;
-        e.expenseFor = spec.expenseFor;
-        e.expenseForShape = spec.shape;
-        e.additionalNotes = spec.note;
-        if (spec.paid) e.payments.push_back({.id = s.nextPaymentId++, .amount = spec.amount, .method = "cash", .paidOn = e.transactionDate});
+        e.transactionDate = daysAgoAt(seed.daysAgo, seed.time);
+        e.finalTotal = seed.amount;
+        e.categoryId = seed.category;
+        e.expenseFor = seed.expenseFor;
+        e.expenseForShape = seed.shape;
+        e.additionalNotes = seed.note;
+        if (seed.paid) e.payments.push_back({.id = s.nextPaymentId++, .amount = seed.amount, .method = "cash", .paidOn = e.transactionDate});
         s.expenses.push_back(std::move(e));
     }
 }
@@ -73,32 +73,32 @@ void seedStockMoves(State &s)
         if (p.enableStock && tracked.size() < 12) tracked.push_back(&p);
     if (tracked.size() < 12) return;
     const int central = demo::kCentralLocationId, zona10 = demo::kZona10LocationId;
-    const std::vector<MoveSpec> adjustments = {
+    const std::vector<MoveSeed> adjustments = {
         {18, "18:30:00", central, 0, "normal", true, {{8, 3}, {9, 1}}},
         {11, "19:05:00", zona10, 0, "abnormal", true, {{10, 6}}},
         // An older record the ERP lists without a type.
         {6, "17:45:00", central, 0, "", false, {{11, 2}}},
         {1, "20:00:00", central, 0, "normal", true, {{2, 1}}},
     };
-    const std::vector<MoveSpec> transfers = {
+    const std::vector<MoveSeed> transfers = {
         {15, "07:30:00", central, zona10, "completed", true, {{0, 12}, {1, 6}}},
         {8, "07:40:00", central, zona10, "completed", false, {{3, 10}}},
         {3, "08:00:00", zona10, central, "completed", true, {{4, 4}, {5, 2}}},
     };
-    auto build = [&](const MoveSpec &spec, int id, const char *prefix) {
+    auto build = [&](const MoveSeed &seed, int id, const char *prefix) {
         SimStockMove m;
         m.id = id;
-        if (spec.withRef) {
+        if (seed.withRef) {
             char ref[32];
             std::snprintf(ref, sizeof ref, "%s-%05d", prefix, id % 1000);
             m.refNo = ref;
         }
-        m.locationId = spec.locationId;
-        m.transferLocationId = spec.transferLocationId;
+        m.locationId = seed.locationId;
+        m.transferLocationId = seed.transferLocationId;
         m.createdBy = demo::kAdminId;
-        m.transactionDate = daysAgoAt(spec.daysAgo, spec.time);
-        (spec.transferLocationId ? m.status : m.adjustmentType) = spec.kind;
-        for (const auto &[index, units] : spec.lines) {
+        m.transactionDate = daysAgoAt(seed.daysAgo, seed.time);
+        (seed.transferLocationId ? m.status : m.adjustmentType) = seed.kind;
+        for (const auto &[index, units] : seed.lines) {
             const SimProduct &p = *tracked[std::size_t(index)];
             const SimVariation &v = p.variations.front();
             m.lines.push_back({p.id, v.id, units, v.sellPriceIncTax});
@@ -106,9 +106,9 @@ void seedStockMoves(State &s)
         return m;
     };
     int number = 0;
-    for (const MoveSpec &spec : adjustments) s.stockAdjustments.push_back(build(spec, kFirstSeedAdjustmentId + number++, "SA"));
+    for (const MoveSeed &seed : adjustments) s.stockAdjustments.push_back(build(seed, kFirstSeedAdjustmentId + number++, "SA"));
     number = 0;
-    for (const MoveSpec &spec : transfers) s.stockTransfers.push_back(build(spec, kFirstSeedTransferId + number++, "ST"));
+    for (const MoveSeed &seed : transfers) s.stockTransfers.push_back(build(seed, kFirstSeedTransferId + number++, "ST"));
 }
 
 }  // namespace tdx::sim

@@ -22,28 +22,28 @@ struct SimLocationPaymentMethod {
 
 struct SimLocation {
     int id = 0;
-    std::string code;  // the business's own code, sent as `location_id`
-    std::string name;
-    std::string city;
-    std::string mobile;
-    std::string email;
-    std::string website;
-    std::optional<int> invoiceSchemeId;
-    std::optional<int> invoiceLayoutId;
-    std::vector<SimLocationPaymentMethod> paymentMethods;  // only those enabled here
+    std::string code{};  // the business's own code, sent as `location_id`
+    std::string name{};
+    std::string city{};
+    std::string mobile{};
+    std::string email{};
+    std::string website{};
+    std::optional<int> invoiceSchemeId{};
+    std::optional<int> invoiceLayoutId{};
+    std::vector<SimLocationPaymentMethod> paymentMethods{};  // only those enabled here
 };
 
 struct SimUser {
     int id = 0;
-    std::string username;
-    std::string password;
-    std::string firstName;
-    std::string lastName;  // sent both as `surname` and `last_name`
-    std::string email;
-    std::string mobile;
-    std::string role;      // role name, e.g. "Administrador", "Cajero"
-    std::vector<std::string> permissions;
-    std::vector<int> locationIds;  // branches the user works with
+    std::string username{};
+    std::string password{};
+    std::string firstName{};
+    std::string lastName{};  // sent both as `surname` and `last_name`
+    std::string email{};
+    std::string mobile{};
+    std::string role{};      // role name, e.g. "Administrador", "Cajero"
+    std::vector<std::string> permissions{};
+    std::vector<int> locationIds{};  // branches the user works with
     bool active = true;
 
     std::string fullName() const;
@@ -73,10 +73,10 @@ struct SimSellLine {
 struct SimPayment {
     int id = 0;
     double amount = 0;
-    std::string method;  // "cash", "card", ...
-    std::optional<int> accountId;
-    std::string paidOn;  // "YYYY-MM-DD HH:MM:SS"
-    std::string idempotencyKey;  // empty when the client sent none
+    std::string method{};  // "cash", "card", ...
+    std::optional<int> accountId{};
+    std::string paidOn{};  // "YYYY-MM-DD HH:MM:SS"
+    std::string idempotencyKey{};  // empty when the client sent none
 };
 
 // A sale (transaction of type "sell") as the ERP keeps it.
@@ -252,13 +252,13 @@ struct SimTerminalCharge {
 
 // A taxpayer in the tax authority's registry, answered by the NIT lookup (routes_fel).
 struct SimTaxpayer {
-    std::string nit;  // digits and check letter, no hyphen: "7845126K"
-    std::string taxName;  // people: "APELLIDOS, NOMBRES"
-    std::string firstName, middleName, lastName;
-    std::string businessName;
-    std::string email;
-    std::string address;
-    std::string type;  // "individual", "business"
+    std::string nit{};  // digits and check letter, no hyphen: "7845126K"
+    std::string taxName{};  // people: "APELLIDOS, NOMBRES"
+    std::string firstName{}, middleName{}, lastName{};
+    std::string businessName{};
+    std::string email{};
+    std::string address{};
+    std::string type{};  // "individual", "business"
 };
 
 // ---- catalog --------------------------------------------------------------------------

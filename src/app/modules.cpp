@@ -13,7 +13,7 @@ namespace {
 
 struct Placeholder {
     const char *id, *title, *icon, *path;
-    ModuleGroup group;
+    MenuGroup group;
     ModulePlacement placement = ModulePlacement::GroupMenu;
     bool offline = false;
     const char *permission = nullptr;
@@ -47,13 +47,13 @@ void placeholder(ModuleRegistry &registry, const Placeholder &p)
 
 void registerCoreModules(ModuleRegistry &r)
 {
-    using G = ModuleGroup;
+    namespace G = menu_groups;
     using P = ModulePlacement;
     // In menu order: the order of the items in every menu.
     TDX_MODULE(Pos);
     TDX_MODULE(Dashboard);
-    placeholder(r, {"crm", "CRM", "forum", "/crm", G::Principal, P::BarEnd});
-    placeholder(r, {"delivery", "Delivery", "local_shipping", "/delivery", G::Vantaro});
+    placeholder(r, {"crm", "CRM", "forum", "/crm", G::principal(), P::BarEnd});
+    placeholder(r, {"delivery", "Delivery", "local_shipping", "/delivery", G::vantaro()});
     TDX_MODULE(Sales);
     TDX_MODULE(Products);
     TDX_MODULE(Contacts);
@@ -64,9 +64,9 @@ void registerCoreModules(ModuleRegistry &r)
     TDX_MODULE(Ageing);
     TDX_MODULE(Reports);
     TDX_MODULE(Ecommerce);
-    placeholder(r, {"coupons", "Cupones", "local_offer", "/coupons", G::Vantaro});
-    placeholder(r, {"surveys", "Encuestas", "poll", "/surveys", G::Vantaro});
-    placeholder(r, {"wanotify", "Notificaciones", "notifications", "/wanotify", G::Vantaro});
+    placeholder(r, {"coupons", "Cupones", "local_offer", "/coupons", G::vantaro()});
+    placeholder(r, {"surveys", "Encuestas", "poll", "/surveys", G::vantaro()});
+    placeholder(r, {"wanotify", "Notificaciones", "notifications", "/wanotify", G::vantaro()});
     TDX_MODULE(Users);
     TDX_MODULE(Settings);
     TDX_MODULE(Diagnostics);

@@ -33,7 +33,6 @@ struct StoreKeys {
     QString cashDrawer = QStringLiteral("cash_drawer_enabled");
     QString customerDisplay = QStringLiteral("customer_display_enabled");
     QString customerDisplayScreen = QStringLiteral("customer_display_screen");
-    QString openRegister = QStringLiteral("pos_open_register");
 };
 inline const StoreKeys STORE_KEYS{};
 

@@ -5,20 +5,26 @@
 
 namespace tdx {
 
-QString errorText(std::exception_ptr error)
+QString errorText(std::exception_ptr error) { return errorText(error, LoadErrorWords{}); }
+
+QString errorText(std::exception_ptr error, const LoadErrorWords &words)
 {
-    const QString unexpected = QStringLiteral("Ocurrió un error inesperado.");
+    const QString unexpected = words.unexpected.value_or(QStringLiteral("Ocurrió un error inesperado."));
     if (!error) return unexpected;
+    const auto statusText = [](const QString &pattern, const ApiError &e) {
+        QString out = pattern;
+        return out.replace(QLatin1String("%1"), QString::number(e.status)).replace(QLatin1String("%2"), e.message);
+    };
     try {
         std::rethrow_exception(error);
     } catch (const OfflineError &) {
-        return QStringLiteral("Sin conexión. Verifica tu internet.");
+        return words.offline.value_or(QStringLiteral("Sin conexión. Verifica tu internet."));
     } catch (const ApiError &e) {
         switch (e.status) {
         case 401: return QStringLiteral("Tu sesión expiró. Vuelve a iniciar sesión.");
-        case 403: return QStringLiteral("Tu usuario no tiene permiso para esta sección.");
-        case 404: return QStringLiteral("Recurso no encontrado en el servidor (HTTP 404).");
-        default: return QStringLiteral("Error del servidor (HTTP %1: %2).").arg(QString::number(e.status), e.message);
+        case 403: return words.forbidden.value_or(QStringLiteral("Tu usuario no tiene permiso para esta sección."));
+        case 404: return statusText(words.notFound.value_or(QStringLiteral("Recurso no encontrado en el servidor (HTTP 404).")), e);
+        default: return statusText(words.server.value_or(QStringLiteral("Error del servidor (HTTP %1: %2).")), e);
         }
     } catch (...) {
         return unexpected;

@@ -4,6 +4,7 @@
 #include "lib/clock.h"
 #include "lib/interface_storage.h"
 #include "lib/logger.h"
+#include "lib/write_operation.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -125,8 +126,9 @@ void from_json(const Json &j, OutboxItem &item)
     item.error = textOrNone(j.value("error", Json()));
 }
 
-Outbox::Outbox(SqlService *sql, InterfaceStorage *storage, const Clock *clock, Logger *logger, QString address)
-    : m_sql(sql), m_storage(storage), m_clock(clock), m_logger(logger), m_address(std::move(address))
+Outbox::Outbox(SqlService *sql, InterfaceStorage *storage, const Clock *clock, Logger *logger,
+               const WriteOperations *operations, QString address)
+    : m_sql(sql), m_storage(storage), m_clock(clock), m_logger(logger), m_operations(operations), m_address(std::move(address))
 {
 }
 
@@ -307,9 +309,7 @@ void Outbox::setReadFailure(std::optional<QString> failure)
 
 void Outbox::failWrite(const OutboxKind &kind, const QString &cause)
 {
-    const QString what = kind == kOutboxSell      ? QStringLiteral("la venta")
-                         : kind == kOutboxPayment ? QStringLiteral("el pago")
-                                                  : QStringLiteral("la operación");
+    const QString what = m_operations ? m_operations->noun(kind) : QStringLiteral("la operación");
     const QString message = QStringLiteral("No se puede guardar %1 en este equipo: %2.").arg(what, cause);
     setFailure(QStringLiteral("No se pudo guardar en la cola: %1.").arg(cause));
     if (m_logger) m_logger->error(QStringLiteral("sync"), message, Json{{"file", toStd(databaseFile())}});

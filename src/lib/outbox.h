@@ -22,6 +22,7 @@ class InterfaceStorage;
 class Logger;
 class SqlError;
 class SqlService;
+class WriteOperations;
 
 // Kept as text: a row of a kind this build cannot replay is still read, and reported, rather
 // than lost.
@@ -80,8 +81,10 @@ public:
     static inline const QString kAddress = QStringLiteral("sqlite:tdx.offline.db");
     static inline const QString kFallbackKey = QStringLiteral("tdx.outbox.v1");
 
-    // `logger` may be null. Nothing is opened before the first operation.
-    Outbox(SqlService *sql, InterfaceStorage *storage, const Clock *clock, Logger *logger, QString address = kAddress);
+    // `logger` may be null; `operations` (may be null) words a write that could not be recorded.
+    // Nothing is opened before the first operation.
+    Outbox(SqlService *sql, InterfaceStorage *storage, const Clock *clock, Logger *logger,
+           const WriteOperations *operations = nullptr, QString address = kAddress);
 
     // The new row's id (0 when the database reports none). Fails when the database is open but
     // the write fails: the caller must not tell anyone the operation was recorded.
@@ -158,6 +161,7 @@ private:
     InterfaceStorage *m_storage;
     const Clock *m_clock;
     Logger *m_logger;
+    const WriteOperations *m_operations;
     QString m_address;
     bool m_open = false;
     bool m_fallbackMoved = false;

@@ -39,8 +39,8 @@ StockLevel stockLevel(double stock);
 QString stockChipText(double stock);
 
 struct ProductListFilter {
-    QString search;  // name or SKU, ignoring case and accents; empty keeps every product
-    std::optional<long long> categoryId, brandId;
+    QString search{};  // name or SKU, ignoring case and accents; empty keeps every product
+    std::optional<long long> categoryId{}, brandId{};
     // When branches are chosen only the products present in them (with an entry in the sum)
     // are kept.
     bool onlyPresent = false;

@@ -2,6 +2,8 @@
 
 #include "host/async.h"
 #include "lib/config.h"
+#include "lib/pos/branch_catalog.h"
+#include "lib/pos/pos_store.h"
 #include "lib/pos/register_ledger.h"
 
 #include <QDir>
@@ -32,8 +34,9 @@ Services::Services(ServiceOptions o)
     auth = std::make_unique<Auth>(session.get(), api.get(), secureStore.get(), logger.get());
     device = std::make_unique<DeviceNetwork>();
     connectivity = std::make_unique<Connectivity>(api.get(), events.get(), device.get(), logger.get(), clock.get());
-    outbox = std::make_unique<Outbox>(sql.get(), storage.get(), clock.get(), logger.get());
-    sync = std::make_unique<SyncEngine>(outbox.get(), api.get(), secureStore.get(), device.get(), logger.get());
+    writes = std::make_unique<WriteOperations>();
+    outbox = std::make_unique<Outbox>(sql.get(), storage.get(), clock.get(), logger.get(), writes.get());
+    sync = std::make_unique<SyncEngine>(outbox.get(), writes.get(), api.get(), secureStore.get(), device.get(), logger.get());
     sync->followSession(session.get());
     queryClient = std::make_unique<QueryClient>(clock.get());
     queryClient->followNetwork(device.get());

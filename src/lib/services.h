@@ -16,10 +16,9 @@
 #include "lib/connectivity.h"
 #include "lib/interface_storage.h"
 #include "lib/logger.h"
+#include "lib/module_state.h"
 #include "lib/offline_db.h"
 #include "lib/outbox.h"
-#include "lib/pos/branch_catalog.h"
-#include "lib/pos/pos_store.h"
 #include "lib/query_client.h"
 #include "lib/query_persist.h"
 #include "lib/secure_store.h"
@@ -32,6 +31,8 @@
 
 namespace tdx {
 
+class BranchCatalogs;
+class PosState;
 class RegisterLedger;
 
 struct ServiceOptions {
@@ -76,6 +77,9 @@ struct Services {
     // The operating system's network flag; it follows the OS only once startUp watches it.
     std::unique_ptr<DeviceNetwork> device;
     std::unique_ptr<Connectivity> connectivity;
+    // The kinds of queued write the modules registered in their setup: how each is sent,
+    // replayed and worded.
+    std::unique_ptr<WriteOperations> writes;
     std::unique_ptr<Outbox> outbox;
     std::unique_ptr<SyncEngine> sync;
     std::unique_ptr<QueryClient> queryClient;
@@ -88,6 +92,9 @@ struct Services {
     std::unique_ptr<BranchCatalogs> catalogs;
     // Created by startUp, after the restore, so restoring is not saved straight back.
     std::unique_ptr<QueryPersister> queryPersister;
+    // What other modules' setups create for themselves. Last, so it goes first: it may hold
+    // on to any service above.
+    ModuleState moduleState;
 
     BusinessRef business() const { return BusinessRef(session.get()); }
 };

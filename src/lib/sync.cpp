@@ -8,9 +8,6 @@
 #include "lib/outbox.h"
 #include "lib/secure_store.h"
 #include "lib/session.h"
-#include "lib/erp/payment_operation.h"
-#include "lib/erp/register_close_operation.h"
-#include "lib/erp/sell_operation.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -23,15 +20,10 @@ const QString kSyncScope = QStringLiteral("sync");
 
 } // namespace
 
-SyncEngine::SyncEngine(Outbox *outbox, ErpClient *api, SecureStore *store, DeviceNetwork *device, Logger *logger,
-                       QObject *parent)
-    : QObject(parent), m_outbox(outbox), m_api(api), m_store(store), m_device(device), m_logger(logger)
-{
-    // The counter's own writes; modules add theirs through operations().
-    m_operations.add(std::make_unique<SellOperation>());
-    m_operations.add(std::make_unique<PaymentOperation>());
-    m_operations.add(std::make_unique<RegisterCloseOperation>());
-    m_timer.setInterval(kIntervalMs);
+SyncEngine::SyncEngine(Outbox *outbox, WriteOperations *operations, ErpClient *api, SecureStore *store, DeviceNetwork *device,
+                       Logger *logger, QObject *parent)
+    : QObject(parent), m_outbox(outbox), m_api(api), m_store(store), m_device(device), m_logger(logger), m_operations(operations)
+{    m_timer.setInterval(kIntervalMs);
     // The safety net runs whatever the device's own network flag says: an ERP on the shop's
     // local network answers while the machine reports no internet. A run against a server
     // that is away ends at its first unanswered request.
@@ -80,7 +72,7 @@ QCoro::Task<> SyncEngine::refreshCount()
 
 QCoro::Task<WriteResult> SyncEngine::replay(OutboxItem item)
 {
-    const WriteOperation *operation = m_operations.find(item.kind);
+    const WriteOperation *operation = m_operations->find(item.kind);
     if (!operation) {
         // Reported, not skipped: otherwise the item would wait for ever without anyone knowing.
         WriteResult unknown;

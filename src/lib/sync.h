@@ -26,8 +26,9 @@ public:
     static constexpr int kIntervalMs = 60000;
 
     // `device` may be null (treated as always online).
-    SyncEngine(Outbox *outbox, ErpClient *api, SecureStore *store, DeviceNetwork *device, Logger *logger,
-               QObject *parent = nullptr);
+    // `operations`: the kinds a run can replay, registered by the modules.
+    SyncEngine(Outbox *outbox, WriteOperations *operations, ErpClient *api, SecureStore *store, DeviceNetwork *device,
+               Logger *logger, QObject *parent = nullptr);
 
     // Rows in the outbox, of every status and every tenant.
     int pending() const { return m_pending; }
@@ -54,7 +55,7 @@ public:
     // and its total, as the person confirmed it) go into the warning logged for the record.
     QCoro::Task<std::optional<QString>> discard(OutboxItem item, QString who, QString what);
     // The write kinds a run can replay; a module adds its own in its setup.
-    WriteOperations &operations() { return m_operations; }
+    WriteOperations &operations() { return *m_operations; }
     // Starts a run nobody waits for (badge, connectivity recovery, diagnostics).
     void syncInBackground();
     // Once at start-up: count, a run now, a run whenever the network returns and every
@@ -89,7 +90,7 @@ private:
     SecureStore *m_store;
     DeviceNetwork *m_device;
     Logger *m_logger;
-    WriteOperations m_operations;
+    WriteOperations *m_operations;
     int m_pending = 0;
     int m_refused = 0;
     bool m_syncing = false;

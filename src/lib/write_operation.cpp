@@ -88,4 +88,22 @@ const WriteOperation *WriteOperations::find(const OutboxKind &kind) const
     return it == m_byKind.end() ? nullptr : it->second.get();
 }
 
+QString WriteOperations::label(const OutboxKind &kind) const
+{
+    const WriteOperation *operation = find(kind);
+    return operation ? operation->label() : kind;
+}
+
+QString WriteOperations::noun(const OutboxKind &kind) const
+{
+    const WriteOperation *operation = find(kind);
+    return operation ? operation->noun() : QStringLiteral("la operación");
+}
+
+QString WriteOperations::describe(const OutboxItem &item, const QString &currency) const
+{
+    if (const WriteOperation *operation = find(item.kind)) return operation->describe(item, currency);
+    return QStringLiteral("el elemento #%1 (%2)").arg(item.id).arg(item.kind);
+}
+
 } // namespace tdx

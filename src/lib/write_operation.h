@@ -33,6 +33,13 @@ class WriteOperation {
 public:
     virtual ~WriteOperation() = default;
     virtual OutboxKind kind() const = 0;
+    // The kind in the queue's table: "Venta".
+    virtual QString label() const = 0;
+    // What could not be stored, in "No se puede guardar la venta en este equipo: …".
+    virtual QString noun() const = 0;
+    // A queued row as a person recognises it, from what was queued: "la venta #12 del
+    // 01/05/2024 10:15 por Q 6.25". The repair actions name the row with it.
+    virtual QString describe(const OutboxItem &item, const QString &currency) const = 0;
     // The request path for a row with this routing data. Throws std::invalid_argument when the
     // data names none (the row is then refused with that reason).
     virtual QString path(const Json &meta) const = 0;
@@ -77,11 +84,20 @@ bool isInDoubtStatus(int status);
 QCoro::Task<WriteResult> sendWrite(ErpClient &api, const WriteOperation &operation, Json payload, Json meta,
                                    Logger &logger);
 
-// The operation classes the sync engine can replay, by kind.
+// The operation classes the sync engine can replay, by kind. Each module adds its own in its
+// setup; the outbox, the sync engine and the queue's screens read kinds only through here.
 class WriteOperations {
 public:
     void add(std::unique_ptr<WriteOperation> operation);
     const WriteOperation *find(const OutboxKind &kind) const;
+
+    // The operation's label; a kind no operation claims, as it is stored.
+    QString label(const OutboxKind &kind) const;
+    // The operation's noun; "la operación" for a kind no operation claims.
+    QString noun(const OutboxKind &kind) const;
+    // The operation's description of the row; "el elemento #14 (kind)" for a kind no operation
+    // claims.
+    QString describe(const OutboxItem &item, const QString &currency) const;
 
 private:
     std::map<OutboxKind, std::unique_ptr<WriteOperation>> m_byKind;

@@ -82,7 +82,9 @@ TEST(Auth, FailedLoginsStoreNothing)
         EXPECT_NE(env.session->status(), SessionStatus::Authenticated);
         // The rejected response's token never reaches the log.
         for (const LogEntry &e : env.logger->entries())
-            if (e.data) EXPECT_EQ(e.data->dump().find("abc"), std::string::npos) << e.data->dump();
+            if (e.data) {
+                EXPECT_EQ(e.data->dump().find("abc"), std::string::npos) << e.data->dump();
+            }
     }
 }
 

@@ -189,7 +189,9 @@ TEST_F(Catalog, BranchCatalogStockMatchesTheStockReport)
             EXPECT_EQ(*known, 0);
         }
         // Only this branch's row comes with the branch catalog.
-        if (v->variation_location_details) EXPECT_LE(v->variation_location_details->size(), 1u);
+        if (v->variation_location_details) {
+            EXPECT_LE(v->variation_location_details->size(), 1u);
+        }
         if (p.id % 5 == 0 && known && reported.contains(v->id)) ++textIds;
     }
     EXPECT_GT(untracked, 0);

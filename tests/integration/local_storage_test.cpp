@@ -1,6 +1,7 @@
 // What this computer keeps of a session — the settings file and the credential store — when the
 // file is damaged or a second data folder shares the OS user, against erp-sim over real HTTP.
 #include "lib/config.h"
+#include "lib/pos/counter_writes.h"
 #include "support/sim_env.h"
 #include "support/wait.h"
 
@@ -31,7 +32,10 @@ std::unique_ptr<Services> servicesUnder(const QString &root, const test::SimServ
     o.origin = server.base();
     o.vault = std::make_unique<SharedVault>(vault);
     o.clock = std::make_unique<ManualClock>();
-    return std::make_unique<Services>(std::move(o));
+    auto services = std::make_unique<Services>(std::move(o));
+    // The counter's writes, as its module's setup registers them in the program.
+    registerCounterWrites(*services->writes);
+    return services;
 }
 
 void signIn(Services &s, const char *user)

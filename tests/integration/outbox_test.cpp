@@ -6,6 +6,9 @@
 #include "lib/interface_storage.h"
 #include "lib/logger.h"
 #include "lib/outbox.h"
+#include "lib/erp/register_close_operation.h"
+#include "lib/pos/counter_writes.h"
+#include "lib/write_operation.h"
 #include "support/temp_dir.h"
 
 #include <QDir>
@@ -18,12 +21,21 @@
 namespace tdx {
 namespace {
 
+WriteOperations outboxTestWrites()
+{
+    WriteOperations writes;
+    registerCounterWrites(writes);
+    return writes;
+}
+
 class OutboxTest : public ::testing::Test {
 protected:
     test::TempDir dir;
     ManualClock clock{QDateTime::fromMSecsSinceEpoch(1714550400000)};
     Logger logger{clock};
     InterfaceStorage storage{dir.file("ui-storage")};
+    // Words a write that could not be recorded ("la venta", "el pago").
+    WriteOperations writes = outboxTestWrites();
     std::unique_ptr<SqlService> sql;
     std::unique_ptr<Outbox> outbox;
 
@@ -34,7 +46,7 @@ protected:
     {
         outbox.reset();
         sql = std::make_unique<SqlService>(dataDir());
-        outbox = std::make_unique<Outbox>(sql.get(), &storage, &clock, &logger);
+        outbox = std::make_unique<Outbox>(sql.get(), &storage, &clock, &logger, &writes);
     }
     void SetUp() override { reopen(); }
 
@@ -214,6 +226,8 @@ struct Folder {
     ManualClock clock{QDateTime::fromMSecsSinceEpoch(1714550400000)};
     Logger logger{clock};
     InterfaceStorage storage{dir.file("ui-storage")};
+    // Words a write that could not be recorded ("la venta", "el pago").
+    WriteOperations writes = outboxTestWrites();
     std::unique_ptr<SqlService> sql;
     std::unique_ptr<Outbox> outbox;
 
@@ -229,7 +243,7 @@ struct Folder {
     {
         close();
         sql = std::make_unique<SqlService>(dataDir());
-        outbox = std::make_unique<Outbox>(sql.get(), &storage, &clock, &logger);
+        outbox = std::make_unique<Outbox>(sql.get(), &storage, &clock, &logger, &writes);
     }
     std::int64_t enqueue(const QString &kind, Json payload, Json meta = Json::object())
     {
@@ -372,6 +386,19 @@ TEST(OutboxDamage, AWriteThatCannotBeKeptSaysWhy)
              blockStorage(f);
          },
          kOutboxSell, "No se puede guardar la venta en este equipo: en lugar de la base de datos tdx.offline.db hay una carpeta."},
+        // Each kind in its own operation's words; a kind no operation claims, in general ones.
+        {"full disk, a register's close",
+         [](Folder &f) {
+             f.enqueue(kOutboxSell, keyedSale("small"));
+             f.sql->execute(Outbox::kAddress, "PRAGMA max_page_count = 1");
+         },
+         kOutboxRegisterClose, "No se puede guardar el cierre de caja en este equipo: el disco está lleno (tdx.offline.db)."},
+        {"full disk, a kind no operation claims",
+         [](Folder &f) {
+             f.enqueue(kOutboxSell, keyedSale("small"));
+             f.sql->execute(Outbox::kAddress, "PRAGMA max_page_count = 1");
+         },
+         "refund", "No se puede guardar la operación en este equipo: el disco está lleno (tdx.offline.db)."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -272,8 +272,9 @@ TEST_F(SyncTest, SaleDeliveredBeforeACrashIsResentAndStoredOnce)
     env.sync.reset();
     env.outbox.reset();
     env.sql = std::make_unique<SqlService>(env.dataDir());
-    env.outbox = std::make_unique<Outbox>(env.sql.get(), env.storage.get(), &env.clock, env.logger.get());
-    env.sync = std::make_unique<SyncEngine>(env.outbox.get(), env.api.get(), env.store.get(), nullptr, env.logger.get());
+    env.outbox = std::make_unique<Outbox>(env.sql.get(), env.storage.get(), &env.clock, env.logger.get(), env.writes.get());
+    env.sync = std::make_unique<SyncEngine>(env.outbox.get(), env.writes.get(), env.api.get(), env.store.get(), nullptr,
+                                            env.logger.get());
     ASSERT_EQ(items().size(), 1u);
     EXPECT_EQ(items()[0].status, OutboxStatus::Syncing);
 
@@ -366,7 +367,7 @@ TEST_F(SyncTest, PaymentsAndUnknownKinds)
 TEST_F(SyncTest, StartSyncCountsRunsNowAndAgainWhenTheNetworkReturns)
 {
     DeviceNetwork device;
-    SyncEngine engine(env.outbox.get(), env.api.get(), env.store.get(), &device, env.logger.get());
+    SyncEngine engine(env.outbox.get(), env.writes.get(), env.api.get(), env.store.get(), &device, env.logger.get());
     queue("k-a");
     queue("k-b");
     QSignalSpy pending(&engine, &SyncEngine::pendingChanged);

@@ -14,6 +14,7 @@
 
 #include "host/async.h"
 #include "lib/erp/sales.h"
+#include "lib/pos/counter_writes.h"
 #include "lib/services.h"
 
 #include <QCoreApplication>
@@ -143,6 +144,8 @@ struct Services : tdx::Services {
         // The program waits 20 s for an answer; the soak shortens that wait through the network
         // layer, so a slow answer fails the same way (no answer: OfflineError), only sooner.
         http->network()->setTransferTimeout(a.timeoutMs);
+        // The counter's writes, as its module's setup registers them in the program.
+        registerCounterWrites(*writes);
     }
 
     static ServiceOptions options(const Args &a)

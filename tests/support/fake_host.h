@@ -16,10 +16,10 @@ namespace tdx::test {
 class FakePrinter : public Printer {
 public:
     struct Job {
-        QByteArray content;
-        QString printer;
-        std::optional<int> codeTable;  // printTextInCodeTable's table
-        bool raw = false;              // sendRaw: the bytes unframed
+        QByteArray content{};
+        QString printer{};
+        std::optional<int> codeTable{};  // printTextInCodeTable's table
+        bool raw = false;                // sendRaw: the bytes unframed
     };
     QList<Job> jobs;                         // every job of the three kinds, failed ones too
     std::optional<QString> printFailure;     // set: printText fails with this text

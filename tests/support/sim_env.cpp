@@ -1,5 +1,7 @@
 #include "support/sim_env.h"
 
+#include "lib/pos/counter_writes.h"
+
 namespace tdx::test {
 
 namespace {
@@ -25,6 +27,8 @@ SimEnv::SimEnv(bool realRetryDelays)
       store(secureStore)
 {
     if (!realRetryDelays) api->setRetryBaseDelayMs(30);
+    // The counter's writes, as its module's setup registers them in the program.
+    registerCounterWrites(*writes);
 }
 
 void SimEnv::login(const char *user) { blockOn(auth->login(QString::fromLatin1(user), QString::fromLatin1(sim::demo::kPassword))); }

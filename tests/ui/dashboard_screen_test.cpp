@@ -281,6 +281,9 @@ TEST(DashboardErrorText, EachFailureHasItsSentence)
         {std::make_exception_ptr(OfflineError()), "Sin conexión y aún no hay datos guardados para mostrar."},
         {std::make_exception_ptr(ApiError(401, QStringLiteral("x"), Json())), "Tu sesión expiró. Vuelve a iniciar sesión."},
         {std::make_exception_ptr(ApiError(500, QStringLiteral("boom"), Json())), "No se pudieron cargar los datos (HTTP 500: boom)."},
+        {std::make_exception_ptr(ApiError(403, QStringLiteral("x"), Json())), "Tu usuario no tiene permiso para ver estos datos."},
+        {std::make_exception_ptr(ApiError(404, QStringLiteral("no hay"), Json())), "No se pudieron cargar los datos (HTTP 404: no hay)."},
+        {nullptr, "No se pudieron cargar los datos."},
         {std::make_exception_ptr(std::runtime_error("?")), "No se pudieron cargar los datos."},
     };
     for (const Case &c : cases) EXPECT_EQ(dashboardErrorText(c.error), QString::fromUtf8(c.text));

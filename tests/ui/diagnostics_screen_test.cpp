@@ -14,6 +14,7 @@
 #include "features/diagnostics/outbox_queue_model.h"
 #include "host/host_error.h"
 #include "lib/config.h"
+#include "lib/pos/counter_writes.h"
 #include "lib/session.h"
 #include "lib/sync.h"
 #include "sim/erp_sim.h"
@@ -434,7 +435,9 @@ TEST(OutboxQueueModel, KeepsTheNewestThreeHundredNewestLast)
         items.push_back(item);
     }
     items[303].status = OutboxStatus::Syncing;
-    OutboxQueueModel m;
+    WriteOperations writes;
+    registerCounterWrites(writes);
+    OutboxQueueModel m(&writes);
     m.setItems(items);
     ASSERT_EQ(m.rowCount(), OutboxQueueModel::kMaxRows);
     EXPECT_EQ(m.index(0, 0).data(DataTableModel::KeyRole).toLongLong(), 6);

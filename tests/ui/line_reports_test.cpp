@@ -14,7 +14,7 @@
 #include "components/ui/theme_colors.h"
 #include "core/app_context.h"
 #include "features/reports/line_reports.h"
-#include "features/reports/report_catalogue.h"
+#include "core/modules/module_registry.h"
 #include "lib/query_client.h"
 #include "lib/report_export.h"
 #include "sim/erp_sim.h"
@@ -146,7 +146,7 @@ struct LineReportsTest : test::SimAppTest {
     Shown open(const QString &slug, int width = 1200)
     {
         Shown shown;
-        const ReportEntry *entry = reportBySlug(slug);
+        const ReportEntry *entry = ctx->modules->report(slug);
         EXPECT_TRUE(entry && entry->make) << slug.toStdString();
         if (!entry || !entry->make) return shown;
         QWidget *made = entry->make(*ctx, nullptr);

@@ -14,6 +14,7 @@
 #include "features/pos/payment_modal.h"
 #include "lib/erp/sales.h"
 #include "lib/logger.h"
+#include "lib/pos/pos_store.h"
 #include "ui/pos_fixture.h"
 #include "ui/themed.h"
 

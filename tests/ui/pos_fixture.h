@@ -1,5 +1,6 @@
 #pragma once
 // A point-of-sale screen in a window, on a fresh data directory, against erp-sim.
+#include "lib/pos/pos_store.h"
 #include "ui/sim_context.h"
 #include "components/ui/button.h"
 #include "components/ui/input.h"

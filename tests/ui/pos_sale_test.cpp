@@ -19,6 +19,8 @@
 #include "lib/erp/catalog.h"
 #include "lib/erp/sales.h"
 #include "lib/money.h"
+#include "lib/pos/branch_catalog.h"
+#include "lib/pos/pos_store.h"
 #include "sim/erp_sim.h"
 #include "sim/fault.h"
 #include "sim/seed.h"
@@ -79,7 +81,7 @@ TEST_F(PosSaleTest, GateOpensTheRegisterAndWarmsTheCatalog)
     EXPECT_EQ(sale->ticket()->openRegister().locationName, "Sucursal Zona 10");
     EXPECT_TRUE(sale->ticket()->openRegister().id.has_value());
     EXPECT_EQ(sale->ticket()->openRegister().initialAmount, 1500);
-    const auto stored = blockOn(ctx->secureStore->get(STORE_KEYS.openRegister));
+    const auto stored = blockOn(ctx->secureStore->get(kOpenRegisterKey));
     EXPECT_EQ(stored.value("locationId", 0), 2);
     WAIT_TRUE(!readCatalogSnapshot(ctx->paths.dataDir, 2, ctx->session->tenant()).empty()) << "snapshot written";
     WAIT_TRUE(sale->searchInput()->hasFocus());
@@ -120,7 +122,7 @@ TEST_F(PosSaleTest, RegisterSurvivesARestartButNotAnotherLogin)
     login(sim::demo::kCashierUser);
     WAIT_TRUE(screen->gate()->isVisible());
     EXPECT_EQ(screen->sale(), nullptr);
-    EXPECT_TRUE(blockOn(ctx->secureStore->get(STORE_KEYS.openRegister)).is_null());
+    EXPECT_TRUE(blockOn(ctx->secureStore->get(kOpenRegisterKey)).is_null());
 }
 
 TEST_F(PosSaleTest, CloseButtonWaitsForAnEmptyCartAndClosesEvenOffline)

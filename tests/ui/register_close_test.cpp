@@ -6,6 +6,7 @@
 #include "features/pos/close_register_modal.h"
 #include "features/pos/customer_display.h"
 #include "lib/erp/register_close_operation.h"
+#include "lib/pos/pos_store.h"
 #include "lib/pos/register_ledger.h"
 #include "lib/pos/register_report.h"
 #include "lib/sync.h"

@@ -19,7 +19,6 @@
 #include "features/reports/expense_report.h"
 #include "features/reports/profit_loss_report.h"
 #include "features/reports/purchase_sell_report.h"
-#include "features/reports/report_catalogue.h"
 #include "features/reports/report_catalogue_page.h"
 #include "features/reports/reports_screen.h"
 #include "features/reports/tax_report.h"
@@ -82,14 +81,14 @@ struct ReportsTest : test::SimAppTest {
 
 } // namespace
 
-TEST_F(ReportsTest, CatalogueListsTheSeventeenReportsAndRoutesToThem)
+TEST_F(ReportsTest, CatalogueListsTheRegisteredReportsAndRoutesToThem)
 {
     const AppModule *module = ctx->modules->getModule(QStringLiteral("reports"));
     ASSERT_TRUE(module);
     EXPECT_EQ(module->title, QStringLiteral("Reportes"));
     EXPECT_EQ(module->path, QStringLiteral("/reports"));
     EXPECT_EQ(module->permission, QStringLiteral("profit_loss_report.view"));
-    EXPECT_EQ(module->group, ModuleGroup::Analisis);
+    EXPECT_EQ(module->group, menu_groups::analysis());
     EXPECT_TRUE(module->offline);
 
     ctx->router->navigate(QStringLiteral("/reports"));
@@ -99,12 +98,19 @@ TEST_F(ReportsTest, CatalogueListsTheSeventeenReportsAndRoutesToThem)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
     ReportCataloguePage *catalogue = screen.catalogue();
     ASSERT_TRUE(catalogue);
-    EXPECT_EQ(catalogue->sectionTitles(),
+    EXPECT_EQ(catalogue->sectionTitles(), ctx->modules->reportSections());
+    EXPECT_EQ(catalogue->sectionTitles().mid(0, 4),
               (QStringList{"Financiero", "Inventario", "Ventas y compras", "Clientes y equipo"}));
+    // One tile per registered entry: section by section, in the registry's order within each.
+    QStringList expected;
+    for (const QString &section : ctx->modules->reportSections())
+        for (const ReportEntry &entry : ctx->modules->reports())
+            if (entry.section == section) expected << entry.path();
     const QList<ReportTile *> tiles = catalogue->tiles();
-    ASSERT_EQ(tiles.size(), 17);
+    QStringList shown;
+    for (const ReportTile *tile : tiles) shown << tile->path();
+    EXPECT_EQ(shown, expected);
     EXPECT_EQ(tiles.front()->accessibleName(), QStringLiteral("Ganancias / pérdidas"));
-    EXPECT_EQ(tiles.back()->path(), QStringLiteral("/reports/activity-log"));
     shoot(screen, QStringLiteral("reports-catalogue"));
 
     // A tile opens its report; the back link returns to the catalogue.
@@ -118,7 +124,7 @@ TEST_F(ReportsTest, CatalogueListsTheSeventeenReportsAndRoutesToThem)
 
     // Every child route opens a report of its own; an unknown one lands on the catalogue.
     QStringList titles;
-    for (const ReportEntry &entry : reportCatalogue()) {
+    for (const ReportEntry &entry : ctx->modules->reports()) {
         ctx->router->navigate(entry.path());
         auto *page = qobject_cast<ReportPage *>(screen.current());
         ASSERT_TRUE(page) << entry.path().toStdString();
@@ -129,6 +135,35 @@ TEST_F(ReportsTest, CatalogueListsTheSeventeenReportsAndRoutesToThem)
     ctx->router->navigate(QStringLiteral("/reports/no-such-report"));
     EXPECT_EQ(ctx->router->path(), QStringLiteral("/reports"));
     EXPECT_TRUE(screen.catalogue());
+}
+
+TEST_F(ReportsTest, AModuleContributesItsOwnReportEntry)
+{
+    // A report of a module the catalogue has never heard of: its section, tile and route.
+    ctx->modules->registerReport({.section = QStringLiteral("Marketing"),
+                                  .slug = QStringLiteral("campaigns"),
+                                  .title = QStringLiteral("Campañas"),
+                                  .description = QStringLiteral("Cupones canjeados por campaña"),
+                                  .icon = QStringLiteral("campaign"),
+                                  .make = [](AppContext &, QWidget *parent) -> QWidget * {
+                                      auto *w = new QWidget(parent);
+                                      w->setObjectName(QStringLiteral("CampaignsReport"));
+                                      return w;
+                                  }});
+    ctx->router->navigate(QStringLiteral("/reports"));
+    ReportsScreen screen(*ctx);
+    screen.resize(1200, 900);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    ReportCataloguePage *catalogue = screen.catalogue();
+    ASSERT_TRUE(catalogue);
+    EXPECT_EQ(catalogue->sectionTitles().back(), QStringLiteral("Marketing"));
+    ReportTile *tile = catalogue->tiles().back();
+    EXPECT_EQ(tile->accessibleName(), QStringLiteral("Campañas"));
+    QTest::mouseClick(tile, Qt::LeftButton);
+    EXPECT_EQ(ctx->router->path(), QStringLiteral("/reports/campaigns"));
+    ASSERT_TRUE(screen.current());
+    EXPECT_EQ(screen.current()->objectName(), QStringLiteral("CampaignsReport"));
 }
 
 TEST_F(ReportsTest, FiltersResolveTheRangeAndTheBranchGoesWithTheRequest)

@@ -6,6 +6,7 @@
 #include "lib/erp/contacts.h"
 #include "lib/erp/sales.h"
 #include "lib/money.h"
+#include "lib/pos/pos_store.h"
 #include "sim/erp_sim.h"
 #include "sim/seed.h"
 #include "sim/seed_catalog.h"

@@ -124,21 +124,21 @@ TEST(TopBar, TheOfflinePillFitsAtTheMinimumWindowWidth)
     sim.start();
     auto ctx = test::simContext(dir.path(), sim);
     // An administrator's bar: every group of the menu holds items.
-    using G = ModuleGroup;
+    namespace G = menu_groups;
     struct Item {
         const char *id, *title, *icon, *path;
-        G group;
+        MenuGroup group;
     };
     const Item items[] = {
-        {"pos", "Punto de venta", "point_of_sale", "/pos", G::Principal},
-        {"dashboard", "Inicio", "dashboard", "/dashboard", G::Principal},
-        {"crm", "CRM", "forum", "/crm", G::Principal},
-        {"sales", "Ventas", "receipt_long", "/sales", G::Operacion},
-        {"stock-adjustment", "Ajuste de stock", "tune", "/stock-adjustment", G::Operacion},
-        {"ageing", "Saldo antigüedad", "hourglass_bottom", "/ageing", G::Analisis},
-        {"reports", "Reportes", "bar_chart", "/reports", G::Analisis},
-        {"delivery", "Delivery", "local_shipping", "/delivery", G::Vantaro},
-        {"users", "Usuarios", "manage_accounts", "/users", G::Sistema},
+        {"pos", "Punto de venta", "point_of_sale", "/pos", G::principal()},
+        {"dashboard", "Inicio", "dashboard", "/dashboard", G::principal()},
+        {"crm", "CRM", "forum", "/crm", G::principal()},
+        {"sales", "Ventas", "receipt_long", "/sales", G::operations()},
+        {"stock-adjustment", "Ajuste de stock", "tune", "/stock-adjustment", G::operations()},
+        {"ageing", "Saldo antigüedad", "hourglass_bottom", "/ageing", G::analysis()},
+        {"reports", "Reportes", "bar_chart", "/reports", G::analysis()},
+        {"delivery", "Delivery", "local_shipping", "/delivery", G::vantaro()},
+        {"users", "Usuarios", "manage_accounts", "/users", G::system()},
     };
     for (const Item &i : items) {
         AppModule m = module(i.id, i.title, i.icon, i.path);

@@ -76,6 +76,11 @@ TEST(ModuleRegistry, KeepsOrderReplacesInPlaceAndHidesDisabled)
     EXPECT_EQ(ids, (QStringList{"pos", "dashboard", "crm", "delivery", "sales", "products", "contacts", "purchases",
                                 "stock-transfer", "stock-adjustment", "expenses", "ageing", "reports", "ecommerce",
                                 "coupons", "surveys", "wanotify", "users", "settings", "diagnostics"}));
+    QStringList groups;
+    for (const AppModule *m : r.getModules()) groups << m->group.name;
+    EXPECT_EQ(groups, (QStringList{"principal", "principal", "principal", "vantaro", "operacion", "operacion", "operacion",
+                                   "operacion", "operacion", "operacion", "operacion", "analisis", "analisis", "vantaro",
+                                   "vantaro", "vantaro", "vantaro", "sistema", "sistema", "sistema"}));
     EXPECT_EQ(*r.getModule("ageing")->permission, "sell.view");
     EXPECT_EQ(r.getModule("ageing")->title, "Saldo antigüedad");
     EXPECT_TRUE(r.getModule("reports")->offline);
@@ -155,6 +160,13 @@ TEST_F(ShellFixture, MenusAndFramesComeFromTheModuleRecords)
     kiosk.chrome = ModuleChrome::FullScreen;
     kiosk.component = [](AppContext &, QWidget *parent) -> QWidget * { return new QLabel("kiosco", parent); };
     ctx->modules->registerModule(kiosk);
+    // A group of its own, declared by the module: a drop-down at its place among the others.
+    AppModule campaigns;
+    campaigns.id = "campaigns";
+    campaigns.title = "Campañas";
+    campaigns.path = "/campaigns";
+    campaigns.group = {.name = "marketing", .label = "Marketing", .order = 25};
+    ctx->modules->registerModule(campaigns);
     ctx->modules->setHome("crm");
 
     loginAs("Administrador", {});
@@ -170,7 +182,9 @@ TEST_F(ShellFixture, MenusAndFramesComeFromTheModuleRecords)
     std::sort(bar.begin(), bar.end());
     QStringList order;
     for (const auto &[x, text] : bar) order << text;
-    EXPECT_EQ(order, (QStringList{"Inicio", "Operaciones", "Análisis", "Vantaro", "CRM", "Agenda"}));
+    EXPECT_EQ(order, (QStringList{"Inicio", "Operaciones", "Análisis", "Marketing", "Vantaro", "CRM", "Agenda"}));
+    ASSERT_NE(dropdown(shell, "Marketing"), nullptr);
+    EXPECT_EQ(menuTitles(dropdown(shell, "Marketing")->menuWidget()), (QStringList{"Campañas"}));
 
     QStringList buttons;
     QPushButton *kioskButton = nullptr;

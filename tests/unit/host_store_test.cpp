@@ -140,7 +140,9 @@ TEST(SettingsStore, ADamagedFileIsKeptAsideAndTheStoreStartsFromDefaults)
         Store again(dir.path(), &vault);
         EXPECT_EQ(blockOn(again.facade.get("printer_paper_width")), "58");
         EXPECT_TRUE(again.facade.damageNotice().isEmpty());
-        if (!c.folder) EXPECT_EQ(test::readAll(kept), c.bytes);
+        if (!c.folder) {
+            EXPECT_EQ(test::readAll(kept), c.bytes);
+        }
     }
 }
 

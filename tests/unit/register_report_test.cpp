@@ -131,7 +131,7 @@ TEST(RegisterReportFigures, ExpectedCashIsTheFloatPlusCashReceivedLessChange)
     EXPECT_EQ(z.reason, "Vuelto mal dado");
 
     const QString printed = layoutRegisterReport(z, "Abarrotería La Esperanza", "Q", 32, CodePage::Cp850);
-    for (const QString line : printed.split('\n')) EXPECT_LE(line.size(), 32) << line.toStdString();
+    for (const QString &line : printed.split('\n')) EXPECT_LE(line.size(), 32) << line.toStdString();
     for (const char *expected : {"CORTE Z", "Ventas                         4", "Efectivo esperado", "Diferencia",
                                  "Motivo: Vuelto mal dado", "Ana (3)"})
         EXPECT_TRUE(printed.contains(QString::fromUtf8(expected))) << expected << "\n" << printed.toStdString();

@@ -170,10 +170,10 @@ void AppShell::rebuildNav()
         delete item;
     }
     const auto visible = m_ctx.modules->getVisibleModules([this](const AppModule &m) { return canSee(m); });
-    auto placed = [&](ModulePlacement where, std::optional<ModuleGroup> group = std::nullopt) {
+    auto placed = [&](ModulePlacement where, const QString &group = {}) {
         std::vector<const AppModule *> out;
         for (const AppModule *m : visible)
-            if (m->placement == where && (!group || m->group == *group)) out.push_back(m);
+            if (m->placement == where && (group.isEmpty() || m->group.name == group)) out.push_back(m);
         return out;
     };
     auto link = [this](const AppModule *m) {
@@ -186,15 +186,14 @@ void AppShell::rebuildNav()
         m_navLayout->addWidget(b);
     };
     for (const AppModule *m : placed(ModulePlacement::BarStart)) link(m);
-    // The drop-downs, in this order, each only with a visible item.
-    const std::pair<ModuleGroup, QString> dropDowns[] = {{ModuleGroup::Operacion, QStringLiteral("Operaciones")},
-                                                         {ModuleGroup::Analisis, QStringLiteral("Análisis")},
-                                                         {ModuleGroup::Vantaro, QStringLiteral("Vantaro")}};
-    for (const auto &[group, label] : dropDowns) {
-        std::vector<const AppModule *> items = placed(ModulePlacement::GroupMenu, group);
+    // The drop-downs in their groups' order, each only with a visible item.
+    const std::vector<MenuGroup> groups = m_ctx.modules->menuGroups();
+    for (const MenuGroup &group : groups) {
+        if (group.place != MenuGroupPlace::DropDown) continue;
+        std::vector<const AppModule *> items = placed(ModulePlacement::GroupMenu, group.name);
         if (items.empty()) continue;
-        auto *dd = new NavDropdown(label, std::move(items), m_ctx.router.get(), m_topBar);
-        dd->setProperty("group", label);
+        auto *dd = new NavDropdown(group.label, std::move(items), m_ctx.router.get(), m_topBar);
+        dd->setProperty("group", group.label);
         m_navLayout->addWidget(dd);
     }
     for (const AppModule *m : placed(ModulePlacement::BarEnd)) link(m);
@@ -215,7 +214,10 @@ void AppShell::rebuildNav()
         m_barButtons.push_back(b);
     }
     const QString name = displayName(m_ctx.session->user());
-    m_userMenu = new UserMenu(name, placed(ModulePlacement::GroupMenu, ModuleGroup::Sistema), m_ctx.router.get(), m_rightSlot);
+    std::vector<const AppModule *> userItems;
+    for (const AppModule *m : placed(ModulePlacement::GroupMenu))
+        if (m->group.place == MenuGroupPlace::UserMenu) userItems.push_back(m);
+    m_userMenu = new UserMenu(name, std::move(userItems), m_ctx.router.get(), m_rightSlot);
     connect(m_userMenu, &UserMenu::logoutRequested, this, &AppShell::logoutRequested);
     m_rightLayout->addWidget(m_userMenu);
     m_fullUserName->setText(name);

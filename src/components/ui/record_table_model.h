@@ -16,14 +16,14 @@ namespace tdx {
 
 template <typename Row>
 struct RecordColumn {
-    QString key;
-    QString header;
+    QString key{};
+    QString header{};
     ColumnAlign align = ColumnAlign::Left;
     HideBelow hideBelow = HideBelow::Never;
     // The cell's text. For JSON rows it defaults to the member named `key`.
-    std::function<QString(const Row &)> text;
+    std::function<QString(const Row &)> text{};
     // Any other role (colour, tooltip, icon); an invalid value leaves the default.
-    std::function<QVariant(const Row &, int role)> data;
+    std::function<QVariant(const Row &, int role)> data{};
 };
 
 template <typename Row>

@@ -6,6 +6,17 @@
 
 namespace tdx {
 
+namespace menu_groups {
+MenuGroup principal() { return {.name = QStringLiteral("principal"), .label = {}, .order = 0, .place = MenuGroupPlace::Bar}; }
+MenuGroup operations() { return {.name = QStringLiteral("operacion"), .label = QStringLiteral("Operaciones"), .order = 10}; }
+MenuGroup analysis() { return {.name = QStringLiteral("analisis"), .label = QStringLiteral("Análisis"), .order = 20}; }
+MenuGroup vantaro() { return {.name = QStringLiteral("vantaro"), .label = QStringLiteral("Vantaro"), .order = 30}; }
+MenuGroup system()
+{
+    return {.name = QStringLiteral("sistema"), .label = QStringLiteral("Sistema"), .order = 100, .place = MenuGroupPlace::UserMenu};
+}
+} // namespace menu_groups
+
 void ModuleRegistry::registerModule(AppModule module)
 {
     if (!module.enabled) module.enabled = true;
@@ -49,6 +60,43 @@ const AppModule *ModuleRegistry::moduleForPath(const QString &path) const
     for (const AppModule *m : getModules())
         if (Router::isUnder(path, m->path)) return m;
     return nullptr;
+}
+
+std::vector<MenuGroup> ModuleRegistry::menuGroups() const
+{
+    std::vector<MenuGroup> out;
+    for (const AppModule *m : getModules())
+        if (std::none_of(out.begin(), out.end(), [m](const MenuGroup &g) { return g.name == m->group.name; }))
+            out.push_back(m->group);
+    std::stable_sort(out.begin(), out.end(), [](const MenuGroup &a, const MenuGroup &b) {
+        return a.order != b.order ? a.order < b.order : a.name < b.name;
+    });
+    return out;
+}
+
+void ModuleRegistry::registerReport(ReportEntry entry)
+{
+    for (ReportEntry &e : m_reports)
+        if (e.slug == entry.slug) {
+            e = std::move(entry);
+            return;
+        }
+    m_reports.push_back(std::move(entry));
+}
+
+const ReportEntry *ModuleRegistry::report(const QString &slug) const
+{
+    for (const ReportEntry &e : m_reports)
+        if (e.slug == slug) return &e;
+    return nullptr;
+}
+
+QStringList ModuleRegistry::reportSections() const
+{
+    QStringList out;
+    for (const ReportEntry &e : m_reports)
+        if (!out.contains(e.section)) out << e.section;
+    return out;
 }
 
 void ModuleRegistry::setUp(Services &services)

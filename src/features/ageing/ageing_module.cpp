@@ -13,7 +13,7 @@ void registerAgeingModule(ModuleRegistry &registry)
         .path = QStringLiteral("/ageing"),
         .component = &makeAgeingScreen,
         .permission = QStringLiteral("sell.view"),
-        .group = ModuleGroup::Analisis,
+        .group = menu_groups::analysis(),
     });
 }
 

@@ -6,6 +6,7 @@
 #include "components/ui/error_state.h"
 #include "core/app_context.h"
 #include "lib/dates.h"
+#include "lib/erp/commerce_records.h"
 #include "lib/money_format.h"
 #include "lib/query_client.h"
 #include "lib/query_keys.h"

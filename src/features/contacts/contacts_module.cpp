@@ -12,7 +12,7 @@ void registerContactsModule(ModuleRegistry &registry)
         .icon = QStringLiteral("groups"),
         .path = QStringLiteral("/contacts"),
         .component = &makeContactsScreen,
-        .group = ModuleGroup::Operacion,
+        .group = menu_groups::operations(),
     });
 }
 

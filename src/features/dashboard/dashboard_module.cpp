@@ -12,7 +12,7 @@ void registerDashboardModule(ModuleRegistry &registry)
         .icon = QStringLiteral("dashboard"),
         .path = QStringLiteral("/dashboard"),
         .component = &makeDashboardScreen,
-        .group = ModuleGroup::Principal,
+        .group = menu_groups::principal(),
         .offline = true,
         .placement = ModulePlacement::BarStart,
     });

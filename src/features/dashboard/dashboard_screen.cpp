@@ -7,6 +7,7 @@
 #include "core/app_context.h"
 #include "features/dashboard/dashboard_cards.h"
 #include "lib/api.h"
+#include "lib/error_text.h"
 #include "lib/money_format.h"
 #include "lib/offline_query.h"
 #include "lib/session.h"
@@ -20,17 +21,13 @@ namespace tdx {
 
 QString dashboardErrorText(std::exception_ptr error)
 {
-    try {
-        if (error) std::rethrow_exception(error);
-    } catch (const OfflineError &) {
-        return QStringLiteral("Sin conexión y aún no hay datos guardados para mostrar.");
-    } catch (const ApiError &e) {
-        if (e.status == 401) return QStringLiteral("Tu sesión expiró. Vuelve a iniciar sesión.");
-        if (e.status == 403) return QStringLiteral("Tu usuario no tiene permiso para ver estos datos.");
-        return QStringLiteral("No se pudieron cargar los datos (HTTP %1: %2).").arg(e.status).arg(e.message);
-    } catch (...) {
-    }
-    return QStringLiteral("No se pudieron cargar los datos.");
+    // The dashboard's own sentences: with nothing saved yet, "offline" also says why it is empty.
+    const QString server = QStringLiteral("No se pudieron cargar los datos (HTTP %1: %2).");
+    return errorText(error, {.offline = QStringLiteral("Sin conexión y aún no hay datos guardados para mostrar."),
+                             .forbidden = QStringLiteral("Tu usuario no tiene permiso para ver estos datos."),
+                             .notFound = server,
+                             .server = server,
+                             .unexpected = QStringLiteral("No se pudieron cargar los datos.")});
 }
 
 DashboardScreen::DashboardScreen(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)

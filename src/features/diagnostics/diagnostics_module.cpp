@@ -12,7 +12,7 @@ void registerDiagnosticsModule(ModuleRegistry &registry)
         .icon = QStringLiteral("monitor_heart"),
         .path = QStringLiteral("/diagnostics"),
         .component = &makeDiagnosticsScreen,
-        .group = ModuleGroup::Sistema,
+        .group = menu_groups::system(),
         .offline = true,
     });
 }

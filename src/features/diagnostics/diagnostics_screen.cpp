@@ -189,7 +189,7 @@ Card *DiagnosticsScreen::buildQueueCard(QWidget *page)
 {
     auto *queueCard = new Card(page);
     m_queueHeader = queueCard->addHeader(QStringLiteral("Elementos en cola (0)"));
-    m_queueModel = new OutboxQueueModel(this);
+    m_queueModel = new OutboxQueueModel(m_ctx.writes.get(), this);
     m_queueTable = new DataTable(queueCard);
     m_queueTable->setModel(m_queueModel);
     m_queueTable->setEmptyLabel(QStringLiteral("No hay elementos en cola."));
@@ -446,7 +446,7 @@ void DiagnosticsScreen::selectQueueRow(int row)
     if (row < 0 || row >= m_queueModel->rowCount()) return;
     m_selected = m_queueModel->row(row);
     m_queueTable->view()->selectRow(row);
-    m_repairStatus->setText(QStringLiteral("Elegido: %1.").arg(OutboxQueueModel::describe(*m_selected, m_ctx.business().currencySymbol())));
+    m_repairStatus->setText(QStringLiteral("Elegido: %1.").arg(m_ctx.writes->describe(*m_selected, m_ctx.business().currencySymbol())));
     restyleLabel(m_repairStatus, "Muted");
     refreshRepairButtons();
 }
@@ -463,7 +463,7 @@ void DiagnosticsScreen::refreshRepairButtons()
 void DiagnosticsScreen::askDiscard()
 {
     if (!m_selected || !canDiscard() || m_repairing) return;
-    m_pendingDiscard = OutboxQueueModel::describe(*m_selected, m_ctx.business().currencySymbol());
+    m_pendingDiscard = m_ctx.writes->describe(*m_selected, m_ctx.business().currencySymbol());
     m_confirmText->setText(QStringLiteral("¿Descartar %1? No se enviará al servidor y no se puede deshacer.").arg(m_pendingDiscard));
     m_confirm->setOpen(true);
 }

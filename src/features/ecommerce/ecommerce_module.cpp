@@ -12,7 +12,7 @@ void registerEcommerceModule(ModuleRegistry &registry)
         .icon = QStringLiteral("storefront"),
         .path = QStringLiteral("/ecommerce"),
         .component = &makeEcommerceScreen,
-        .group = ModuleGroup::Vantaro,
+        .group = menu_groups::vantaro(),
     });
 }
 

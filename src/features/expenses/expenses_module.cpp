@@ -12,7 +12,7 @@ void registerExpensesModule(ModuleRegistry &registry)
         .icon = QStringLiteral("payments"),
         .path = QStringLiteral("/expenses"),
         .component = &makeExpensesScreen,
-        .group = ModuleGroup::Operacion,
+        .group = menu_groups::operations(),
     });
 }
 

@@ -8,6 +8,7 @@
 #include "features/expenses/new_expense_dialog.h"
 #include "lib/erp/commerce_records.h"
 #include "lib/query_client.h"
+#include "lib/erp/expenses.h"
 #include "lib/query_keys.h"
 
 #include <QVBoxLayout>

@@ -11,6 +11,7 @@
 #include "lib/erp/users.h"
 #include "lib/error_text.h"
 #include "lib/query_client.h"
+#include "lib/erp/expenses.h"
 #include "lib/query_keys.h"
 
 #include <QGridLayout>

@@ -13,6 +13,9 @@
 #include "lib/erp/sales.h"
 #include "lib/error_text.h"
 #include "lib/money.h"
+#include "lib/pos/branch_catalog.h"
+#include "lib/pos/pos_store.h"
+#include "lib/pos/register_ledger.h"
 #include "lib/pos/sale_catalog.h"
 #include "lib/query_keys.h"
 

@@ -4,6 +4,7 @@
 #include "core/app_context.h"
 #include "features/pos/customer_dialog.h"
 #include "lib/query_client.h"
+#include "lib/pos/pos_keys.h"
 #include "lib/query_keys.h"
 
 #include <QHBoxLayout>

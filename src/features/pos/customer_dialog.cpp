@@ -11,6 +11,7 @@
 #include "lib/connectivity.h"
 #include "lib/error_text.h"
 #include "lib/query_client.h"
+#include "lib/pos/pos_keys.h"
 #include "lib/query_keys.h"
 
 #include <QCheckBox>

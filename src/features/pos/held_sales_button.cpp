@@ -7,6 +7,7 @@
 #include "core/app_context.h"
 #include "host/async.h"
 #include "lib/money_format.h"
+#include "lib/pos/pos_keys.h"
 #include "lib/query_keys.h"
 
 #include <QLabel>

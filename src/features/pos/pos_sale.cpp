@@ -27,7 +27,10 @@
 #include "lib/money.h"
 #include "lib/config.h"
 #include "lib/money_format.h"
+#include "lib/pos/branch_catalog.h"
 #include "lib/pos/checkout.h"
+#include "lib/pos/pos_keys.h"
+#include "lib/pos/pos_store.h"
 #include "lib/query_keys.h"
 #include "lib/secure_store.h"
 

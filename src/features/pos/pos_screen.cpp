@@ -5,6 +5,7 @@
 #include "features/pos/cash_register_gate.h"
 #include "features/pos/pos_sale.h"
 #include "host/async.h"
+#include "lib/pos/pos_store.h"
 
 #include <QStackedLayout>
 #include <QVBoxLayout>

@@ -7,6 +7,8 @@
 #include "lib/error_text.h"
 #include "lib/money.h"
 #include "lib/pos/checkout.h"
+#include "lib/pos/pos_store.h"
+#include "lib/pos/register_ledger.h"
 #include "lib/services.h"
 #include "lib/write_operation.h"
 

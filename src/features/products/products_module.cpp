@@ -12,7 +12,7 @@ void registerProductsModule(ModuleRegistry &registry)
         .icon = QStringLiteral("inventory_2"),
         .path = QStringLiteral("/products"),
         .component = [](AppContext &ctx, QWidget *parent) -> QWidget * { return makeProductsScreen(ctx, parent); },
-        .group = ModuleGroup::Operacion,
+        .group = menu_groups::operations(),
     });
 }
 

@@ -14,6 +14,7 @@
 #include "features/products/product_reads.h"
 #include "host/async.h"
 #include "lib/erp/catalog.h"
+#include "lib/pos/branch_catalog.h"
 #include "lib/query_client.h"
 #include "lib/query_keys.h"
 #include "lib/session.h"

@@ -4,6 +4,7 @@
 //
 // The catalog is the counter's index read for every branch at once (all its pages, parsed off
 // the interface thread and kept in a snapshot), so a keystroke filters 50 000 products in place.
+#include "lib/pos/branch_catalog.h"
 #include "lib/product_stock.h"
 
 #include <QPointer>

@@ -15,6 +15,7 @@
 #include "lib/erp/purchases.h"
 #include "lib/error_text.h"
 #include "lib/money_format.h"
+#include "lib/pos/branch_catalog.h"
 #include "lib/query_client.h"
 #include "lib/query_keys.h"
 

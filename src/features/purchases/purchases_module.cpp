@@ -12,7 +12,7 @@ void registerPurchasesModule(ModuleRegistry &registry)
         .icon = QStringLiteral("shopping_cart"),
         .path = QStringLiteral("/purchases"),
         .component = &makePurchasesScreen,
-        .group = ModuleGroup::Operacion,
+        .group = menu_groups::operations(),
     });
 }
 

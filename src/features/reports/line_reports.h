@@ -17,13 +17,13 @@ class LineReport : public ReportPage {
     Q_OBJECT
 public:
     struct Definition {
-        QString objectName;  // "ProductSellReport" …
-        QString title;
-        QString scopeName;
-        QString emptyLabel;
-        ReportSource::Fetcher fetcher;
+        QString objectName{};  // "ProductSellReport" …
+        QString title{};
+        QString scopeName{};
+        QString emptyLabel{};
+        ReportSource::Fetcher fetcher{};
         // Columns whose export number is a quantity (whole, or up to three decimals).
-        std::vector<int> quantityColumns;
+        std::vector<int> quantityColumns{};
     };
 
     // A report over rows of type Row: `columnsOf(report)` gives its columns (they may read the

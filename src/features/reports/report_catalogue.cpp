@@ -1,5 +1,6 @@
 #include "features/reports/report_catalogue.h"
 
+#include "core/modules/module_registry.h"
 #include "features/reports/activity_log_report.h"
 #include "features/reports/customer_group_report.h"
 #include "features/reports/customer_supplier_report.h"
@@ -17,9 +18,9 @@
 
 namespace tdx {
 
-const std::vector<ReportEntry> &reportCatalogue()
+void registerReportCatalogue(ModuleRegistry &registry)
 {
-    static const std::vector<ReportEntry> entries = [] {
+    const std::vector<ReportEntry> entries = [] {
         const auto e = [](const char *section, const char *slug, const char *title, const char *description,
                           const char *icon, ReportMaker make) {
             return ReportEntry{QString::fromUtf8(section), QString::fromUtf8(slug), QString::fromUtf8(title),
@@ -59,22 +60,7 @@ const std::vector<ReportEntry> &reportCatalogue()
               &makeActivityLogReport),
         };
     }();
-    return entries;
-}
-
-const ReportEntry *reportBySlug(const QString &slug)
-{
-    for (const ReportEntry &e : reportCatalogue())
-        if (e.slug == slug) return &e;
-    return nullptr;
-}
-
-QStringList reportSections()
-{
-    QStringList out;
-    for (const ReportEntry &e : reportCatalogue())
-        if (!out.contains(e.section)) out << e.section;
-    return out;
+    for (const ReportEntry &entry : entries) registry.registerReport(entry);
 }
 
 } // namespace tdx

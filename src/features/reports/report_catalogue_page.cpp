@@ -1,7 +1,7 @@
 #include "features/reports/report_catalogue_page.h"
 
 #include "components/ui/icon.h"
-#include "features/reports/report_catalogue.h"
+#include "core/modules/module_registry.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -47,7 +47,7 @@ ReportTile::ReportTile(const ReportEntry &entry, QWidget *parent) : QPushButton(
 
 QSize ReportTile::sizeHint() const { return layout()->sizeHint().expandedTo(QSize(240, 76)); }
 
-ReportCataloguePage::ReportCataloguePage(QWidget *parent) : QWidget(parent)
+ReportCataloguePage::ReportCataloguePage(const ModuleRegistry &registry, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("ReportCatalogue"));
     auto *lay = new QVBoxLayout(this);
@@ -61,7 +61,7 @@ ReportCataloguePage::ReportCataloguePage(QWidget *parent) : QWidget(parent)
     lay->addWidget(title);
     lay->addWidget(subtitle);
 
-    for (const QString &section : reportSections()) {
+    for (const QString &section : registry.reportSections()) {
         lay->addSpacing(12);
         auto *label = new QLabel(section, this);
         label->setObjectName(QStringLiteral("SectionTitle"));
@@ -71,7 +71,7 @@ ReportCataloguePage::ReportCataloguePage(QWidget *parent) : QWidget(parent)
         grid->setHorizontalSpacing(12);
         grid->setVerticalSpacing(12);
         int i = 0;
-        for (const ReportEntry &entry : reportCatalogue()) {
+        for (const ReportEntry &entry : registry.reports()) {
             if (entry.section != section) continue;
             auto *tile = new ReportTile(entry, this);
             connect(tile, &QPushButton::clicked, this, [this, path = entry.path()] { emit reportChosen(path); });

@@ -6,6 +6,7 @@
 
 namespace tdx {
 
+class ModuleRegistry;
 struct ReportEntry;
 
 class ReportTile : public QPushButton {
@@ -22,7 +23,8 @@ private:
 class ReportCataloguePage : public QWidget {
     Q_OBJECT
 public:
-    explicit ReportCataloguePage(QWidget *parent = nullptr);
+    // The reports the modules registered.
+    explicit ReportCataloguePage(const ModuleRegistry &registry, QWidget *parent = nullptr);
     QList<ReportTile *> tiles() const;
     // Section labels in order.
     QStringList sectionTitles() const;

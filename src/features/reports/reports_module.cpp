@@ -1,6 +1,7 @@
 // "Reportes": the catalogue of the business's reports, each on its own route under /reports and
 // viewable offline from the last result it saw.
 #include "core/app_context.h"
+#include "features/reports/report_catalogue.h"
 #include "features/reports/reports_screen.h"
 
 namespace tdx {
@@ -14,9 +15,10 @@ void registerReportsModule(ModuleRegistry &registry)
         .path = QStringLiteral("/reports"),
         .component = &makeReportsScreen,
         .permission = QStringLiteral("profit_loss_report.view"),
-        .group = ModuleGroup::Analisis,
+        .group = menu_groups::analysis(),
         .offline = true,
     });
+    registerReportCatalogue(registry);
 }
 
 } // namespace tdx

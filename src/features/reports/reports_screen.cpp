@@ -2,7 +2,6 @@
 
 #include "components/reports/report_header.h"
 #include "core/app_context.h"
-#include "features/reports/report_catalogue.h"
 #include "features/reports/report_catalogue_page.h"
 
 #include <QVBoxLayout>
@@ -33,7 +32,7 @@ void ReportsScreen::showPath(const QString &rawPath)
     const ReportEntry *entry = nullptr;
     if (path != kBase) {
         const QString slug = path.mid(kBase.size() + 1);
-        entry = reportBySlug(slug);
+        entry = m_ctx.modules->report(slug);
         if (!entry) {
             m_ctx.router->replace(kBase);
             return;
@@ -49,7 +48,7 @@ void ReportsScreen::showPath(const QString &rawPath)
 
     QWidget *next = nullptr;
     if (!entry) {
-        auto *page = new ReportCataloguePage(this);
+        auto *page = new ReportCataloguePage(*m_ctx.modules, this);
         connect(page, &ReportCataloguePage::reportChosen, this, [this](const QString &to) { m_ctx.router->navigate(to); });
         next = page;
     } else {

@@ -12,7 +12,7 @@ void registerSalesModule(ModuleRegistry &registry)
         .icon = QStringLiteral("receipt_long"),
         .path = QStringLiteral("/sales"),
         .component = &makeSalesScreen,
-        .group = ModuleGroup::Operacion,
+        .group = menu_groups::operations(),
     });
 }
 

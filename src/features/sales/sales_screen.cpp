@@ -9,6 +9,7 @@
 #include "features/sales/sales_list.h"
 #include "lib/dates.h"
 #include "lib/query_client.h"
+#include "lib/erp/sales.h"
 #include "lib/query_keys.h"
 
 #include <QVBoxLayout>

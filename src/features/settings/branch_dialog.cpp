@@ -7,6 +7,7 @@
 #include "lib/erp/catalog.h"
 #include "lib/error_text.h"
 #include "lib/query_client.h"
+#include "lib/erp/business_admin.h"
 #include "lib/query_keys.h"
 
 #include <QLabel>

@@ -12,7 +12,7 @@ void registerSettingsModule(ModuleRegistry &registry)
         .icon = QStringLiteral("settings"),
         .path = QStringLiteral("/settings"),
         .component = &makeSettingsScreen,
-        .group = ModuleGroup::Sistema,
+        .group = menu_groups::system(),
     });
 }
 

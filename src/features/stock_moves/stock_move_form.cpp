@@ -12,6 +12,7 @@
 #include "lib/error_text.h"
 #include "lib/pos/branch_catalog.h"
 #include "lib/query_client.h"
+#include "lib/erp/stock_moves.h"
 #include "lib/query_keys.h"
 
 #include <QGridLayout>

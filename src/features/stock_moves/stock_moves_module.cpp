@@ -14,7 +14,7 @@ void registerStockTransferModule(ModuleRegistry &registry)
         .icon = QStringLiteral("swap_horiz"),
         .path = QStringLiteral("/stock-transfer"),
         .component = &makeStockTransferScreen,
-        .group = ModuleGroup::Operacion,
+        .group = menu_groups::operations(),
     });
 }
 
@@ -26,7 +26,7 @@ void registerStockAdjustmentModule(ModuleRegistry &registry)
         .icon = QStringLiteral("tune"),
         .path = QStringLiteral("/stock-adjustment"),
         .component = &makeStockAdjustmentScreen,
-        .group = ModuleGroup::Operacion,
+        .group = menu_groups::operations(),
     });
 }
 

@@ -7,6 +7,7 @@
 #include "features/stock_moves/stock_move_form.h"
 #include "lib/erp/commerce_records.h"
 #include "lib/query_client.h"
+#include "lib/erp/stock_moves.h"
 #include "lib/query_keys.h"
 
 #include <QVBoxLayout>

@@ -12,7 +12,7 @@ void registerUsersModule(ModuleRegistry &registry)
         .icon = QStringLiteral("manage_accounts"),
         .path = QStringLiteral("/users"),
         .component = &makeUsersScreen,
-        .group = ModuleGroup::Sistema,
+        .group = menu_groups::system(),
     });
 }
 

@@ -2,6 +2,7 @@
 // Administration of the business on the ERP: a branch's contact data and which invoice
 // numbering scheme and printed layout it uses.
 #include "host/json.h"
+#include "lib/query_keys.h"
 #include "lib/erp/commerce_records.h"
 
 #include <QCoroTask>
@@ -16,8 +17,8 @@ class ErpClient;
 // The body of a branch update. Members that are not set are left out of the body; an invoice
 // id set to none is sent as null (the branch then uses no scheme or layout).
 struct LocationEdit {
-    std::optional<QString> name, mobile, email, city, website;
-    std::optional<std::optional<long long>> invoice_scheme_id, invoice_layout_id;
+    std::optional<QString> name{}, mobile{}, email{}, city{}, website{};
+    std::optional<std::optional<long long>> invoice_scheme_id{}, invoice_layout_id{};
     bool operator==(const LocationEdit &) const = default;
 };
 void to_json(Json &j, const LocationEdit &e);
@@ -58,3 +59,11 @@ QCoro::Task<std::optional<LocationDetail>> updateLocation(ErpClient &api, long l
 QCoro::Task<InvoiceFormats> getInvoiceFormats(ErpClient &api);
 
 } // namespace tdx
+
+namespace tdx::keys {
+namespace name {
+inline constexpr std::string_view invoiceFormats = "invoice-formats";
+} // namespace name
+// The invoice schemes and layouts a branch may use.
+inline Json invoiceFormats() { return Json::array({detail::word(name::invoiceFormats)}); }
+} // namespace tdx::keys

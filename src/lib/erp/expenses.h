@@ -6,6 +6,7 @@
 // An expense is never queued offline: without a server its registration fails, so whoever typed
 // it knows it was not recorded.
 #include "host/json.h"
+#include "lib/query_keys.h"
 #include "lib/erp/sales.h"
 
 #include <QCoroTask>
@@ -99,3 +100,13 @@ QCoro::Task<std::vector<Expense>> listExpenses(ErpClient &api, ExpenseQuery quer
 QCoro::Task<Expense> createExpense(ErpClient &api, NewExpense expense);
 
 } // namespace tdx
+
+namespace tdx::keys {
+namespace name {
+inline constexpr std::string_view expenses = "expenses";
+inline constexpr std::string_view expenseCategories = "expense-cats";
+} // namespace name
+// The recent expenses, and the expense categories the new-expense dialog offers.
+inline Json expenses() { return Json::array({detail::word(name::expenses)}); }
+inline Json expenseCategories() { return Json::array({detail::word(name::expenseCategories)}); }
+} // namespace tdx::keys

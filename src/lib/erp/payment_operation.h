@@ -11,6 +11,9 @@ namespace tdx {
 class PaymentOperation : public WriteOperation {
 public:
     OutboxKind kind() const override { return kOutboxPayment; }
+    QString label() const override;
+    QString noun() const override;
+    QString describe(const OutboxItem &item, const QString &currency) const override;
     // The routing data of a queued payment.
     static Json meta(std::int64_t transactionId);
     // From meta's `transactionId`: a whole number above 0, as a number or its text; anything

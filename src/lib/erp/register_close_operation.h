@@ -13,6 +13,9 @@ inline const OutboxKind kOutboxRegisterClose = QStringLiteral("register-close");
 class RegisterCloseOperation : public WriteOperation {
 public:
     OutboxKind kind() const override { return kOutboxRegisterClose; }
+    QString label() const override;
+    QString noun() const override;
+    QString describe(const OutboxItem &item, const QString &currency) const override;
     static Json meta(std::int64_t registerId);
     // From meta's `registerId`: a whole number above 0; anything else is refused rather than
     // spliced into the path.

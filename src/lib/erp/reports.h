@@ -51,11 +51,11 @@ Paged<Row> pagedOf(const Json &answer)
 // Filters shared by every date-ranged report endpoint. `per_page` is never set by the screens,
 // so the ERP's own page size applies.
 struct ReportQuery {
-    QString start_date;  // "YYYY-MM-DD", inclusive
-    QString end_date;    // "YYYY-MM-DD", inclusive
-    std::optional<std::int64_t> location_id;  // none: every branch
-    std::optional<std::int64_t> page;
-    std::optional<std::int64_t> per_page;
+    QString start_date{};  // "YYYY-MM-DD", inclusive
+    QString end_date{};    // "YYYY-MM-DD", inclusive
+    std::optional<std::int64_t> location_id{};  // none: every branch
+    std::optional<std::int64_t> page{};
+    std::optional<std::int64_t> per_page{};
     bool operator==(const ReportQuery &) const = default;
 };
 

@@ -11,9 +11,9 @@
 #include "lib/erp/register_close_operation.h"
 #include "lib/erp/sell_operation.h"
 #include "lib/sell_result.h"
+#include "lib/send_or_queue.h"
 #include "lib/wire.h"
 
-#include <QUuid>
 #include <algorithm>
 #include <cmath>
 
@@ -61,26 +61,6 @@ std::vector<Sell> sellList(const Json &answer)
         if (row.is_object()) out.push_back(row.get<Sell>());
     return out;
 }
-
-// The tenant of the session, stored with every queued write so that it is replayed only under
-// a session of the same tenant.
-QCoro::Task<std::optional<QString>> sessionTenant(SecureStore *store)
-{
-    const QString key = STORE_KEYS.tenant;
-    const Json value = co_await store->get(key);
-    if (value.is_null()) co_return std::nullopt;
-    co_return jsonText(value);
-}
-
-// Queues a write for the sync engine; the new row's id. Fails when the outbox cannot record it.
-QCoro::Task<std::int64_t> queueWrite(SaleServices s, OutboxKind kind, Json payload, Json meta)
-{
-    const std::optional<QString> tenant = co_await sessionTenant(s.store);
-    const std::int64_t row = co_await s.outbox->enqueue(kind, std::move(payload), std::move(meta), tenant);
-    co_return row;
-}
-
-bool serverKnownDown(const SaleServices &s) { return s.connectivity && s.connectivity->isServerOffline(); }
 
 } // namespace
 
@@ -268,12 +248,6 @@ void from_json(const Json &j, ChargeResult &r)
 
 // ---- helpers ----
 
-QString newIdempotencyKey()
-{
-    // QUuid::createUuid draws from the system's random source and sets the version-4 bits.
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
-
 bool isRealSale(const Sell &sale)
 {
     if (sale.is_quotation.value_or(0) == 1) return false;
@@ -296,25 +270,18 @@ std::optional<std::int64_t> openedRegisterId(const Json &answer)
 
 QCoro::Task<Sell> createSell(SaleServices s, SellInput input)
 {
-    if (!input.idempotency_key || input.idempotency_key->isEmpty()) input.idempotency_key = newIdempotencyKey();
+    input.idempotency_key = idempotencyKeyFor(input.idempotency_key);
     Json sells = Json::array();
     sells.push_back(Json(input));
     Json body = Json::object();
     body["sells"] = std::move(sells);
 
-    if (!serverKnownDown(s)) {
-        static const SellOperation operation;
-        const WriteResult sent = co_await sendWrite(*s.api, operation, body, Json::object(), *s.logger);
-        // A refusal reaches the caller and nothing is queued. A sale in doubt is queued below
-        // with its key: the replay settles it, once.
-        if (sent.verdict == WriteVerdict::Settled) co_return sent.record.get<Sell>();
-        if (sent.verdict != WriteVerdict::InDoubt) throwWriteFailure(sent);
-    }
-
     // The body keeps its key, so every replay of this sale is the same sale to the server.
-    const OutboxKind kind = kOutboxSell;
+    static const SellOperation operation;
     const Json meta = Json::object();
-    const std::int64_t row = co_await queueWrite(s, kind, body, meta);
+    const WriteDelivery delivery = co_await sendOrQueue(s, operation, body, meta);
+    if (!delivery.queued) co_return delivery.record.get<Sell>();
+    const std::int64_t row = delivery.row;
     if (s.logger)
         s.logger->info(kSellScope, QStringLiteral("Venta en cola #%1, se enviará al reconectar").arg(row),
                        Json{{"row", row}, {"idempotency_key", toStd(*input.idempotency_key)}});
@@ -396,8 +363,7 @@ QCoro::Task<PaymentInfo> getTransactionPayment(ErpClient &api, Logger &logger, s
 
 QCoro::Task<Json> addTransactionPayment(SaleServices s, std::int64_t transactionId, PaymentInput payment)
 {
-    const QString key = payment.idempotency_key && !payment.idempotency_key->isEmpty() ? *payment.idempotency_key
-                                                                                       : newIdempotencyKey();
+    const QString key = idempotencyKeyFor(payment.idempotency_key);
     Json body = Json::object();
     body["amount"] = cents(payment.amount);
     body["method"] = toStd(payment.method);
@@ -405,15 +371,10 @@ QCoro::Task<Json> addTransactionPayment(SaleServices s, std::int64_t transaction
     body["idempotency_key"] = toStd(key);
     const Json meta = PaymentOperation::meta(transactionId);
 
-    if (!serverKnownDown(s)) {
-        static const PaymentOperation operation;
-        const WriteResult sent = co_await sendWrite(*s.api, operation, body, meta, *s.logger);
-        if (sent.verdict == WriteVerdict::Settled) co_return sent.record;
-        if (sent.verdict != WriteVerdict::InDoubt) throwWriteFailure(sent);
-    }
-
-    const OutboxKind kind = kOutboxPayment;
-    const std::int64_t row = co_await queueWrite(s, kind, body, meta);
+    static const PaymentOperation operation;
+    const WriteDelivery delivery = co_await sendOrQueue(s, operation, body, meta);
+    if (!delivery.queued) co_return delivery.record;
+    const std::int64_t row = delivery.row;
     if (s.logger)
         s.logger->info(kSellScope, QStringLiteral("Pago en cola #%1, se enviará al reconectar").arg(row),
                        Json{{"row", row}, {"transactionId", transactionId}, {"idempotency_key", toStd(key)}});
@@ -463,21 +424,14 @@ QCoro::Task<CloseDelivery> closeCashRegister(SaleServices s, std::int64_t regist
     Json body = Json::object();
     body["closing_amount"] = cents(closingAmount);
     if (!note.trimmed().isEmpty()) body["closing_note"] = toStd(note.trimmed());
-    body["idempotency_key"] = toStd(newIdempotencyKey());
+    body["idempotency_key"] = toStd(idempotencyKeyFor(std::nullopt));
     const Json meta = RegisterCloseOperation::meta(registerId);
 
-    const std::optional<QString> tenant = co_await sessionTenant(s.store);
-    const std::vector<OutboxItem> waiting = co_await s.outbox->all();
-    const bool behindOthers =
-        std::any_of(waiting.begin(), waiting.end(), [&tenant](const OutboxItem &item) { return item.tenant == tenant; });
-    if (!behindOthers && !serverKnownDown(s)) {
-        static const RegisterCloseOperation operation;
-        const WriteResult sent = co_await sendWrite(*s.api, operation, body, meta, *s.logger);
-        if (sent.verdict == WriteVerdict::Settled) co_return CloseDelivery::Sent;
-        if (sent.verdict != WriteVerdict::InDoubt) throwWriteFailure(sent);
-    }
-    const OutboxKind kind = kOutboxRegisterClose;
-    const std::int64_t row = co_await s.outbox->enqueue(kind, body, meta, tenant);
+    // Behind the tenant's queued sales: the server must have every sale before the close.
+    static const RegisterCloseOperation operation;
+    const WriteDelivery delivery = co_await sendOrQueue(s, operation, body, meta, SendOrder::BehindQueued);
+    if (!delivery.queued) co_return CloseDelivery::Sent;
+    const std::int64_t row = delivery.row;
     if (s.logger)
         s.logger->info(kSellScope, QStringLiteral("Cierre de caja en cola #%1, se enviará tras las ventas").arg(row),
                        Json{{"row", row}, {"registerId", registerId}});

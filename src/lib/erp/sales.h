@@ -8,8 +8,10 @@
 // replays are recognised by the server; and a 2xx answer is read for a refusal before a sale
 // counts as accepted.
 #include "host/json.h"
+#include "lib/query_keys.h"
 #include "lib/erp/contacts.h"
 #include "lib/schemas.h"
+#include "lib/send_or_queue.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -64,8 +66,8 @@ struct SellLine {
     std::int64_t product_id = 0;
     std::int64_t variation_id = 0;
     double quantity = 0;
-    std::optional<double> unit_price;
-    std::optional<double> unit_price_inc_tax;
+    std::optional<double> unit_price{};
+    std::optional<double> unit_price_inc_tax{};
 };
 
 // A payment of a sale as the ERP returns it.
@@ -111,11 +113,11 @@ struct SellQuery {
 // A later payment on a sale or purchase.
 struct PaymentInput {
     double amount = 0;
-    QString method;
-    std::optional<std::int64_t> account_id;
+    QString method{};
+    std::optional<std::int64_t> account_id{};
     // Sent as `idempotency_key`; a fresh one is made when none is given. Every replay of the
     // payment carries the same key, so the server records it once.
-    std::optional<QString> idempotency_key;
+    std::optional<QString> idempotency_key{};
 };
 
 // A physical card terminal of the outside payment provider.
@@ -168,19 +170,8 @@ void from_json(const Json &j, TerminalList &t);
 void to_json(Json &j, const ChargeResult &r);
 void from_json(const Json &j, ChargeResult &r);
 
-// What a write with an offline fallback needs: the client, the monitor that knows whether the
-// server is down (null: always try), the outbox, the settings (the session's tenant goes with
-// every queued item) and the event log.
-struct SaleServices {
-    ErpClient *api = nullptr;
-    Connectivity *connectivity = nullptr;
-    Outbox *outbox = nullptr;
-    SecureStore *store = nullptr;
-    Logger *logger = nullptr;
-};
-
-// A fresh random (version 4) UUID in its standard text form.
-QString newIdempotencyKey();
+// What the sales API's writes with an offline fallback need (send_or_queue.h).
+using SaleServices = WriteServices;
 
 // False for the CRM quotations and proformas the ERP mixes into its sale lists.
 bool isRealSale(const Sell &sale);
@@ -233,3 +224,12 @@ QCoro::Task<CloseDelivery> closeCashRegister(SaleServices services, std::int64_t
                                             QString note = {});
 
 } // namespace tdx
+
+namespace tdx::keys {
+namespace name {
+inline constexpr std::string_view sellById = "sell-by-id";
+} // namespace name
+// A sale looked up by the number typed in the sales list's search box, and all of them.
+inline Json sellById(const QString &text) { return Json::array({detail::word(name::sellById), text.toStdString()}); }
+inline Json sellByIdAll() { return Json::array({detail::word(name::sellById)}); }
+} // namespace tdx::keys

@@ -8,6 +8,9 @@ namespace tdx {
 class SellOperation : public WriteOperation {
 public:
     OutboxKind kind() const override { return kOutboxSell; }
+    QString label() const override;
+    QString noun() const override;
+    QString describe(const OutboxItem &item, const QString &currency) const override;
     QString path(const Json &meta) const override;
     Json read(const Json &answer, Logger &logger) const override;
 };

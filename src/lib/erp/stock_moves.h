@@ -5,6 +5,7 @@
 //
 // Neither is queued offline: without a server the registration fails and nothing is sent later.
 #include "host/json.h"
+#include "lib/query_keys.h"
 
 #include <QCoroTask>
 #include <QDate>
@@ -38,9 +39,9 @@ struct StockAdjustment {
 struct NewStockAdjustment {
     std::int64_t location_id = 0;
     QString adjustment_type = QStringLiteral("normal");  // "normal", "abnormal"
-    QString transaction_date;                             // local "YYYY-MM-DD HH:MM:SS"
-    std::vector<StockMoveLine> products;
-    std::optional<double> total_amount_recovered;
+    QString transaction_date{};                           // local "YYYY-MM-DD HH:MM:SS"
+    std::vector<StockMoveLine> products{};
+    std::optional<double> total_amount_recovered{};
 };
 
 struct StockTransfer {
@@ -55,9 +56,9 @@ struct StockTransfer {
 struct NewStockTransfer {
     std::int64_t location_id = 0;           // origin
     std::int64_t transfer_location_id = 0;  // destination
-    QString transaction_date;
-    std::optional<QString> status;  // "completed", "pending", "in_transit"
-    std::vector<StockMoveLine> products;
+    QString transaction_date{};
+    std::optional<QString> status{};  // "completed", "pending", "in_transit"
+    std::vector<StockMoveLine> products{};
 };
 
 struct StockMoveQuery {
@@ -90,3 +91,13 @@ QCoro::Task<std::vector<StockTransfer>> listStockTransfers(ErpClient &api, Stock
 QCoro::Task<std::optional<std::int64_t>> createStockTransfer(ErpClient &api, NewStockTransfer transfer);
 
 } // namespace tdx
+
+namespace tdx::keys {
+namespace name {
+inline constexpr std::string_view stockAdjustments = "stock-adjustments";
+inline constexpr std::string_view stockTransfers = "stock-transfers";
+} // namespace name
+// The recent stock adjustments and stock transfers.
+inline Json stockAdjustments() { return Json::array({detail::word(name::stockAdjustments)}); }
+inline Json stockTransfers() { return Json::array({detail::word(name::stockTransfers)}); }
+} // namespace tdx::keys

@@ -14,7 +14,7 @@ class ErpClient;
 
 struct ErpUser {
     std::int64_t id = 0;
-    std::optional<QString> username, first_name, last_name, surname, email, role_name;
+    std::optional<QString> username{}, first_name{}, last_name{}, surname{}, email{}, role_name{};
     // The ERP sends 1/0 or true/false; absent counts as inactive.
     bool is_active = false;
 };

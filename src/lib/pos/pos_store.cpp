@@ -40,7 +40,7 @@ PosState::PosState(SecureStore *store, QObject *parent) : QObject(parent), m_sto
 
 QCoro::Task<> PosState::hydrate()
 {
-    const QString key = STORE_KEYS.openRegister;
+    const QString key = kOpenRegisterKey;
     const Json value = co_await m_store->get(key);
     std::optional<OpenRegister> reg;
     if (!value.is_null()) {
@@ -57,7 +57,7 @@ QCoro::Task<> PosState::hydrate()
 
 QCoro::Task<> PosState::open(OpenRegister reg)
 {
-    const QString key = STORE_KEYS.openRegister;
+    const QString key = kOpenRegisterKey;
     const Json value = reg;
     co_await m_store->set(key, value);
     m_register = std::move(reg);
@@ -67,7 +67,7 @@ QCoro::Task<> PosState::open(OpenRegister reg)
 
 QCoro::Task<> PosState::close()
 {
-    const QString key = STORE_KEYS.openRegister;
+    const QString key = kOpenRegisterKey;
     co_await m_store->remove(key);
     const bool had = m_register.has_value();
     m_register.reset();

@@ -26,6 +26,9 @@ void to_json(Json &j, const OpenRegister &r);
 // Throws on a value that is not a register (no numeric locationId).
 void from_json(const Json &j, OpenRegister &r);
 
+// The settings key the open register is kept under.
+inline const QString kOpenRegisterKey = QStringLiteral("pos_open_register");
+
 // The register store. Every write reaches the settings store before the state changes, so a
 // crash never leaves the screen believing in a register the next start will not find.
 class PosState : public QObject {
