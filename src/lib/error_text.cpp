@@ -12,7 +12,7 @@ QString errorText(std::exception_ptr error)
     try {
         std::rethrow_exception(error);
     } catch (const OfflineError &) {
-        return QStringLiteral("Sin conexión. Verifica tu internet.");
+        return QStringLiteral("No se pudo conectar con el servidor.");
     } catch (const ApiError &e) {
         switch (e.status) {
         case 401: return QStringLiteral("Tu sesión expiró. Vuelve a iniciar sesión.");
