@@ -98,7 +98,7 @@ TransactionDetail purchaseDetail(const Purchase &purchase, const QString &curren
         const double paid = sumMoney(amounts);
         d.summary.push_back({QStringLiteral("Pagado"), money(paid), false});
         d.summary.push_back({QStringLiteral("Saldo"), money(std::max(0.0, subMoney(purchase.final_total, paid))), false});
-        d.payments = std::move(payments);
+        if (!payments.empty()) d.payments = std::move(payments);  // no "Pagos" heading over nothing
     }
     if (!isPaid(purchase)) {
         const std::optional<QDate> due = dueDate(purchase);
