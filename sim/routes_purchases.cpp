@@ -224,8 +224,15 @@ void registerPurchaseRoutes(Router &router)
         }
         purchase.id = call.state.nextSaleId++;
         if (purchase.refNo.empty()) {
+            // The next number after the highest one in use: the seeded purchases are numbered
+            // from 1, apart from the ids.
+            int last = 0;
+            for (const SimPurchase &other : call.state.purchases) {
+                int n = 0;
+                if (std::sscanf(other.refNo.c_str(), "OC-%d", &n) == 1) last = std::max(last, n);
+            }
             char ref[32];
-            std::snprintf(ref, sizeof ref, "OC-%05d", purchase.id);
+            std::snprintf(ref, sizeof ref, "OC-%05d", last + 1);
             purchase.refNo = ref;
         }
         for (auto &p : purchase.payments) p.id = call.state.nextPaymentId++;

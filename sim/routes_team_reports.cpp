@@ -87,7 +87,8 @@ void registerTeamReportRoutes(Router &router)
     // Query start_date, end_date, location_id, page, per_page. Needs contacts_report.view. Every
     // contact, with the period's purchases and sales; `due` is what the contact still owes on
     // its sales less what is still owed to it on purchases, plus its opening balance (a negative
-    // opening balance is money the business owes).
+    // opening balance is money the business owes). Change handed back over a sale's total (or
+    // overpaid on a purchase) is no balance: each transaction owes at least nothing.
     router.get("/connector/api/customer-supplier-report", Access::Session, [](Call &call) {
         requirePermission(call, "contacts_report.view");
         const Period period(call);
@@ -98,12 +99,12 @@ void registerTeamReportRoutes(Router &router)
             for (const SimSale &sale : s.sales) {
                 if (sale.contactId != c.id || !countedSale(sale) || !period.covers(sale.locationId, sale.transactionDate)) continue;
                 invoiced += sale.finalTotal();
-                invoiceDue += sale.finalTotal() - sale.totalPaid();
+                invoiceDue += std::max(0.0, sale.finalTotal() - sale.totalPaid());
             }
             for (const SimPurchase &p : s.purchases) {
                 if (p.contactId != c.id || !period.covers(p.locationId, p.transactionDate)) continue;
                 purchased += p.finalTotal();
-                purchaseDue += p.finalTotal() - p.totalPaid();
+                purchaseDue += std::max(0.0, p.finalTotal() - p.totalPaid());
             }
             const double opening = numberOf(c.record, "opening_balance");
             const auto business = c.record.find("supplier_business_name");

@@ -11,6 +11,9 @@
 #include "host/theme.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <cstdio>
 
 int main(int argc, char **argv)
@@ -48,6 +51,12 @@ int main(int argc, char **argv)
     QGuiApplication::setDesktopFileName(QString::fromLatin1(tdx::kBundleId));
     QApplication::setApplicationVersion(QStringLiteral(TDX_VERSION));
     tdx::applyTheme(app);
+    // Qt's own dialogs and buttons (file choosers, "Cancel", "OK") in Spanish, when the system
+    // has Qt's translations; without them they stay as Qt ships them.
+    QTranslator qtSpanish;
+    if (qtSpanish.load(QLocale(QLocale::Spanish, QLocale::Guatemala), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtSpanish);
 
     std::unique_ptr<tdx::AppContext> ctx;
     try {

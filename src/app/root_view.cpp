@@ -3,6 +3,9 @@
 #include "components/shell/app_shell.h"
 #include "components/ui/spinner.h"
 #include "core/app_context.h"
+#include "core/modules/module_registry.h"
+#include "core/router.h"
+#include "lib/session.h"
 #include "features/auth/login_screen.h"
 #include "host/async.h"
 
@@ -71,6 +74,10 @@ void RootView::follow()
             m_login = nullptr;
         }
         if (!m_shell) {
+            const std::optional<long long> user =
+                m_ctx.session->user() ? std::optional<long long>(m_ctx.session->user()->id) : std::nullopt;
+            if (m_lastUser && m_lastUser != user) m_ctx.router->replace(m_ctx.modules->homePath());
+            m_lastUser = user;
             m_shell = new AppShell(m_ctx, this);
             connect(m_shell, &AppShell::logoutRequested, this, [this] { spawn(m_ctx.auth->logout()); });
             addWidget(m_shell);

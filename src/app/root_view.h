@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QStackedWidget>
 
+#include <optional>
+
 namespace tdx {
 
 struct AppContext;
@@ -31,6 +33,10 @@ private:
     QPointer<QWidget> m_login;
     QPointer<AppShell> m_shell;
     bool m_started = false;
+    // The user of the last shell shown in this run. Another user signing in starts at home, not
+    // on the screen the previous one left (it may be one this user may not see); the same user
+    // coming back (an expired session) returns to where they were.
+    std::optional<long long> m_lastUser;
 };
 
 } // namespace tdx

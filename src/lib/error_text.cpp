@@ -18,7 +18,7 @@ QString errorText(std::exception_ptr error, const LoadErrorWords &words)
     try {
         std::rethrow_exception(error);
     } catch (const OfflineError &) {
-        return words.offline.value_or(QStringLiteral("Sin conexión. Verifica tu internet."));
+        return words.offline.value_or(QStringLiteral("No se pudo conectar con el servidor."));
     } catch (const ApiError &e) {
         switch (e.status) {
         case 401: return QStringLiteral("Tu sesión expiró. Vuelve a iniciar sesión.");

@@ -41,6 +41,12 @@ QCoro::Task<Json> fetchWithSnapshot(OfflineDb *db, QString scope, std::optional<
     co_return makeEnvelope(std::move(snapshot->data), true, snapshot->savedAt);
 }
 
+QCoro::Task<Json> readThroughSnapshot(OfflineDb *db, QString scope, std::optional<QString> tenant, QueryFetcher fetcher)
+{
+    Json envelope = co_await fetchWithSnapshot(db, std::move(scope), std::move(tenant), std::move(fetcher));
+    co_return envelope.is_object() && envelope.contains("data") ? std::move(envelope["data"]) : Json();
+}
+
 const Json *OfflineQuery::envelope() const
 {
     if (m_observer && m_observer->hasData()) return m_observer->data().is_object() ? &m_observer->data() : nullptr;

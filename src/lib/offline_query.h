@@ -28,6 +28,11 @@ Json offlineQueryKey(const QString &scope, const std::optional<QString> &tenant)
 // now, or on OfflineError the snapshot with fromCache true; anything else is rethrown.
 QCoro::Task<Json> fetchWithSnapshot(OfflineDb *db, QString scope, std::optional<QString> tenant, QueryFetcher fetcher);
 
+// A plain read (a list) that keeps its last good answer in the snapshot store under `scope` and,
+// when the server cannot be reached, answers with that copy instead: the list stays usable
+// offline. Without a copy the OfflineError stands; any other failure is rethrown as it is.
+QCoro::Task<Json> readThroughSnapshot(OfflineDb *db, QString scope, std::optional<QString> tenant, QueryFetcher fetcher);
+
 class OfflineQuery : public QObject {
     Q_OBJECT
 public:

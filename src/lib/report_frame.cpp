@@ -16,8 +16,8 @@ const std::vector<RangePreset> &rangePresets()
             fixed(QStringLiteral("last7"), QStringLiteral("Últimos 7 días"), [](const QDate &d) { return lastNDays(7, d); }),
             fixed(QStringLiteral("last15"), QStringLiteral("Últimos 15 días"), [](const QDate &d) { return lastNDays(15, d); }),
             fixed(QStringLiteral("thisMonth"), QStringLiteral("Este mes"), [](const QDate &d) { return monthToDate(d); }),
-            fixed(QStringLiteral("lastMonth"), QStringLiteral("Mes pasado"), [](const QDate &d) { return lastMonth(d); }),
-            fixed(QStringLiteral("last1m"), QStringLiteral("Último mes"), [](const QDate &d) { return lastNMonths(1, d); }),
+            fixed(QStringLiteral("lastMonth"), QStringLiteral("Mes anterior completo"), [](const QDate &d) { return lastMonth(d); }),
+            fixed(QStringLiteral("last1m"), QStringLiteral("Último mes hasta hoy"), [](const QDate &d) { return lastNMonths(1, d); }),
             fixed(QStringLiteral("last2m"), QStringLiteral("Últimos 2 meses"), [](const QDate &d) { return lastNMonths(2, d); }),
             fixed(QStringLiteral("last3m"), QStringLiteral("Últimos 3 meses"), [](const QDate &d) { return lastNMonths(3, d); }),
             fixed(QStringLiteral("last6m"), QStringLiteral("Últimos 6 meses"), [](const QDate &d) { return lastNMonths(6, d); }),
@@ -122,6 +122,15 @@ ReportQuery reportQueryOf(const DateRange &range, const std::optional<std::int64
     q.location_id = locationId;
     q.page = page;
     return q;
+}
+
+QString unpaidStatusLabel(const QString &status)
+{
+    if (status.trimmed().isEmpty()) return QStringLiteral("Pendiente");
+    if (status == QLatin1String("due")) return QStringLiteral("Por pagar");
+    if (status == QLatin1String("partial")) return QStringLiteral("Pago parcial");
+    if (status == QLatin1String("overdue")) return QStringLiteral("Vencido");
+    return status;
 }
 
 QString paymentMethodLabel(const QString &method)

@@ -82,6 +82,9 @@ ReportQuery reportQueryOf(const DateRange &range, const std::optional<std::int64
 
 // "Efectivo", "Tarjeta" … for the ERP's payment-method keys; "—" for none; unknown keys unchanged.
 QString paymentMethodLabel(const QString &method);
+// An unpaid payment status in Spanish: "due" → "Por pagar", "partial" → "Pago parcial",
+// "overdue" → "Vencido"; empty → "Pendiente"; any other text unchanged.
+QString unpaidStatusLabel(const QString &status);
 
 // ---- figures the financial reports compute -------------------------------------------------
 

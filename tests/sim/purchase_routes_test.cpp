@@ -5,6 +5,7 @@
 #include "sim/seed_purchases.h"
 
 #include <algorithm>
+#include <set>
 #include <tuple>
 
 namespace tdx::sim::testing {
@@ -188,6 +189,25 @@ TEST_F(PurchaseRoutes, ReceivedStockAndTheRecordedBody)
     auto mine = body(client().Get("/connector/api/purchase?per_page=1", session(token)));
     ASSERT_EQ(mine.at("data").size(), 1u);
     EXPECT_EQ(mine.at("data").at(0).at("ref_no"), "FAC-PROV-881") << "the newest first (same date: the last stored)";
+}
+
+// A purchase sent without a reference gets the next free "OC-" number, never one a seeded
+// purchase already carries.
+TEST_F(PurchaseRoutes, ANewPurchaseNumberIsNotOneAlreadyInUse)
+{
+    std::set<std::string> used = sim.withState([](State &s) {
+        std::set<std::string> refs;
+        for (const SimPurchase &p : s.purchases) refs.insert(p.refNo);
+        return refs;
+    });
+    ASSERT_FALSE(used.empty());
+    for (int i = 0; i < 2; ++i) {
+        auto created = post(purchase());
+        ASSERT_TRUE(created);
+        const std::string ref = body(created).at("data").at("ref_no").get<std::string>();
+        EXPECT_TRUE(ref.rfind("OC-", 0) == 0) << ref;
+        EXPECT_TRUE(used.insert(ref).second) << ref << " was already in use";
+    }
 }
 
 // The methods go out in the business's order, not sorted; the accounts in either shape.

@@ -613,7 +613,7 @@ TEST(ErrorState, WordsTheErrorAndOffersRetryOnlyWithAnAction)
     EXPECT_EQ(retries, 1);
 
     ErrorState plain(std::make_exception_ptr(OfflineError()));
-    EXPECT_EQ(plain.text(), "Sin conexión. Verifica tu internet.");
+    EXPECT_EQ(plain.text(), "No se pudo conectar con el servidor.");
     EXPECT_TRUE(plain.retryButton()->isHidden());
 }
 

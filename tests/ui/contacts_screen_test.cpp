@@ -161,6 +161,7 @@ TEST_F(ContactsScreenTest, SearchFiltersTheCardsWithoutAskingTheServer)
     };
     const Case cases[] = {
         {"MARÍA", {QStringLiteral("María José García López")}},                // name, letter case ignored
+        {"maria jose", {QStringLiteral("María José García López")}},           // and accents, as at the counter
         {"quetzal", {QStringLiteral("Distribuidora El Quetzal, S.A.")}},       // business name
         {"7845126", {QStringLiteral("Carlos Ramírez")}},                       // contact code
         {"5551", {QStringLiteral("María José García López")}},                 // mobile
@@ -407,6 +408,58 @@ TEST_F(ContactsScreenTest, ACardOpensTheAccountWhoseEditPrefillsTheEditorAndSave
     EXPECT_EQ(body.value("pay_term_type", Json()), "days");
     EXPECT_EQ(body.value("contact_id", Json()), "7845126");
     EXPECT_EQ(body.value("tax_number", Json()), "7845126-K");
+}
+
+// Without the server the customers are the last list read, so a cashier still finds one.
+TEST_F(ContactsScreenTest, OfflineTheCardsAreTheLastCopyRead)
+{
+    open();  // read once, online: the copy is kept
+    const QStringList online = titles();
+    ASSERT_FALSE(online.isEmpty());
+    screen.reset();
+    ctx->queryClient->clear();  // as after a restart: nothing in memory
+    sim.addFault(sim::Fault::drop("/connector/api/contactapi"));
+    screen = std::make_unique<ContactsScreen>(*ctx);
+    screen->resize(1100, 760);
+    screen->show();
+    WAIT_TRUE(screen->state() != ContactsScreen::State::Loading);
+    ASSERT_EQ(screen->state(), ContactsScreen::State::Cards);
+    EXPECT_EQ(titles(), online);
+    shoot(*screen, QStringLiteral("contacts-offline"));
+
+    // The suppliers were never read: nothing to show, and the failure names the server.
+    screen->setTab(ContactsScreen::Tab::Suppliers);
+    WAIT_TRUE(screen->state() == ContactsScreen::State::Error);
+    EXPECT_EQ(screen->errorState()->text(), QStringLiteral("No se pudo conectar con el servidor."));
+}
+
+// "Más comprados" names the products the customer bought most, not their ids.
+TEST_F(ContactsScreenTest, TheAccountNamesTheProductsBoughtMost)
+{
+    std::string productName;
+    open([&productName](sim::State &s) {
+        int carlos = 0;
+        for (const auto &c : s.contacts)
+            if (c.record.value("contact_id", Json()) == "7845126") carlos = c.id;
+        const sim::SimProduct &product = s.products.front();
+        productName = product.name;
+        sim::SimSale sale;
+        sale.id = s.nextSaleId++;
+        sale.invoiceNo = "FAC-MAS";
+        sale.locationId = sim::demo::kCentralLocationId;
+        sale.contactId = carlos;
+        sale.transactionDate = sim::daysAgoAt(1, "10:00:00");
+        sale.status = "final";
+        sale.lines.push_back({product.id, product.variations.front().id, 3, 10});
+        s.sales.push_back(sale);
+    });
+    pressCard(QStringLiteral("Carlos Ramírez"));
+    ContactDetailModal *account = screen->account();
+    ASSERT_TRUE(account->isOpen());
+    const QString expected = QString::fromStdString(productName) + QStringLiteral(" · 3 u");
+    WAIT_TRUE(account->mostBoughtText().contains(expected));
+    EXPECT_FALSE(account->mostBoughtText().contains(QLatin1Char('#'))) << account->mostBoughtText().toStdString();
+    shoot(*screen, QStringLiteral("contacts-account"));
 }
 
 // A supplier's account owes what the payment lines of its purchases leave, not the whole of a

@@ -145,12 +145,12 @@ TEST_F(DashboardScreenTest, ThePanelFollowsThePermissionsAsTheyArrive)
     ctx->session->setPermissions({});  // as just after the sign-in, before the profile read
     auto screen = open();
     EXPECT_FALSE(screen->isManager());
-    EXPECT_NE(screen->kpi(QStringLiteral("Mis ventas de hoy")), nullptr);
+    EXPECT_NE(screen->kpi(QStringLiteral("Ventas de la tienda hoy")), nullptr);
     EXPECT_EQ(screen->kpi(QStringLiteral("Ventas de hoy")), nullptr);
 
     ctx->session->setPermissions(managerPermissions);
     EXPECT_TRUE(screen->isManager());
-    EXPECT_EQ(screen->kpi(QStringLiteral("Mis ventas de hoy")), nullptr);
+    EXPECT_EQ(screen->kpi(QStringLiteral("Ventas de la tienda hoy")), nullptr);
     ASSERT_NE(screen->kpi(QStringLiteral("Ganancia neta (mes)")), nullptr);
     ASSERT_NE(screen->trendChart(), nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->query()->hasData(); }));
@@ -159,11 +159,13 @@ TEST_F(DashboardScreenTest, ThePanelFollowsThePermissionsAsTheyArrive)
 
     ctx->session->setPermissions({});
     EXPECT_FALSE(screen->isManager());
-    EXPECT_NE(screen->kpi(QStringLiteral("Mis ventas de hoy")), nullptr);
+    EXPECT_NE(screen->kpi(QStringLiteral("Ventas de la tienda hoy")), nullptr);
     EXPECT_EQ(screen->trendChart(), nullptr);
 }
 
-TEST_F(DashboardScreenTest, TheCashierSeesTheirSalesAndWhatRunsOut)
+// The ERP answers the sale list for the whole shop, so the cashier's figures carry the shop's
+// name: a cashier who sold nothing is never told the shop's money is theirs.
+TEST_F(DashboardScreenTest, TheCashierSeesTheShopsSalesUnderTheShopsNameAndWhatRunsOut)
 {
     clearSales();
     addSale(0, 45);
@@ -173,8 +175,10 @@ TEST_F(DashboardScreenTest, TheCashierSeesTheirSalesAndWhatRunsOut)
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->query()->hasData(); }));
     EXPECT_FALSE(screen->isManager());
     EXPECT_EQ(screen->kpi(QStringLiteral("Ventas de hoy")), nullptr);
-    EXPECT_EQ(screen->kpi(QStringLiteral("Mis ventas de hoy"))->valueText(), QStringLiteral("Q 45.00"));
-    EXPECT_EQ(screen->kpi(QStringLiteral("Mis ventas (7 días)"))->valueText(), QStringLiteral("Q 55.00"));
+    EXPECT_EQ(screen->kpi(QStringLiteral("Mis ventas de hoy")), nullptr);
+    EXPECT_EQ(screen->kpi(QStringLiteral("Mis ventas (7 días)")), nullptr);
+    EXPECT_EQ(screen->kpi(QStringLiteral("Ventas de la tienda hoy"))->valueText(), QStringLiteral("Q 45.00"));
+    EXPECT_EQ(screen->kpi(QStringLiteral("Ventas de la tienda (7 días)"))->valueText(), QStringLiteral("Q 55.00"));
     EXPECT_EQ(screen->trendChart(), nullptr);
     EXPECT_EQ(requestsTo("/connector/api/profit-loss-report"), 0);
     shoot(*screen, QStringLiteral("dashboard-operator"));

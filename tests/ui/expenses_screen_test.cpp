@@ -68,7 +68,7 @@ TEST(ExpenseRows, TitlesSubtitlesAndDetailLines)
     e.transaction_date.clear();
     e.additional_notes.reset();
     e.expense_category = QStringLiteral("Sueldos y adelantos");
-    EXPECT_EQ(expenseDetailLines(e), (Lines{{"Categoría", "Sueldos y adelantos"}, {"Fecha", "—"}, {"Estado de pago", "due"},
+    EXPECT_EQ(expenseDetailLines(e), (Lines{{"Categoría", "Sueldos y adelantos"}, {"Fecha", "—"}, {"Estado de pago", "Por pagar"},
                                             {"Para", "Luis Pérez"}}));
     // A name wins; a list where a record belongs is nobody.
     e.expense_for = Json{{"id", 3}, {"name", "Luisito"}, {"first_name", "Luis"}}.get<ExpenseFor>();

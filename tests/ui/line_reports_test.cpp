@@ -433,7 +433,7 @@ TEST_F(LineReportsTest, OfflineTheSamePageComesFromTheSnapshotMarkedCached)
     Select *branch = cached->filterBar()->branchSelect();
     branch->setCurrentIndex(branch->findText(QStringLiteral("Sucursal Zona 10")));
     WAIT_TRUE(settled(*cached) && cached->showsError());
-    EXPECT_EQ(cached->errorState()->text(), QStringLiteral("Sin conexión. Verifica tu internet."));
+    EXPECT_EQ(cached->errorState()->text(), QStringLiteral("No se pudo conectar con el servidor."));
     EXPECT_FALSE(cached->cacheBadge()->isVisible());
     EXPECT_FALSE(cached->paginator()->isVisible());
 }

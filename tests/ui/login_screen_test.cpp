@@ -100,6 +100,24 @@ TEST_F(LoginFlow, ASecondLoginElsewhereEndsThisSessionWithTheNotice)
     EXPECT_EQ(ctx->router->path(), "/contacts");
 }
 
+// Another user signing in after a sign-out starts at home, not on the screen the previous user
+// left (which the new one may not be allowed to see).
+TEST_F(LoginFlow, AnotherUserSigningInLandsAtHome)
+{
+    RootView root(*ctx);
+    root.show();
+    WAIT_TRUE(root.loginScreen());
+    blockOn(ctx->auth->login("admin", sim::demo::kPassword));
+    WAIT_TRUE(root.shell() && root.currentWidget() == root.shell());
+    ctx->router->navigate("/reports");
+    blockOn(ctx->auth->logout());
+    WAIT_TRUE(root.loginScreen() && root.currentWidget() == root.loginScreen());
+
+    blockOn(ctx->auth->login("cajero", sim::demo::kPassword));
+    WAIT_TRUE(root.shell() && root.currentWidget() == root.shell());
+    EXPECT_EQ(ctx->router->path(), "/dashboard");
+}
+
 TEST_F(LoginFlow, TheEnvironmentSwitchStoresTheOriginAndDropsTheToken)
 {
     blockOn(ctx->secureStore->set(STORE_KEYS.token, "stale"));

@@ -275,6 +275,9 @@ TEST_F(ProductsScreenTest, CreatesAProductWithItsPhotoAndKeepsTheFormWhenRefused
     EXPECT_TRUE(dialog->nameInput()->text().isEmpty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->unitSelect()->count() > 1 && dialog->categorySelect()->count() > 1; }));
     EXPECT_EQ(dialog->unitSelect()->itemText(0), QStringLiteral("Unidad *"));
+    // No photo yet: the camera picture, not the icon's name spelt out.
+    EXPECT_FALSE(dialog->photoShown());
+    EXPECT_TRUE(dialog->photoPreviewText().isEmpty()) << dialog->photoPreviewText().toStdString();
 
     // A file that is no picture says so and sets no photo.
     chooser->answer = writeFile(QStringLiteral("notas.jpg"), "precio: 12.50\n");

@@ -12,6 +12,7 @@
 #include "features/purchases/purchase_form.h"
 #include "features/purchases/purchase_rows.h"
 #include "features/purchases/purchases_screen.h"
+#include "lib/erp/catalog.h"
 #include "lib/outbox.h"
 #include "sim/erp_sim.h"
 #include "sim/fault.h"
@@ -56,6 +57,38 @@ TEST(PurchaseRows, ChipsTitleAndSupplierFallBack)
     ASSERT_EQ(d.lines.size(), 1u);
     EXPECT_DOUBLE_EQ(detailLineTotal(d.lines[0]), 13.05);  // priced at cost
     EXPECT_FALSE(d.invoice);                              // nothing to print for a purchase
+}
+
+// The detail shows what the total is made of, what was paid and when the rest falls due, read
+// from the ERP's answer as it comes (numbers as text).
+TEST(PurchaseRows, TheDetailShowsTaxPaymentsAndDueDate)
+{
+    const Json answer = Json::parse(R"({
+        "id": 9, "ref_no": "OC-00009", "transaction_date": "2026-12-01 09:30:00", "status": "received",
+        "payment_status": "partial", "total_before_tax": "100.00", "tax_amount": "12.00",
+        "shipping_charges": "10.00", "additional_expense_value_1": "0.00", "final_total": "122.00",
+        "pay_term_number": "30", "pay_term_type": "days",
+        "purchase_lines": [{"product_id": 5, "variation_id": 6, "quantity": "4", "purchase_price": "25.00"}],
+        "payment_lines": [{"amount": "50.00", "method": "cheque", "paid_on": "2026-12-02 10:00:00", "is_return": 0}]})");
+    const Purchase p = answer.get<Purchase>();
+    const TransactionDetail d = purchaseDetail(p, QStringLiteral("Q"));
+    std::vector<std::pair<QString, QString>> rows;
+    for (const SummaryRow &r : d.summary) rows.emplace_back(r.label, r.value);
+    EXPECT_EQ(rows, (std::vector<std::pair<QString, QString>>{{"Subtotal (sin impuesto)", "Q 100.00"},
+                                                              {"Impuesto", "Q 12.00"},
+                                                              {"Envío", "Q 10.00"},
+                                                              {"Total", "Q 122.00"},
+                                                              {"Pagado", "Q 50.00"},
+                                                              {"Saldo", "Q 72.00"},
+                                                              {"Vence", "31/12/2026"}}));
+    ASSERT_TRUE(d.payments);
+    ASSERT_EQ(d.payments->size(), 1u);
+    EXPECT_EQ(d.payments->front().label, QStringLiteral("Cheque · 02/12/2026"));
+    EXPECT_EQ(d.payments->front().amount, 50);
+
+    // Kept in the offline copy and read back the same.
+    const Purchase again = Json(p).get<Purchase>();
+    EXPECT_EQ(purchaseDetail(again, QStringLiteral("Q")).summary.size(), d.summary.size());
 }
 
 namespace {
@@ -114,6 +147,7 @@ TEST_F(PurchasesScreenTest, ListsPurchasesOpensOneAndPaysItsBalance)
     ASSERT_TRUE(screen->detail()->isOpen());
     EXPECT_EQ(screen->detail()->detail().title, owed.title);
     EXPECT_FALSE(screen->detail()->printInvoiceButton());
+    shoot(*screen, QStringLiteral("purchases-detail"));
     screen->detail()->close();
 
     QTest::mouseClick(screen->panel()->list()->viewport(), Qt::LeftButton, {}, screen->panel()->list()->payPoint(row));
@@ -183,6 +217,46 @@ TEST_F(PurchasesScreenTest, RegistersAPurchaseWithTheTotalsTheFormShows)
     // The form starts empty next time.
     screen->newPurchaseButton()->click();
     EXPECT_TRUE(form->picker()->lines().empty());
+}
+
+// A new line starts at what the product was last bought for, before tax, never at its sale
+// price; without a purchase price the cost stays empty for the person to type.
+TEST_F(PurchasesScreenTest, ALineStartsAtThePurchasePriceOrEmpty)
+{
+    open();
+    NewPurchaseForm *form = openForm();
+    CatalogLinePicker *picker = form->picker();
+    picker->addMatch(0);
+    ASSERT_EQ(picker->lines().size(), 1u);
+    const PickedLine first = picker->lines()[0];
+    const double bought = sim.withState([&first](sim::State &s) {
+        for (const sim::SimProduct &p : s.products)
+            if (p.id == first.product->id) return p.variations.front().purchasePrice;
+        return -1.0;
+    });
+    ASSERT_GT(bought, 0);
+    EXPECT_DOUBLE_EQ(first.cost, bought);
+    EXPECT_NE(first.cost, productPrice(*first.product)) << "not the sale price";
+    auto *cost = picker->linesPanel()->findChild<MoneyInput *>(QStringLiteral("LineCost"));
+    ASSERT_NE(cost, nullptr);
+    EXPECT_DOUBLE_EQ(cost->text().toDouble(), bought) << cost->text().toStdString();
+    shoot(*screen, QStringLiteral("purchases-form-cost"));
+
+    // The same product, as if the ERP did not know its purchase price.
+    picker->clearLines();
+    Product copy = *first.product;
+    ASSERT_TRUE(copy.product_variations);
+    for (ProductVariationGroup &g : *copy.product_variations)
+        if (g.variations)
+            for (ProductVariationRow &v : *g.variations) v.default_purchase_price.reset();
+    picker->addProduct(std::make_shared<const Product>(copy));
+    ASSERT_EQ(picker->lines().size(), 1u);
+    EXPECT_EQ(picker->lines()[0].cost, 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the first line's field
+    cost = picker->linesPanel()->findChild<MoneyInput *>(QStringLiteral("LineCost"));
+    ASSERT_NE(cost, nullptr);
+    EXPECT_TRUE(cost->text().isEmpty()) << cost->text().toStdString();
+    EXPECT_FALSE(form->registerButton()->isEnabled());
 }
 
 TEST_F(PurchasesScreenTest, AmountsAreTypedWithThousandsCommasAndAnAmbiguousOneStopsTheRegistration)

@@ -287,13 +287,69 @@ TEST_F(ReportsTest, ProfitLossWithGrossAboveSalesAndANetLoss)
     EXPECT_EQ(chart->tooltipText(3), QStringLiteral("Utilidad neta\nQ -300.00"));
     EXPECT_EQ(chart->barAt(loss.center()), 3);
 
-    const auto lines = report->breakdown()->lines();
-    ASSERT_EQ(lines.size(), 10u);
-    EXPECT_EQ(lines[1], (std::pair<QString, QString>{"(−) Descuentos en venta", "Q 12.50"}));
-    EXPECT_EQ(lines[3], (std::pair<QString, QString>{"(−) Costo de ventas (est.)", "Q 0.00"}));
-    EXPECT_TRUE(report->breakdown()->isBold(4));
-    EXPECT_EQ(lines[9], (std::pair<QString, QString>{"= Ganancia neta", "Q -300.40"}));
+    EXPECT_EQ(chart->bars()[3].color, QColor(0xf8, 0x71, 0x71)) << "a loss is drawn red, not as a profit";
+
+    // The ERP's gross profit is above its sales: the difference is a line of its own, so the
+    // column adds up as read.
+    using Lines = std::vector<std::pair<QString, QString>>;
+    EXPECT_EQ(report->breakdown()->lines(), (Lines{{"Ventas netas", "Q 1,000.00"},
+                                                   {"(−) Costo de ventas (est.)", "Q 0.00"},
+                                                   {"(±) Ajuste del ERP", "Q 200.00"},
+                                                   {"= Ganancia bruta", "Q 1,200.00"},
+                                                   {"(−) Gastos", "Q 1,500.40"},
+                                                   {"= Ganancia neta", "Q -300.40"}}));
+    EXPECT_TRUE(report->breakdown()->isBold(3));
+    EXPECT_EQ(report->reference()->lines(), (Lines{{"Descuentos en venta", "Q 12.50"},
+                                                   {"Devoluciones de venta", "Q 0.00"},
+                                                   {"Compras", "Q 250.00"},
+                                                   {"Inventario inicial", "Q 5,000.00"},
+                                                   {"Inventario final", "Q 4,800.00"}}));
     shoot(*report, QStringLiteral("reports-profit-loss"));
+}
+
+// Each "=" line is the sum of the lines above it as signed, and nothing is listed as subtracted
+// that the figure does not subtract (the purchases that make up the estimated cost among them).
+TEST(ProfitLossBreakdown, EveryTotalIsTheSumOfTheLinesAboveIt)
+{
+    struct Case {
+        const char *name;
+        ProfitLoss figures;
+        std::vector<QString> labels;
+    };
+    const auto pl = [](double sell, double gross, double expense, double net, double purchase) {
+        ProfitLoss f;
+        f.total_sell = sell;
+        f.gross_profit = gross;
+        f.total_expense = expense;
+        f.net_profit = net;
+        f.total_purchase = purchase;
+        return f;
+    };
+    const std::vector<Case> cases{
+        {"purchases make the cost", pl(1627.25, 1000, 200.10, 799.90, 627.25),
+         {"Ventas netas", "(−) Costo de ventas (est.)", "= Ganancia bruta", "(−) Gastos", "= Ganancia neta"}},
+        {"a loss", pl(100, 20, 150, -130, 80),
+         {"Ventas netas", "(−) Costo de ventas (est.)", "= Ganancia bruta", "(−) Gastos", "= Ganancia neta"}},
+        {"the ERP's net counts more than expenses", pl(500, 200, 50, 120, 0),
+         {"Ventas netas", "(−) Costo de ventas (est.)", "= Ganancia bruta", "(−) Gastos", "(±) Otros ajustes del ERP",
+          "= Ganancia neta"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<ProfitLossLine> lines = profitLossBreakdown(c.figures);
+        std::vector<QString> labels;
+        double running = 0;
+        for (const ProfitLossLine &l : lines) {
+            labels.push_back(l.label);
+            if (l.total) {
+                EXPECT_NEAR(running, l.value, 0.001) << l.label.toStdString();
+                running = l.value;
+            } else {
+                running += l.label.startsWith(QStringLiteral("(−)")) ? -l.value : l.value;
+            }
+        }
+        EXPECT_EQ(labels, c.labels);
+    }
 }
 
 TEST_F(ReportsTest, PurchaseSellAndTaxShowTheErpFigures)
@@ -432,7 +488,7 @@ TEST_F(ReportsTest, OfflineShowsTheSnapshotOfTheSameScopeOrSaysThereIsNoConnecti
     // Another range was never seen: nothing to fall back on.
     cached->filterBar()->presetSelect()->setCurrentIndex(cached->filterBar()->presetSelect()->findText(QStringLiteral("Año pasado")));
     WAIT_TRUE(settled(*cached) && cached->showsError());
-    EXPECT_EQ(cached->errorState()->text(), QStringLiteral("Sin conexión. Verifica tu internet."));
+    EXPECT_EQ(cached->errorState()->text(), QStringLiteral("No se pudo conectar con el servidor."));
     EXPECT_FALSE(cached->cacheBadge()->isVisible());
 }
 
@@ -475,9 +531,10 @@ TEST_F(ReportsTest, ExportsWriteAReadableCsvAndAPdfWithTheChart)
     EXPECT_TRUE(expense->exportMessage()->text().startsWith(QStringLiteral("No se pudo guardar «gastos.csv»")))
         << expense->exportMessage()->text().toStdString();
 
-    // The income statement's PDF: an A4 page with the heading, the chart and the lines. (Text read
-    // back from the embedded font loses its hyphens and minus signs, so those are not compared.)
-    figures("profit-loss", {{"total_sell", "9000"}, {"gross_profit", "3000"}, {"total_expense", "4000"}, {"net_profit", "-1000"}});
+    // The income statement's PDF: an A4 page with the heading, the chart and the lines. Its text
+    // reads as the page does, signs and arrows included; both files carry the exact figures,
+    // not the chart's whole quetzales.
+    figures("profit-loss", {{"total_sell", "1627.25"}, {"gross_profit", "500.00"}, {"total_expense", "1500.00"}, {"net_profit", "-1000.00"}});
     auto pl = open<ProfitLossReport>();
     const QString pdfPath = dir.path() + QStringLiteral("/resultados.pdf");
     saveDialog->answer = pdfPath;
@@ -511,8 +568,19 @@ TEST_F(ReportsTest, ExportsWriteAReadableCsvAndAPdfWithTheChart)
     ASSERT_TRUE(text.waitForFinished(20000));
     const QString words = QString::fromUtf8(text.readAllStandardOutput());
     for (const char *expected : {"Ganancias / pérdidas", "Ubicación: Todas las ubicaciones", "Composición", "Desglose",
-                                 "Ganancia neta", "1,000.00", "Utilidad neta", "Página 1"})
+                                 "Ganancia neta", "Q -1,000.00", "Utilidad neta", "Página 1", "(−) Costo de ventas (est.)",
+                                 "(−) Gastos", " → ", "Q 1,627.25"})
         EXPECT_TRUE(words.contains(QString::fromUtf8(expected))) << expected << "\n" << words.toStdString();
+
+    const QString plCsvPath = dir.path() + QStringLiteral("/resultados.csv");
+    saveDialog->answer = plCsvPath;
+    ASSERT_EQ(blockOn(pl->exportBar()->exportCsv()), plCsvPath);
+    QFile plCsv(plCsvPath);
+    ASSERT_TRUE(plCsv.open(QIODevice::ReadOnly));
+    const QStringList rows = QString::fromUtf8(plCsv.readAll()).split(QStringLiteral("\r\n"));
+    EXPECT_TRUE(rows.contains(QStringLiteral("Ventas,1627.25"))) << rows.join('|').toStdString();
+    EXPECT_TRUE(rows.contains(QStringLiteral("COGS,1127.25"))) << rows.join('|').toStdString();
+    EXPECT_FALSE(rows.contains(QStringLiteral("Ventas,1627.00")));
 }
 
 // Long names wrap in their own column: the dates and the money beside them are printed whole,

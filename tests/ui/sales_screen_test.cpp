@@ -69,6 +69,8 @@ TEST(SalesSearch, LocalMatchesFirstThenTheSaleReadByNumber)
         {"", std::nullopt, {7, 8, 12}},
         {"  ", std::nullopt, {7, 8, 12}},
         {"el sol", std::nullopt, {8}},          // customer, any case
+        {"lopez", std::nullopt, {7}},           // accents do not count, as at the counter
+        {"LÓPEZ", std::nullopt, {7}},
         {"fac-00000", std::nullopt, {8}},       // invoice number
         {"12", std::nullopt, {7, 12}},          // id and invoice number
         {"1234", older, {7}},                   // a local match wins; the sale read by id is not added
@@ -136,7 +138,7 @@ TEST(SaleDetail, TheInvoiceHasNoBranchNoPaymentsAndTheDateAsShown)
     EXPECT_EQ(paid.chips, (std::vector<Chip>{{QStringLiteral("Pagada"), theme::Tone::Success}}));
     EXPECT_FALSE(paid.payable);
     const TransactionRow partial = saleRow(sale(2, "F-2", "Ana", QStringLiteral("partial")), QStringLiteral("Q"));
-    EXPECT_EQ(partial.chips, (std::vector<Chip>{{QStringLiteral("partial"), theme::Tone::Warning}}));
+    EXPECT_EQ(partial.chips, (std::vector<Chip>{{QStringLiteral("Pago parcial"), theme::Tone::Warning}}));
     EXPECT_TRUE(partial.payable);
     EXPECT_EQ(saleRow(sale(3, "", ""), QStringLiteral("Q")).chips.front().label, QStringLiteral("Pendiente"));
 }
@@ -241,6 +243,42 @@ TEST_F(SalesScreenTest, AFailedListShowsTheErrorPanelAndRetries)
     addSale(1, 10, false);
     screen->panel()->errorState()->retryButton()->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return screen->panel()->state() == TransactionListPanel::State::List; }));
+}
+
+// Without the server the week's list is the last copy read, as at the counter, so a cashier can
+// still reach a sale; with no copy the failure says the server could not be reached.
+TEST_F(SalesScreenTest, OfflineTheListIsTheLastCopyRead)
+{
+    sim.addFault(sim::Fault::drop("/connector/api/sell"));
+    {
+        auto screen = open();
+        ASSERT_EQ(screen->panel()->state(), TransactionListPanel::State::Error);
+        EXPECT_EQ(screen->panel()->errorState()->text(), QStringLiteral("No se pudo conectar con el servidor."));
+    }
+    sim.clearFaults();
+    const int owed = addSale(1, 10, false);
+    open();  // read once, online: the copy is kept
+    ctx->queryClient->clear();  // as after a restart: nothing in memory
+    sim.addFault(sim::Fault::drop("/connector/api/sell"));
+    sim.addFault(sim::Fault::drop("/connector/api/transaction/"));
+    auto screen = open();
+    ASSERT_EQ(screen->panel()->state(), TransactionListPanel::State::List);
+    EXPECT_EQ(idsOf(screen->shown()), (std::vector<std::int64_t>{owed}));
+
+    // The payment dialog shows what the copy says is owed, says where it comes from, and asks
+    // before taking more than that.
+    AddPaymentModal *pay = screen->payment();
+    screen->paySale(0);
+    WAIT_TRUE(pay->showsSavedBalance());
+    EXPECT_EQ(pay->balanceDue(), 20);
+    shoot(*screen, QStringLiteral("sales-offline-payment"));
+    pay->amountInput()->setText(QStringLiteral("500"));
+    pay->submit();
+    EXPECT_TRUE(pay->errorText().contains(QStringLiteral("mayor que el saldo pendiente"))) << pay->errorText().toStdString();
+    pay->amountInput()->setText(QStringLiteral("20"));
+    pay->submit();
+    WAIT_EQ(pay->noticeText(), QStringLiteral("Pago guardado · se enviará al reconectar."));
+    shoot(*screen, QStringLiteral("sales-offline-payment-saved"));
 }
 
 // Names from the ERP are shown as they are written: markup in a product's or a customer's name

@@ -138,12 +138,13 @@ TEST_F(SettingsScreenTest, ShowsTheBusinessItsBranchesAndTheStoredPreferences)
     QStringList texts;
     for (auto *l : screen->findChildren<QLabel *>()) texts << l->text();
     for (const char *t : {"Configuraciones", "Tu negocio y el entorno de conexión.", "Negocio", "Sucursales (2)",
-                          "Toca una para editar datos y formato de factura.", "Punto de venta", "Impresora",
+                          "Haz clic en una para editar sus datos y el formato de factura.", "Punto de venta", "Impresora",
                           "Formato de papel"})
         EXPECT_TRUE(texts.contains(QString::fromUtf8(t))) << t;
     EXPECT_EQ(screen->businessValue("Nombre")->text(), sim::demo::kBusinessName);
     EXPECT_EQ(screen->businessValue("Moneda")->text(), "Q");
-    EXPECT_EQ(screen->businessValue("Tenant")->text(), sim::demo::kTenant);
+    ASSERT_NE(screen->businessValue("Empresa (servidor)"), nullptr);
+    EXPECT_EQ(screen->businessValue("Empresa (servidor)")->text(), sim::demo::kTenant);
     EXPECT_EQ(screen->businessValue("Versión de la app")->text(), "v" + APP.version);
     QStringList chips;
     for (auto *c : screen->branchChips()) chips << c->text();

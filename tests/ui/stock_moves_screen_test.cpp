@@ -48,6 +48,17 @@ TEST(StockMoveRows, TitlesTypesAndDetails)
     EXPECT_EQ(transferRow(t, QStringLiteral("Q")).title, QStringLiteral("Transferencia #30"));
     EXPECT_EQ(transferDetail(t, QStringLiteral("Q")).summary[0].label, QStringLiteral("Total"));
     EXPECT_TRUE(transferDetail(t, QStringLiteral("Q")).lines.empty());
+
+    // The row says where the goods went and how the transfer stands.
+    StockTransfer moved = Json{{"id", 31}, {"transaction_date", "2026-12-03 08:00:00"}, {"final_total", "10"},
+                               {"location_id", 1}, {"transfer_location_id", "2"}, {"status", "in_transit"}}.get<StockTransfer>();
+    const auto names = [](std::int64_t id) { return id == 1 ? QStringLiteral("Central") : QString(); };
+    const TransactionRow movedRow = transferRow(moved, QStringLiteral("Q"), names);
+    EXPECT_EQ(movedRow.subtitle, QStringLiteral("Central → Sucursal #2 · 2026-12-03"));
+    EXPECT_EQ(movedRow.chips, (std::vector<Chip>{{QStringLiteral("En tránsito"), theme::Tone::Warning}}));
+    moved.status = QStringLiteral("completed");
+    EXPECT_EQ(transferRow(moved, QStringLiteral("Q"), names).chips,
+              (std::vector<Chip>{{QStringLiteral("Completada"), theme::Tone::Success}}));
 }
 
 namespace {
@@ -208,7 +219,7 @@ TEST_F(StockMovesTest, ATransferNeedsTwoDifferentBranches)
     form->picker()->addProduct(pickerProduct(form, pid));
     form->picker()->addProduct(pickerProduct(form, pid));
     ASSERT_TRUE(form->registerButton()->isEnabled());
-    EXPECT_EQ(form->registerButton()->text(), QStringLiteral("Transferir (1 productos)"));
+    EXPECT_EQ(form->registerButton()->text(), QStringLiteral("Transferir (1 producto)"));
 
     form->destinationSelect()->setValue(QVariant::fromValue<qlonglong>(sim::demo::kCentralLocationId));
     EXPECT_TRUE(form->sameBranchWarning()->isVisible());
@@ -259,6 +270,16 @@ TEST_F(StockMovesTest, AFailureKeepsTheLinesAndIsNeverQueued)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form->errorText().isEmpty(); }));
     EXPECT_TRUE(form->errorText().startsWith(QStringLiteral("No hay stock suficiente de "))) << form->errorText().toStdString();
     EXPECT_EQ(screen->page(), StockMovesScreen::Page::Form);
+    // The refusal was about that branch: choosing another one takes it away.
+    const int branch = form->branchSelect()->currentIndex();
+    form->branchSelect()->setCurrentIndex(branch == 0 ? 1 : 0);
+    EXPECT_TRUE(form->errorText().isEmpty()) << form->errorText().toStdString();
+    form->branchSelect()->setCurrentIndex(branch);
+    form->picker()->clearLines();
+    form->picker()->addProduct(pickerProduct(form, pid));
+    form->picker()->addProduct(pickerProduct(form, pid));
+    form->submit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->errorText().isEmpty(); }));
 
     // No connection: the form's own sentence, nothing kept for later, the lines as they were.
     const std::int64_t queuedBefore = blockOn(ctx->outbox->count());

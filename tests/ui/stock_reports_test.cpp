@@ -389,7 +389,7 @@ TEST_F(StockReportsTest, OfflineShowsTheSnapshotOfTheSameBranch)
     // A branch never read has nothing to fall back on.
     chooseBranch(*cached, "Sucursal Central");
     WAIT_TRUE(settled(*cached) && cached->showsError());
-    EXPECT_EQ(cached->errorState()->text(), QStringLiteral("Sin conexión. Verifica tu internet."));
+    EXPECT_EQ(cached->errorState()->text(), QStringLiteral("No se pudo conectar con el servidor."));
     EXPECT_FALSE(cached->cacheBadge()->isVisible());
     EXPECT_EQ(cached->model()->rowCount(), 0);
 }

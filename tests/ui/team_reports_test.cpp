@@ -154,6 +154,20 @@ TEST(ActivityEventLabel, KnownEventsAreWordedAndAnythingElseShownAsItCame)
         EXPECT_EQ(activityEventLabel(description), label) << description.value_or(QStringLiteral("(none)")).toStdString();
 }
 
+// The log never shows the ERP's record names in English.
+TEST(ActivitySubjectLabel, RecordNamesAreWordedInSpanish)
+{
+    const std::vector<std::pair<QString, QString>> cases{
+        {QStringLiteral("Sell"), QStringLiteral("Venta")},
+        {QStringLiteral("StockTransfer"), QStringLiteral("Transferencia")},
+        {QStringLiteral("CashRegister"), QStringLiteral("Caja")},
+        {QStringLiteral("App\\Transaction"), QStringLiteral("Transacción")},
+        {QStringLiteral("Cotización"), QStringLiteral("Cotización")},
+        {QStringLiteral("  "), QStringLiteral("—")},
+    };
+    for (const auto &[subject, label] : cases) EXPECT_EQ(activitySubjectLabel(subject), label) << subject.toStdString();
+}
+
 TEST_F(TeamReportsTest, ContactBalancesWithTheBusinessNameInGreyAndTheDueColoured)
 {
     // A supplier the business owes 25 from before (green), a customer owing 60 (amber), one with
@@ -355,10 +369,10 @@ TEST_F(TeamReportsTest, ActivityLogWordsEventsAndPagesWithoutABranch)
     EXPECT_EQ(cell(model, 0, 0), fmtDateTime(QString::fromStdString(at("23:59:00"))));
     EXPECT_EQ(cell(model, 0, 1), QStringLiteral("—"));
     EXPECT_EQ(cell(model, 0, 2), QStringLiteral("Ajuste de inventario"));
-    EXPECT_EQ(cell(model, 0, 3), QStringLiteral("StockAdjustment"));
+    EXPECT_EQ(cell(model, 0, 3), QStringLiteral("Ajuste de stock"));
     EXPECT_EQ(cell(model, 1, 1), QStringLiteral("Andrea Morales"));
     EXPECT_EQ(cell(model, 1, 2), QStringLiteral("Actualizó"));
-    EXPECT_EQ(cell(model, 1, 3), QStringLiteral("CashRegister"));
+    EXPECT_EQ(cell(model, 1, 3), QStringLiteral("Caja"));
     EXPECT_GE(rowShowing(model, 2, QStringLiteral("Creó")), 0);
 
     // The pager moves the read to page 2, still for every branch.

@@ -20,7 +20,7 @@ TEST(ErrorText, WordsEachKindOfFailure)
         QString text;
     };
     const Case cases[] = {
-        {"offline", std::make_exception_ptr(OfflineError()), QStringLiteral("Sin conexión. Verifica tu internet.")},
+        {"offline", std::make_exception_ptr(OfflineError()), QStringLiteral("No se pudo conectar con el servidor.")},
         {"401", std::make_exception_ptr(ApiError(401, QStringLiteral("Unauthenticated."), noBody)),
          QStringLiteral("Tu sesión expiró. Vuelve a iniciar sesión.")},
         {"403", std::make_exception_ptr(ApiError(403, QStringLiteral("Forbidden"), noBody)),

@@ -55,6 +55,9 @@ TEST(RangePresets, ResolveOnTheDayTheScreenOpened)
     }
     EXPECT_EQ(RANGE_PRESETS.back().label, QStringLiteral("Personalizado"));
     EXPECT_EQ(presetById(QStringLiteral("last12m"))->label, QStringLiteral("Último año"));
+    // The calendar month and the month up to today, side by side, say how they differ.
+    EXPECT_EQ(presetById(QStringLiteral("lastMonth"))->label, QStringLiteral("Mes anterior completo"));
+    EXPECT_EQ(presetById(QStringLiteral("last1m"))->label, QStringLiteral("Último mes hasta hoy"));
     EXPECT_EQ(presetById(QStringLiteral("nope")), nullptr);
     EXPECT_EQ(DEFAULT_PRESET, QStringLiteral("thisMonth"));
     // Custom takes the two dates; an unknown id falls back to month to date.

@@ -6,6 +6,7 @@
 #include "components/ui/money_input.h"
 #include "components/ui/select.h"
 #include "host/async.h"
+#include "lib/api.h"
 #include "lib/erp/catalog.h"
 #include "lib/erp/sales.h"
 #include "lib/error_text.h"
@@ -23,6 +24,18 @@
 namespace tdx {
 
 namespace {
+
+bool paymentReadWasOffline(std::exception_ptr error)
+{
+    if (!error) return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const OfflineError &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
 
 QCoro::Task<Json> fetchPaymentInfo(ErpClient *api, Logger *logger, std::int64_t id)
 {
@@ -72,11 +85,11 @@ AddPaymentModal::AddPaymentModal(QWidget *anchor, Services &services)
     auto *boxLay = new QVBoxLayout(box);
     boxLay->setContentsMargins(14, 10, 14, 10);
     boxLay->setSpacing(2);
-    auto *boxLabel = new QLabel(QStringLiteral("Saldo pendiente"), box);
-    boxLabel->setObjectName(QStringLiteral("BalanceLabel"));
+    m_balanceLabel = new QLabel(QStringLiteral("Saldo pendiente"), box);
+    m_balanceLabel->setObjectName(QStringLiteral("BalanceLabel"));
     m_balance = new QLabel(box);
     m_balance->setObjectName(QStringLiteral("BalanceAmount"));
-    boxLay->addWidget(boxLabel);
+    boxLay->addWidget(m_balanceLabel);
     boxLay->addWidget(m_balance);
     lay->addWidget(box);
 
@@ -173,10 +186,11 @@ AddPaymentModal::AddPaymentModal(QWidget *anchor, Services &services)
     refreshInfo();
 }
 
-void AddPaymentModal::openFor(std::int64_t transactionId)
+void AddPaymentModal::openFor(std::int64_t transactionId, std::optional<PaymentInfo> saved)
 {
     m_transactionId = transactionId;
     m_info.reset();
+    m_saved = std::move(saved);
     m_mutation->reset();
     m_amount->clear();
     m_key = newIdempotencyKey();
@@ -274,6 +288,16 @@ void AddPaymentModal::refreshInfo()
             // Shown as nothing owed and no history; a payment can still be entered.
         }
     }
+    // Without a connection the caller's last copy stands in, and says so: a balance of 0 for a
+    // sale that owes would let any amount through unasked.
+    m_fromSaved = false;
+    if (!m_info && m_saved && m_infoQuery && m_infoQuery->isError() && !m_infoQuery->isFetching() &&
+        paymentReadWasOffline(m_infoQuery->error())) {
+        m_info = m_saved;
+        m_fromSaved = true;
+    }
+    m_balanceLabel->setText(m_fromSaved ? QStringLiteral("Saldo pendiente · según la última copia guardada")
+                                        : QStringLiteral("Saldo pendiente"));
     const QString currency = m_services.business().currencySymbol();
     m_balance->setText(fmtMoney(balanceDue(), currency));
     while (QLayoutItem *item = m_historyLines->takeAt(0)) {

@@ -30,7 +30,11 @@ public:
     AddPaymentModal(QWidget *anchor, Services &services);
 
     // Opens for one transaction: the amount and error are emptied and its payment state read afresh.
-    void openFor(std::int64_t transactionId);
+    // `saved`: what the caller's last copy says of the transaction (a list read offline), shown
+    // only when the balance cannot be read for lack of a connection.
+    void openFor(std::int64_t transactionId, std::optional<PaymentInfo> saved = std::nullopt);
+    // The balance shown comes from that saved copy.
+    bool showsSavedBalance() const { return m_fromSaved; }
     std::int64_t transactionId() const { return m_transactionId; }
 
     // What is still owed: total minus paid, 0 when not positive or unknown.
@@ -68,6 +72,9 @@ private:
     Services &m_services;
     std::int64_t m_transactionId = 0;
     std::optional<PaymentInfo> m_info;
+    std::optional<PaymentInfo> m_saved;
+    bool m_fromSaved = false;
+    QLabel *m_balanceLabel = nullptr;
     PaymentMethodCatalog m_methods;
     QString m_key;  // idempotency key of the payment being entered; new when it changes
     // The amount (in cents) the person confirmed to register above the balance; cleared when

@@ -200,7 +200,8 @@ void CatalogLinePicker::addProduct(const CatalogIndex::ProductPtr &product)
             return;
         }
     }
-    m_lines.push_back({product, variation->id, 1, productPrice(*product), 0});
+    const double cost = m_options.purchaseCost ? variation->default_purchase_price.value_or(0) : productPrice(*product);
+    m_lines.push_back({product, variation->id, 1, cost, 0});
     rebuildLines();
     emit linesChanged();
 }
@@ -310,7 +311,8 @@ void CatalogLinePicker::rebuildLines()
             cost->setObjectName(QStringLiteral("LineCost"));
             cost->setPlaceholderText(QStringLiteral("Costo"));
             cost->setToolTip(QStringLiteral("Costo"));
-            cost->setText(trimmedDecimalText(l.cost));
+            // No cost known yet: the field stays empty for the person to type, never a made-up 0.
+            cost->setText(l.cost > 0 ? trimmedDecimalText(l.cost) : QString());
             cost->setFixedWidth(90);
             // Commas group thousands ("1,250.5"); an ambiguous text is refused under the line and
             // keeps the document from being sent.

@@ -36,6 +36,9 @@ struct LinePickerOptions {
     QString emptyLinesText;
     int gridLimit = 40;
     bool editableCost = true;
+    // Lines start at the variation's purchase price (empty when the ERP gives none) rather than
+    // at the sale price, which includes tax and the margin.
+    bool purchaseCost = false;
     bool lineDiscount = true;
     QString currency = QStringLiteral("Q");
 };

@@ -2,6 +2,7 @@
 
 #include "components/records/add_payment_modal.h"
 #include "components/records/contact_reads.h"
+#include "components/records/product_lookup.h"
 #include "components/ui/button.h"
 #include "components/ui/skeleton.h"
 #include "lib/dates.h"
@@ -126,6 +127,10 @@ ContactDetailModal::ContactDetailModal(QWidget *anchor, Services &services)
     m_mostBoughtText = new QLabel(m_mostBought);
     m_mostBoughtText->setObjectName(QStringLiteral("Muted"));
     m_mostBoughtText->setWordWrap(true);
+    m_mostBoughtText->setTextFormat(Qt::PlainText);
+    // Product names come one id at a time through the query cache; the chips say "#id" until then.
+    m_products = new ProductLookup(m_services.queryClient.get(), m_services.api.get(), this);
+    connect(m_products, &ProductLookup::changed, this, &ContactDetailModal::showMostBought);
     ml->addWidget(mostTitle);
     ml->addWidget(m_mostBoughtText);
     lay->addWidget(m_mostBought);
@@ -179,6 +184,7 @@ void ContactDetailModal::close()
     delete m_fields;
     delete m_history;
     m_full = m_fields = m_history = nullptr;
+    m_products->setIds({});
     setOpen(false);
 }
 
@@ -252,6 +258,20 @@ void ContactDetailModal::refresh()
     refit();
 }
 
+QString ContactDetailModal::mostBoughtText() const { return m_mostBoughtText->text(); }
+
+void ContactDetailModal::showMostBought()
+{
+    QStringList chips;
+    for (const auto &[id, qty] : m_summary.mostBought) {
+        const Product *product = m_products->product(id);
+        const QString name = product && !product->name.isEmpty() ? product->name : QStringLiteral("#%1").arg(id);
+        chips << QStringLiteral("%1 · %2 u").arg(name, numberText(qty));
+    }
+    m_mostBoughtText->setText(chips.join(QStringLiteral("   ")));
+    m_mostBought->setVisible(!chips.isEmpty());
+}
+
 void ContactDetailModal::refreshHistory()
 {
     const QString currency = m_services.business().currencySymbol();
@@ -272,11 +292,10 @@ void ContactDetailModal::refreshHistory()
     m_totalFigure->setText(money(m_summary.total));
     m_countLabel->setText(m_supplier ? QStringLiteral("Pedidos") : QStringLiteral("Compras"));
     m_countFigure->setText(failed ? QStringLiteral("—") : QString::number(m_summary.movements.size()));
-    QStringList chips;
-    for (const auto &[id, qty] : m_summary.mostBought)
-        chips << QStringLiteral("#%1 · %2 u").arg(id).arg(numberText(qty));
-    m_mostBoughtText->setText(chips.join(QStringLiteral("   ")));
-    m_mostBought->setVisible(!chips.isEmpty());
+    std::vector<std::int64_t> ids;
+    for (const auto &entry : m_summary.mostBought) ids.push_back(entry.first);
+    m_products->setIds(ids);
+    showMostBought();
 
     while (QLayoutItem *item = m_movements->takeAt(0)) {
         if (QWidget *w = item->widget()) {

@@ -15,6 +15,7 @@ namespace tdx {
 
 class AddPaymentModal;
 class Button;
+class ProductLookup;
 class QueryObserver;
 struct Services;
 
@@ -30,6 +31,8 @@ public:
 
     const Contact &contact() const { return m_shown; }
     const AccountSummary &summary() const { return m_summary; }
+    // "Más comprados" as shown: a product's name once read, "#" and its id until then.
+    QString mostBoughtText() const;
     bool isLoadingHistory() const;
     QString dueText() const;
     // The profile's rows as shown: label and value.
@@ -45,6 +48,7 @@ signals:
 private:
     void refresh();
     void refreshHistory();
+    void showMostBought();
 
     Services &m_services;
     Contact m_given, m_shown;
@@ -57,6 +61,7 @@ private:
     QGridLayout *m_profileGrid;
     QWidget *m_mostBought;
     QLabel *m_mostBoughtText;
+    ProductLookup *m_products;
     QVBoxLayout *m_movements;
     Button *m_edit;
     AddPaymentModal *m_payment;

@@ -25,6 +25,10 @@ QFont sized(double points, bool bold = false)
     QFont f(QStringLiteral("Inter"));
     f.setPointSizeF(points);
     f.setBold(bold);
+    // The font's contextual alternates (a minus or an arrow beside figures) are glyphs with no
+    // character of their own: drawn, but lost to anyone reading the file's text. Plain glyphs
+    // keep "−", "-" and "→" in the text.
+    f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
 }
 

@@ -1,12 +1,15 @@
 #include "features/contacts/contact_card_model.h"
 
+#include "lib/search_fold.h"
+
 namespace tdx {
 
 namespace {
 
+// `needle` is folded: case and accents do not count, as everywhere a person types a name.
 bool holds(const std::optional<QString> &field, const QString &needle)
 {
-    return field && field->toLower().contains(needle);
+    return field && foldForSearch(*field).contains(needle);
 }
 
 QString textOf(const std::optional<QString> &v) { return v ? v->trimmed() : QString(); }
@@ -16,10 +19,10 @@ QString textOf(const std::optional<QString> &v) { return v ? v->trimmed() : QStr
 std::vector<Contact> filterContacts(const std::vector<Contact> &contacts, const QString &search)
 {
     if (search.isEmpty()) return contacts;
-    const QString needle = search.toLower();
+    const QString needle = foldForSearch(search);
     std::vector<Contact> out;
     for (const Contact &c : contacts)
-        if (c.name.toLower().contains(needle) || holds(c.supplier_business_name, needle) || holds(c.mobile, needle) ||
+        if (foldForSearch(c.name).contains(needle) || holds(c.supplier_business_name, needle) || holds(c.mobile, needle) ||
             holds(c.contact_id, needle))
             out.push_back(c);
     return out;

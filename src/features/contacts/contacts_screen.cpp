@@ -11,8 +11,11 @@
 #include "features/contacts/contact_card_model.h"
 #include "features/contacts/contact_form.h"
 #include "lib/erp/commerce_records.h"
+#include "lib/offline_db.h"
+#include "lib/offline_query.h"
 #include "lib/query_client.h"
 #include "lib/query_keys.h"
+#include "lib/session.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -22,6 +25,10 @@
 #include <QListView>
 #include <QPushButton>
 #include <QStackedWidget>
+#include "lib/offline_db.h"
+#include "lib/offline_query.h"
+#include "lib/session.h"
+
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -34,6 +41,18 @@ QCoro::Task<Json> fetchContacts(ErpClient *api, QString type)
 {
     const std::vector<Contact> contacts = co_await listContacts(*api, type, ContactsScreen::kPageSize);
     co_return Json(contacts);
+}
+
+// The tab's read, through its saved copy: offline, the last list read stays usable (a cashier
+// still finds a customer to take a payment from).
+QueryFetcher contactsFetcher(AppContext &ctx, const QString &type)
+{
+    ErpClient *api = ctx.api.get();
+    OfflineDb *db = ctx.offlineDb.get();
+    const std::optional<QString> tenant = ctx.session->tenant();
+    return [api, db, tenant, type] {
+        return readThroughSnapshot(db, QStringLiteral("contacts-") + type, tenant, [api, type] { return fetchContacts(api, type); });
+    };
 }
 
 // `contacts` and the tab: the purchase form's suppliers share the supplier entry.
@@ -169,9 +188,8 @@ ContactsScreen::ContactsScreen(AppContext &ctx, QWidget *parent) : QWidget(paren
 
     QueryOptions options;
     options.retry = 0;
-    ErpClient *api = ctx.api.get();
     const QString type = tabType();
-    m_list = ctx.queryClient->observe(contactsKey(type), [api, type] { return fetchContacts(api, type); }, this, options);
+    m_list = ctx.queryClient->observe(contactsKey(type), contactsFetcher(ctx, type), this, options);
     connect(m_list, &QueryObserver::changed, this, &ContactsScreen::refresh);
     connect(m_search, &QLineEdit::textChanged, this, &ContactsScreen::refresh);
     connect(m_customers, &QPushButton::clicked, this, [this] { setTab(Tab::Customers); });
@@ -201,9 +219,8 @@ void ContactsScreen::setTab(Tab tab)
         b->style()->polish(b);
     }
     m_new->setText(tab == Tab::Suppliers ? QStringLiteral("Nuevo proveedor") : QStringLiteral("Nuevo cliente"));
-    ErpClient *api = m_ctx.api.get();
     const QString type = tabType();
-    m_list->setQuery(contactsKey(type), [api, type] { return fetchContacts(api, type); });
+    m_list->setQuery(contactsKey(type), contactsFetcher(m_ctx, type));
     refresh();
 }
 

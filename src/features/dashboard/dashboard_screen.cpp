@@ -149,8 +149,9 @@ void DashboardScreen::buildPanel()
         grid->addWidget(m_lowStock, 2, 3, 1, 1);
         for (int c = 0; c < 4; ++c) grid->setColumnStretch(c, 1);
     } else {
-        addKpi(QStringLiteral("Mis ventas de hoy"), 0, 0);
-        addKpi(QStringLiteral("Mis ventas (7 días)"), 0, 1);
+        // The ERP's sale list is the shop's, not the user's: the figures say so.
+        addKpi(QStringLiteral("Ventas de la tienda hoy"), 0, 0);
+        addKpi(QStringLiteral("Ventas de la tienda (7 días)"), 0, 1);
         grid->addWidget(m_lowStock, 1, 0, 1, 2);
         grid->setColumnStretch(0, 1);
         grid->setColumnStretch(1, 1);
@@ -237,8 +238,8 @@ void DashboardScreen::refresh()
         for (const TrendPoint &p : d.trend) points.push_back({p.label, p.value});
         m_chart->setPoints(std::move(points));
     } else {
-        set(QStringLiteral("Mis ventas de hoy"), money(d.salesToday));
-        set(QStringLiteral("Mis ventas (7 días)"), money(d.salesWeek));
+        set(QStringLiteral("Ventas de la tienda hoy"), money(d.salesToday));
+        set(QStringLiteral("Ventas de la tienda (7 días)"), money(d.salesWeek));
     }
     if (d.readFailed(DashboardRead::Stock)) m_lowStock->setFailed();
     else m_lowStock->setRows(d.lowStock);

@@ -2,6 +2,7 @@
 
 #include "components/records/transaction_detail.h"
 #include "lib/money_format.h"
+#include "lib/report_frame.h"
 
 namespace tdx {
 
@@ -42,7 +43,7 @@ std::vector<std::pair<QString, QString>> expenseDetailLines(const Expense &expen
     lines.emplace_back(QStringLiteral("Fecha"), expense.transaction_date.isEmpty() ? none : shortDateTime(expense.transaction_date));
     QString status = none;
     if (has(expense.payment_status))
-        status = *expense.payment_status == QLatin1String("paid") ? QStringLiteral("Pagado") : *expense.payment_status;
+        status = *expense.payment_status == QLatin1String("paid") ? QStringLiteral("Pagado") : unpaidStatusLabel(*expense.payment_status);
     lines.emplace_back(QStringLiteral("Estado de pago"), status);
     if (expense.expense_for) lines.emplace_back(QStringLiteral("Para"), expenseForName(*expense.expense_for));
     if (has(expense.additional_notes)) lines.emplace_back(QStringLiteral("Nota"), *expense.additional_notes);

@@ -3,6 +3,7 @@
 
 #include "components/page/form_write.h"
 #include "components/ui/button.h"
+#include "components/ui/icon.h"
 #include "components/ui/input.h"
 #include "components/ui/money_input.h"
 #include "components/ui/photo_cache.h"
@@ -355,22 +356,23 @@ void ProductDialog::refreshButton() { m_save->setEnabled(canSave()); }
 
 QString ProductDialog::errorText() const { return m_error->isHidden() ? QString() : m_error->text(); }
 
-bool ProductDialog::photoShown() const { return !m_preview->pixmap().isNull(); }
+bool ProductDialog::photoShown() const { return !m_preview->property("empty").toBool(); }
+
+QString ProductDialog::photoPreviewText() const { return m_preview->text(); }
 
 void ProductDialog::showPreview(const QPixmap &pixmap)
 {
+    m_preview->setText({});
     if (pixmap.isNull()) {
-        m_preview->setPixmap({});
-        m_preview->setText(QStringLiteral("add_a_photo"));
+        // The camera is drawn as a picture: as text, the theme's label font would spell out the
+        // icon's name instead.
+        const QColor ink = m_preview->palette().color(QPalette::WindowText);
+        m_preview->setPixmap(materialIcon(QStringLiteral("add_a_photo"), 30, ink).pixmap(30, 30));
         m_preview->setProperty("empty", true);
     } else {
-        m_preview->setText({});
         m_preview->setPixmap(pixmap.scaled(m_preview->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
         m_preview->setProperty("empty", false);
     }
-    QFont icons(QStringLiteral("Material Icons"));
-    icons.setPixelSize(30);
-    m_preview->setFont(icons);
 }
 
 void ProductDialog::showRemotePreview()

@@ -70,6 +70,8 @@ public:
     QString errorText() const;
     bool hasNewPhoto() const { return m_image.has_value(); }
     bool photoShown() const;
+    // The preview's text: empty, a photo or the camera picture (never an icon's name).
+    QString photoPreviewText() const;
 
 signals:
     void saved();

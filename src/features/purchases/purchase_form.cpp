@@ -82,6 +82,7 @@ NewPurchaseForm::NewPurchaseForm(AppContext &ctx, QWidget *parent) : QWidget(par
                                       .emptyLinesText = QStringLiteral("Agrega productos a comprar."),
                                       .gridLimit = 40,
                                       .editableCost = true,
+                                      .purchaseCost = true,
                                       .lineDiscount = true,
                                       .currency = currency},
                                      this);

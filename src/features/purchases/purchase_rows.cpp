@@ -1,6 +1,11 @@
 #include "features/purchases/purchase_rows.h"
 
+#include "lib/dates.h"
+#include "lib/money.h"
 #include "lib/money_format.h"
+#include "lib/report_frame.h"
+
+#include <algorithm>
 
 namespace tdx {
 
@@ -71,7 +76,34 @@ TransactionDetail purchaseDetail(const Purchase &purchase, const QString &curren
             d.lines.push_back(l);
         }
     }
-    d.summary.push_back({QStringLiteral("Total"), fmtMoney(purchase.final_total, currency), true});
+    // What the total is made of, then what was paid, what is left and when it falls due.
+    const auto money = [&currency](double v) { return fmtMoney(v, currency); };
+    if (purchase.total_before_tax) d.summary.push_back({QStringLiteral("Subtotal (sin impuesto)"), money(*purchase.total_before_tax), false});
+    if (purchase.tax_amount) d.summary.push_back({QStringLiteral("Impuesto"), money(*purchase.tax_amount), false});
+    if (purchase.shipping_charges && *purchase.shipping_charges > 0)
+        d.summary.push_back({QStringLiteral("Envío"), money(*purchase.shipping_charges), false});
+    const double extra = addMoney(purchase.additional_expense_value_1.value_or(0), purchase.additional_expense_value_2.value_or(0));
+    if (extra > 0) d.summary.push_back({QStringLiteral("Gastos adicionales"), money(extra), false});
+    d.summary.push_back({QStringLiteral("Total"), money(purchase.final_total), true});
+    if (purchase.payment_lines) {
+        std::vector<DetailPayment> payments;
+        std::vector<double> amounts;
+        for (const SellPaymentRecord &pay : *purchase.payment_lines) {
+            if (pay.is_return) continue;
+            QString label = paymentMethodLabel(pay.method.value_or(QString()));
+            if (pay.paid_on && !pay.paid_on->isEmpty()) label += QStringLiteral(" · ") + fmtDate(*pay.paid_on);
+            payments.push_back({label, pay.amount});
+            amounts.push_back(pay.amount);
+        }
+        const double paid = sumMoney(amounts);
+        d.summary.push_back({QStringLiteral("Pagado"), money(paid), false});
+        d.summary.push_back({QStringLiteral("Saldo"), money(std::max(0.0, subMoney(purchase.final_total, paid))), false});
+        if (!payments.empty()) d.payments = std::move(payments);  // no "Pagos" heading over nothing
+    }
+    if (!isPaid(purchase)) {
+        const std::optional<QDate> due = dueDate(purchase);
+        d.summary.push_back({QStringLiteral("Vence"), due ? due->toString(QStringLiteral("dd/MM/yyyy")) : QStringLiteral("Sin plazo"), false});
+    }
     return d;
 }
 

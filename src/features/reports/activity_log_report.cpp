@@ -37,7 +37,7 @@ ActivityLogReport::ActivityLogReport(AppContext &ctx, QWidget *parent)
     columns.push_back({.key = QStringLiteral("subject_type"),
                        .header = QStringLiteral("Sobre"),
                        .hideBelow = HideBelow::Sm,
-                       .text = [](const Row &r) { return activityOrDash(r.subject_type); }});
+                       .text = [](const Row &r) { return activitySubjectLabel(r.subject_type); }});
     m_model = new RecordTableModel<Row>(std::move(columns), [](const Row &r) { return QVariant::fromValue(r.id); }, this);
     addTable(m_model, kNoActivity);
     start();

@@ -5,6 +5,7 @@
 #include "components/reports/report_kpi.h"
 #include "components/ui/skeleton.h"
 #include "core/app_context.h"
+#include "lib/money.h"
 #include "lib/report_frame.h"
 
 #include <QGridLayout>
@@ -21,12 +22,35 @@ const QColor kSalesBar(0xf5, 0xb9, 0x42);
 const QColor kCostBar(0x8a, 0x91, 0xa0);
 const QColor kExpenseBar(0xf8, 0x71, 0x71);
 const QColor kNetBar(0x34, 0xd3, 0x99);
-
-const char *const kBreakdown[] = {"Ventas", "(−) Descuentos en venta", "(−) Devoluciones", "(−) Costo de ventas (est.)",
-                                  "= Ganancia bruta", "(−) Compras", "(−) Gastos", "Inventario inicial",
-                                  "Inventario final", "= Ganancia neta"};
+const QColor kLossBar(0xf8, 0x71, 0x71);  // the net bar when it is a loss
 
 } // namespace
+
+std::vector<ProfitLossLine> profitLossBreakdown(const ProfitLoss &f)
+{
+    const double cost = estimatedCostOfSales(f.total_sell, f.gross_profit);
+    std::vector<ProfitLossLine> lines{{QStringLiteral("Ventas netas"), f.total_sell},
+                                      {QStringLiteral("(−) Costo de ventas (est.)"), cost}};
+    // Every line is shown as it enters the figure below it; where the ERP's own figure differs
+    // from the lines above it, the difference is a line of its own instead of a sum that fails.
+    if (const double rest = subMoney(f.gross_profit, subMoney(f.total_sell, cost)); std::abs(rest) >= 0.005)
+        lines.push_back({QStringLiteral("(±) Ajuste del ERP"), rest});
+    lines.push_back({QStringLiteral("= Ganancia bruta"), f.gross_profit, true});
+    lines.push_back({QStringLiteral("(−) Gastos"), f.total_expense});
+    if (const double rest = subMoney(f.net_profit, subMoney(f.gross_profit, f.total_expense)); std::abs(rest) >= 0.005)
+        lines.push_back({QStringLiteral("(±) Otros ajustes del ERP"), rest});
+    lines.push_back({QStringLiteral("= Ganancia neta"), f.net_profit, true, true});
+    return lines;
+}
+
+std::vector<ProfitLossLine> profitLossReference(const ProfitLoss &f)
+{
+    return {{QStringLiteral("Descuentos en venta"), f.total_sell_discount},
+            {QStringLiteral("Devoluciones de venta"), f.total_sell_return},
+            {QStringLiteral("Compras"), f.total_purchase},
+            {QStringLiteral("Inventario inicial"), f.opening_stock},
+            {QStringLiteral("Inventario final"), f.closing_stock}};
+}
 
 ProfitLossReport::ProfitLossReport(AppContext &ctx, QWidget *parent)
     : ReportPage(ctx,
@@ -56,13 +80,14 @@ ProfitLossReport::ProfitLossReport(AppContext &ctx, QWidget *parent)
     cl->addWidget(m_chartPlaceholder);
     row->addWidget(chartCard, 3);
 
+    auto *lists = new QVBoxLayout();
+    lists->setSpacing(16);
     m_breakdown = new FigureList(QStringLiteral("Desglose"), body());
-    for (const char *label : kBreakdown) {
-        const QString text = QString::fromUtf8(label);
-        const bool total = text.startsWith(QLatin1Char('='));
-        m_breakdown->addLine(text, total, text == QLatin1String("= Ganancia neta"));
-    }
-    row->addWidget(m_breakdown, 2);
+    m_reference = new FigureList(QStringLiteral("Otras cifras del periodo (no se restan aparte)"), body());
+    for (const ProfitLossLine &l : profitLossReference({})) m_reference->addLine(l.label);
+    lists->addWidget(m_breakdown);
+    lists->addWidget(m_reference);
+    row->addLayout(lists, 2);
     bodyLayout()->addLayout(row);
     start();
 }
@@ -85,7 +110,7 @@ std::vector<ChartBar> ProfitLossReport::bars() const
     return {{QStringLiteral("Ventas"), std::round(f.total_sell), kSalesBar},
             {QStringLiteral("COGS"), std::round(estimatedCostOfSales(f.total_sell, f.gross_profit)), kCostBar},
             {QStringLiteral("Gastos"), std::round(f.total_expense), kExpenseBar},
-            {QStringLiteral("Utilidad neta"), std::round(f.net_profit), kNetBar}};
+            {QStringLiteral("Utilidad neta"), std::round(f.net_profit), f.net_profit < 0 ? kLossBar : kNetBar}};
 }
 
 void ProfitLossReport::render(const Json *data, bool loading)
@@ -104,10 +129,15 @@ void ProfitLossReport::render(const Json *data, bool loading)
     m_chartPlaceholder->setVisible(loading);
     m_chart->setBars(bars());
 
-    const double values[] = {f.total_sell, f.total_sell_discount, f.total_sell_return, cost, f.gross_profit,
-                             f.total_purchase, f.total_expense, f.opening_stock, f.closing_stock, f.net_profit};
-    for (int i = 0; i < int(std::size(values)); ++i) m_breakdown->setValue(i, money(values[i]));
+    m_breakdown->clearLines();
+    for (const ProfitLossLine &l : profitLossBreakdown(f)) {
+        const int i = m_breakdown->addLine(l.label, l.total, l.highlight);
+        m_breakdown->setValue(i, money(l.value), l.total && l.value < 0 ? Tone::Danger : Tone::None);
+    }
+    const std::vector<ProfitLossLine> reference = profitLossReference(f);
+    for (int i = 0; i < int(reference.size()); ++i) m_reference->setValue(i, money(reference[std::size_t(i)].value));
     m_breakdown->setLoading(loading);
+    m_reference->setLoading(loading);
 }
 
 std::vector<ReportSection> ProfitLossReport::exportSections() const
@@ -125,18 +155,17 @@ std::vector<ReportSection> ProfitLossReport::exportSections() const
     figures.rows.push_back(line(QStringLiteral("Costo de ventas (est.)"), estimatedCostOfSales(f.total_sell, f.gross_profit)));
     figures.rows.push_back(line(QStringLiteral("Ganancia neta"), f.net_profit));
 
+    // The chart rounds its bars to whole quetzales; the file carries the exact figures behind them.
     ReportSection composition{QStringLiteral("Composición"), columns, {}, {}};
-    for (const ChartBar &b : bars()) composition.rows.push_back(line(b.label, b.value));
+    const std::vector<ChartBar> shown = bars();
+    const double exact[] = {f.total_sell, estimatedCostOfSales(f.total_sell, f.gross_profit), f.total_expense, f.net_profit};
+    for (std::size_t i = 0; i < shown.size(); ++i) composition.rows.push_back(line(shown[i].label, exact[i]));
 
     ReportSection breakdown{QStringLiteral("Desglose"), columns, {}, {}};
-    const double cost = estimatedCostOfSales(f.total_sell, f.gross_profit);
-    const double values[] = {f.total_sell, f.total_sell_discount, f.total_sell_return, cost, f.gross_profit,
-                             f.total_purchase, f.total_expense, f.opening_stock, f.closing_stock, f.net_profit};
-    for (int i = 0; i < int(std::size(values)); ++i) {
-        const QString label = QString::fromUtf8(kBreakdown[i]);
-        breakdown.rows.push_back(line(label, values[i], label.startsWith(QLatin1Char('='))));
-    }
-    return {figures, composition, breakdown};
+    for (const ProfitLossLine &l : profitLossBreakdown(f)) breakdown.rows.push_back(line(l.label, l.value, l.total));
+    ReportSection reference{m_reference->title(), columns, {}, {}};
+    for (const ProfitLossLine &l : profitLossReference(f)) reference.rows.push_back(line(l.label, l.value));
+    return {figures, composition, breakdown, reference};
 }
 
 std::optional<PdfChart> ProfitLossReport::exportChart() const { return PdfChart{QStringLiteral("Composición"), bars()}; }

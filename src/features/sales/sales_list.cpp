@@ -1,6 +1,9 @@
 #include "features/sales/sales_list.h"
 
+#include "lib/ageing.h"
 #include "lib/money_format.h"
+#include "lib/report_frame.h"
+#include "lib/search_fold.h"
 
 namespace tdx {
 
@@ -20,12 +23,13 @@ bool allDigits(const QString &text)
 
 std::vector<Sell> searchSales(const std::vector<Sell> &listed, const QString &text, const std::optional<Sell> &byId)
 {
-    const QString term = text.trimmed().toLower();
+    // The one search rule of the program: case and accents do not count ("maria" finds "María").
+    const QString term = foldForSearch(text.trimmed());
     if (term.isEmpty()) return listed;
     std::vector<Sell> out;
     for (const Sell &sale : listed) {
-        if (QString::number(sale.id).contains(term) || sale.invoice_no.value_or(QString()).toLower().contains(term) ||
-            (sale.contact && sale.contact->name.toLower().contains(term)))
+        if (QString::number(sale.id).contains(term) || foldForSearch(sale.invoice_no.value_or(QString())).contains(term) ||
+            (sale.contact && foldForSearch(sale.contact->name).contains(term)))
             out.push_back(sale);
     }
     if (out.empty() && byId && isRealSale(*byId)) out.push_back(*byId);
@@ -65,8 +69,7 @@ TransactionRow saleRow(const Sell &sale, const QString &currency)
     if (isPaid(sale)) {
         row.chips.push_back({QStringLiteral("Pagada"), theme::Tone::Success});
     } else {
-        const QString status = sale.payment_status.value_or(QString());
-        row.chips.push_back({status.isEmpty() ? QStringLiteral("Pendiente") : status, theme::Tone::Warning});
+        row.chips.push_back({unpaidStatusLabel(sale.payment_status.value_or(QString())), theme::Tone::Warning});
     }
     row.total = fmtMoney(sale.final_total, currency);
     row.payable = !isPaid(sale);
@@ -100,6 +103,17 @@ TransactionDetail saleDetail(const Sell &sale, const QString &currency, const QS
     invoice.total = sale.final_total;
     d.invoice = invoice;
     return d;
+}
+
+PaymentInfo savedPaymentInfo(const Sell &sale)
+{
+    const AgeingItem item = ageingItem(sale);
+    PaymentInfo info;
+    info.id = sale.id;
+    info.final_total = item.finalTotal;
+    info.total_paid = item.paid;
+    info.payment_status = sale.payment_status;
+    return info;
 }
 
 } // namespace tdx

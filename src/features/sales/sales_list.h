@@ -4,6 +4,7 @@
 #include "components/records/transaction_detail.h"
 #include "components/records/transaction_list.h"
 #include "lib/erp/sales.h"
+#include "lib/schemas.h"
 
 #include <optional>
 #include <vector>
@@ -22,5 +23,8 @@ QString saleCustomer(const Sell &sale);  // "Cliente" when unknown
 TransactionRow saleRow(const Sell &sale, const QString &currency);
 // The detail dialog's content; `businessName` heads the printed invoice.
 TransactionDetail saleDetail(const Sell &sale, const QString &currency, const QString &businessName);
+// What the list's copy says of a sale's payments, for the payment dialog when the balance cannot
+// be read: paid as the ageing reads it (payment lines without returns, else the status).
+PaymentInfo savedPaymentInfo(const Sell &sale);
 
 } // namespace tdx

@@ -8,9 +8,12 @@
 #include "core/app_context.h"
 #include "features/sales/sales_list.h"
 #include "lib/dates.h"
+#include "lib/offline_db.h"
+#include "lib/offline_query.h"
 #include "lib/query_client.h"
 #include "lib/erp/sales.h"
 #include "lib/query_keys.h"
+#include "lib/session.h"
 
 #include <QVBoxLayout>
 
@@ -77,7 +80,13 @@ SalesScreen::SalesScreen(AppContext &ctx, QWidget *parent) : QWidget(parent), m_
     });
     ErpClient *api = ctx.api.get();
     const Clock *clock = ctx.clock.get();
-    m_page->observe(*ctx.queryClient, keys::sellsRecent(), [api, clock] { return fetchRecentSales(api, clock); });
+    // Through the saved copy, as the counter reads: offline the week's last list read stays, and a
+    // cashier can still reach a sale to take a payment.
+    OfflineDb *db = ctx.offlineDb.get();
+    const std::optional<QString> tenant = ctx.session->tenant();
+    m_page->observe(*ctx.queryClient, keys::sellsRecent(), [api, clock, db, tenant] {
+        return readThroughSnapshot(db, QStringLiteral("sales-recent"), tenant, [api, clock] { return fetchRecentSales(api, clock); });
+    });
 }
 
 void SalesScreen::followSearch()
@@ -126,7 +135,8 @@ void SalesScreen::openSale(int row)
 void SalesScreen::paySale(int row)
 {
     if (row < 0 || row >= int(m_shown.size())) return;
-    m_payment->openFor(m_shown[std::size_t(row)].id);
+    const Sell &sale = m_shown[std::size_t(row)];
+    m_payment->openFor(sale.id, savedPaymentInfo(sale));
 }
 
 QWidget *makeSalesScreen(AppContext &ctx, QWidget *parent) { return new SalesScreen(ctx, parent); }

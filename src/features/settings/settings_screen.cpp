@@ -98,7 +98,7 @@ Card *SettingsScreen::buildBusinessCard(QWidget *page)
     const std::pair<QString, QString> facts[] = {
         {QStringLiteral("Nombre"), name.isEmpty() ? QStringLiteral("—") : name},
         {QStringLiteral("Moneda"), business.currencySymbol()},
-        {QStringLiteral("Tenant"), tenant && !tenant->isEmpty() ? *tenant : QStringLiteral("—")},
+        {QStringLiteral("Empresa (servidor)"), tenant && !tenant->isEmpty() ? *tenant : QStringLiteral("—")},
         {QStringLiteral("Versión de la app"), QStringLiteral("v") + APP.version},
     };
     int column = 0;
@@ -126,7 +126,7 @@ Card *SettingsScreen::buildBranchCard(QWidget *page)
     const QVector<AuthLocation> locations = business.locations();
     auto *branchCard = new Card(page);
     branchCard->addHeader(QStringLiteral("Sucursales (%1)").arg(locations.size()),
-                          QStringLiteral("Toca una para editar datos y formato de factura."));
+                          QStringLiteral("Haz clic en una para editar sus datos y el formato de factura."));
     CardBody *branchBody = branchCard->addBody();
     auto *chips = new QWidget(branchBody);
     auto *flow = new FlowLayout(chips, 8);

@@ -130,7 +130,10 @@ StockMoveForm::StockMoveForm(AppContext &ctx, StockMoveKind kind, QWidget *paren
     connect(m_register, &QPushButton::clicked, this, &StockMoveForm::submit);
     connect(m_picker, &CatalogLinePicker::linesChanged, this, &StockMoveForm::refreshButton);
     connect(m_branch, &Select::valueChanged, this, &StockMoveForm::followBranch);
-    if (m_destination) connect(m_destination, &Select::valueChanged, this, &StockMoveForm::refreshButton);
+    if (m_destination) connect(m_destination, &Select::valueChanged, this, [this] {
+        m_error->setError({});
+        refreshButton();
+    });
     followBranch();
 }
 
@@ -152,7 +155,9 @@ bool StockMoveForm::canRegister() const
 
 void StockMoveForm::followBranch()
 {
-    // The goods leave this branch, so its catalogue is the one to choose from.
+    // The goods leave this branch, so its catalogue is the one to choose from. A refusal was
+    // about the branches chosen before: it goes with them.
+    m_error->setError({});
     disconnect(m_catalogLink);
     const std::int64_t location = originId();
     m_catalog = location > 0 ? m_ctx.catalogs->of(location, m_ctx.session->tenant()) : nullptr;
@@ -168,9 +173,10 @@ void StockMoveForm::followBranch()
 
 void StockMoveForm::refreshButton()
 {
-    const QString count = QString::number(m_picker->lines().size());
-    m_register->setText(m_kind == StockMoveKind::Adjustment ? QStringLiteral("Registrar ajuste (%1 productos)").arg(count)
-                                                            : QStringLiteral("Transferir (%1 productos)").arg(count));
+    const std::size_t n = m_picker->lines().size();
+    const QString count = n == 1 ? QStringLiteral("1 producto") : QStringLiteral("%1 productos").arg(n);
+    m_register->setText(m_kind == StockMoveKind::Adjustment ? QStringLiteral("Registrar ajuste (%1)").arg(count)
+                                                            : QStringLiteral("Transferir (%1)").arg(count));
     if (m_same) m_same->setVisible(sameBranches());
     m_register->setEnabled(canRegister());
 }

@@ -66,12 +66,33 @@ TransactionDetail adjustmentDetail(const StockAdjustment &adjustment, const QStr
 
 QString transferTitle(const StockTransfer &transfer) { return titleOf(transfer.ref_no, "Transferencia", transfer.id); }
 
-TransactionRow transferRow(const StockTransfer &transfer, const QString &currency)
+QString transferStatusLabel(const QString &status)
 {
+    if (status == QLatin1String("completed") || status == QLatin1String("final")) return QStringLiteral("Completada");
+    if (status == QLatin1String("pending")) return QStringLiteral("Pendiente");
+    if (status == QLatin1String("in_transit")) return QStringLiteral("En tránsito");
+    return status;
+}
+
+TransactionRow transferRow(const StockTransfer &transfer, const QString &currency,
+                           const std::function<QString(std::int64_t)> &branchName)
+{
+    const auto branch = [&branchName](const std::optional<std::int64_t> &id) {
+        if (!id) return QStringLiteral("—");
+        const QString name = branchName ? branchName(*id) : QString();
+        return name.isEmpty() ? QStringLiteral("Sucursal #%1").arg(*id) : name;
+    };
     TransactionRow row;
     row.id = transfer.id;
     row.title = transferTitle(transfer);
     row.subtitle = transfer.transaction_date.left(10);
+    if (transfer.location_id || transfer.transfer_location_id)
+        row.subtitle = branch(transfer.location_id) + QStringLiteral(" → ") + branch(transfer.transfer_location_id) +
+                       QStringLiteral(" · ") + row.subtitle;
+    if (transfer.status && !transfer.status->trimmed().isEmpty()) {
+        const bool done = *transfer.status == QLatin1String("completed") || *transfer.status == QLatin1String("final");
+        row.chips.push_back({transferStatusLabel(*transfer.status), done ? theme::Tone::Success : theme::Tone::Warning});
+    }
     row.total = fmtMoney(transfer.final_total, currency);
     return row;
 }

@@ -4,6 +4,8 @@
 #include "components/records/transaction_list.h"
 #include "lib/erp/stock_moves.h"
 
+#include <functional>
+
 namespace tdx {
 
 // The two screens of this folder: one list-and-form screen serves both.
@@ -18,7 +20,12 @@ TransactionRow adjustmentRow(const StockAdjustment &adjustment, const QString &c
 TransactionDetail adjustmentDetail(const StockAdjustment &adjustment, const QString &currency);
 
 QString transferTitle(const StockTransfer &transfer);
-TransactionRow transferRow(const StockTransfer &transfer, const QString &currency);
+// "Transferencia completada", "Pendiente", "En tránsito"; any other status as it came.
+QString transferStatusLabel(const QString &status);
+// The row reads "origin → destination · date", with the status as a chip; `branchName` names a
+// branch by id (empty when unknown: "Sucursal #id" is shown).
+TransactionRow transferRow(const StockTransfer &transfer, const QString &currency,
+                           const std::function<QString(std::int64_t)> &branchName = {});
 TransactionDetail transferDetail(const StockTransfer &transfer, const QString &currency);
 
 } // namespace tdx

@@ -4,6 +4,7 @@
 #include "components/records/transaction_detail_modal.h"
 #include "components/ui/button.h"
 #include "core/app_context.h"
+#include "lib/auth_records.h"
 #include "features/stock_moves/stock_move_form.h"
 #include "lib/erp/commerce_records.h"
 #include "lib/query_client.h"
@@ -71,7 +72,11 @@ StockMovesScreen::StockMovesScreen(AppContext &ctx, StockMoveKind kind, QWidget 
         m_listPage->observe(*ctx.queryClient, keys::stockAdjustments(), [api] { return fetchAdjustments(api); });
     } else {
         m_listPage->showRecords<StockTransfer>(m_transfers, [this](const StockTransfer &t) {
-            return transferRow(t, m_ctx.business().currencySymbol());
+            return transferRow(t, m_ctx.business().currencySymbol(), [this](std::int64_t id) {
+                for (const AuthLocation &l : m_ctx.business().locations())
+                    if (l.id == id) return l.name;
+                return QString();
+            });
         });
         m_listPage->observe(*ctx.queryClient, keys::stockTransfers(), [api] { return fetchTransfers(api); });
     }

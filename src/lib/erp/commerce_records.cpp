@@ -255,6 +255,7 @@ void from_json(const Json &j, ProductVariationRow &r)
     r.sub_sku = wire::optText(j, "sub_sku");
     r.sell_price_inc_tax = wire::optNum(j, "sell_price_inc_tax");
     r.default_sell_price = wire::optNum(j, "default_sell_price");
+    r.default_purchase_price = wire::optNum(j, "default_purchase_price");
     r.variation_value = wire::optText(j, "variation_value");
     r.group_prices = optRecords<GroupPrice>(j, "group_prices");
     r.variation_location_details = optRecords<VariationLocationDetail>(j, "variation_location_details");
@@ -266,6 +267,7 @@ void to_json(Json &j, const ProductVariationRow &r)
     put(j, "sub_sku", r.sub_sku);
     put(j, "sell_price_inc_tax", r.sell_price_inc_tax);
     put(j, "default_sell_price", r.default_sell_price);
+    put(j, "default_purchase_price", r.default_purchase_price);
     put(j, "variation_value", r.variation_value);
     putRecords(j, "group_prices", r.group_prices);
     putRecords(j, "variation_location_details", r.variation_location_details);

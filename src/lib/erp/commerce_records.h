@@ -133,6 +133,7 @@ struct ProductVariationRow {
     std::optional<QString> name, sub_sku;
     std::optional<double> sell_price_inc_tax;
     std::optional<double> default_sell_price;  // before tax; used only without the above
+    std::optional<double> default_purchase_price;  // before tax; what a new purchase starts from
     std::optional<QString> variation_value;
     std::optional<std::vector<GroupPrice>> group_prices;
     // Absent when the product does not track stock. The sale screen's catalog is read for one

@@ -90,6 +90,24 @@ QString activityEventLabel(const std::optional<QString> &description)
     return *description;
 }
 
+QString activitySubjectLabel(const QString &subjectType)
+{
+    const QString trimmed = subjectType.trimmed();
+    if (trimmed.isEmpty()) return QStringLiteral("—");
+    const QString name = trimmed.mid(trimmed.lastIndexOf(QLatin1Char('\\')) + 1);
+    static const std::pair<const char *, const char *> kSubjects[] = {
+        {"Sell", "Venta"},           {"Purchase", "Compra"},
+        {"Expense", "Gasto"},        {"CashRegister", "Caja"},
+        {"StockAdjustment", "Ajuste de stock"}, {"StockTransfer", "Transferencia"},
+        {"Contact", "Contacto"},     {"Product", "Producto"},
+        {"User", "Usuario"},         {"Transaction", "Transacción"},
+        {"Business", "Negocio"},     {"BusinessLocation", "Sucursal"},
+    };
+    for (const auto &[key, label] : kSubjects)
+        if (name == QLatin1String(key)) return QString::fromUtf8(label);
+    return trimmed;
+}
+
 bool registerIsClosed(const RegisterRow &row) { return row.status == QLatin1String("close"); }
 
 QCoro::Task<Json> getCustomerSupplierReport(ErpClient &api, ReportQuery query)

@@ -60,6 +60,9 @@ void from_json(const Json &j, ActivityRow &r);
 // "Creó", "Actualizó", "Eliminó", "Agregó" for the event keys; any other text unchanged; "—"
 // when there is none.
 QString activityEventLabel(const std::optional<QString> &description);
+// What an event is about, in Spanish: the ERP's record names ("Sell", "StockTransfer", also with
+// a namespace, "App\\Transaction") are worded; any other text unchanged; "—" when empty.
+QString activitySubjectLabel(const QString &subjectType);
 // A register whose status is "close" is closed; any other status counts as open.
 bool registerIsClosed(const RegisterRow &row);
 

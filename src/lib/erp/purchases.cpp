@@ -59,6 +59,11 @@ void to_json(Json &j, const Purchase &p)
     put(j, "status", p.status);
     put(j, "payment_status", p.payment_status);
     j["final_total"] = p.final_total;
+    put(j, "total_before_tax", p.total_before_tax);
+    put(j, "tax_amount", p.tax_amount);
+    put(j, "shipping_charges", p.shipping_charges);
+    put(j, "additional_expense_value_1", p.additional_expense_value_1);
+    put(j, "additional_expense_value_2", p.additional_expense_value_2);
     putId(j, "location_id", p.location_id);
     putId(j, "contact_id", p.contact_id);
     put(j, "pay_term_number", p.pay_term_number);
@@ -78,6 +83,11 @@ void from_json(const Json &j, Purchase &p)
     p.status = optText(j, "status");
     p.payment_status = optText(j, "payment_status");
     p.final_total = toNum(j, "final_total");
+    p.total_before_tax = optNum(j, "total_before_tax");
+    p.tax_amount = optNum(j, "tax_amount");
+    p.shipping_charges = optNum(j, "shipping_charges");
+    p.additional_expense_value_1 = optNum(j, "additional_expense_value_1");
+    p.additional_expense_value_2 = optNum(j, "additional_expense_value_2");
     p.location_id = optId(j, "location_id");
     p.contact_id = optId(j, "contact_id");
     p.pay_term_number = optNum(j, "pay_term_number");

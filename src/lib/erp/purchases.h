@@ -36,6 +36,10 @@ struct Purchase {
     std::optional<QString> status;          // "received", "pending", "ordered"
     std::optional<QString> payment_status;  // "paid", "due", "partial" …
     double final_total = 0;
+    // What the total is made of, when the ERP says: the lines after discounts, the tax, and
+    // the shipping and additional expenses added on top.
+    std::optional<double> total_before_tax, tax_amount, shipping_charges;
+    std::optional<double> additional_expense_value_1, additional_expense_value_2;
     std::optional<std::int64_t> location_id, contact_id;
     std::optional<double> pay_term_number;
     std::optional<QString> pay_term_type;  // "days", "months"

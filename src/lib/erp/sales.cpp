@@ -150,12 +150,19 @@ void from_json(const Json &j, SellLine &l)
     l.unit_price_inc_tax = optNum(j, "unit_price_inc_tax");
 }
 
-void to_json(Json &j, const SellPaymentRecord &p) { j = Json{{"amount", p.amount}, {"is_return", p.is_return ? 1 : 0}}; }
+void to_json(Json &j, const SellPaymentRecord &p)
+{
+    j = Json{{"amount", p.amount}, {"is_return", p.is_return ? 1 : 0}};
+    put(j, "method", p.method);
+    put(j, "paid_on", p.paid_on);
+}
 
 void from_json(const Json &j, SellPaymentRecord &p)
 {
     p.amount = toNum(j, "amount");
     p.is_return = boolOf(j, "is_return");
+    p.method = optText(j, "method");
+    p.paid_on = optText(j, "paid_on");
 }
 
 void to_json(Json &j, const Sell &s)

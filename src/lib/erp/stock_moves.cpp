@@ -105,6 +105,8 @@ void to_json(Json &j, const StockTransfer &t)
     j["transaction_date"] = toStd(t.transaction_date);
     j["final_total"] = t.final_total;
     put(j, "status", t.status);
+    if (t.location_id) j["location_id"] = *t.location_id;
+    if (t.transfer_location_id) j["transfer_location_id"] = *t.transfer_location_id;
     if (t.sell_lines) j["sell_lines"] = *t.sell_lines;
 }
 
@@ -117,6 +119,8 @@ void from_json(const Json &j, StockTransfer &t)
     t.transaction_date = optText(j, "transaction_date").value_or(QString());
     t.final_total = toNum(j, "final_total");
     t.status = optText(j, "status");
+    t.location_id = optId(j, "location_id");
+    t.transfer_location_id = optId(j, "transfer_location_id");
     t.sell_lines = linesOf(j, "sell_lines");
 }
 

@@ -50,6 +50,8 @@ struct StockTransfer {
     QString transaction_date;
     double final_total = 0;
     std::optional<QString> status;
+    std::optional<std::int64_t> location_id;           // origin
+    std::optional<std::int64_t> transfer_location_id;  // destination
     std::optional<std::vector<StockMoveLine>> sell_lines;
 };
 
