@@ -314,6 +314,39 @@ TEST_F(PosCounterTest, EnterResumesAHeldSaleAndTheCartInProgressIsHeldFirst)
     EXPECT_EQ(after.size(), first.size() + 1) << "the cart in progress was held before the other sale was taken up";
 }
 
+// A quantity is typed, not pressed 23 times: a digit on a cart line opens its quantity, Enter
+// applies it; what is not a quantity above zero is refused in the editor and changes nothing.
+TEST_F(PosCounterTest, TheQuantityOfALineIsTyped)
+{
+    setOverselling(true);
+    open();
+    const Product p = sale->catalog()->at(2);
+    blockOn(sale->ticket()->addProduct(p));
+    const long long variation = firstVariation(p)->id;
+    sale->cartView()->setFocus();
+    sale->cartView()->setCurrentIndex(sale->cartView()->model()->index(0, 0));
+    Modal *editor = sale->quantityEditor();
+
+    const struct {
+        const char *typed;
+        bool applied;
+        double qty;
+    } cases[] = {{"24", true, 24}, {"1,5", true, 1.5}, {"0", false, 1.5}, {"2x", false, 1.5}, {"9999999", false, 1.5}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        const QString typed = QString::fromLatin1(c.typed);
+        QTest::keyClick(sale->cartView(), typed.at(0).toLatin1());
+        ASSERT_TRUE(editor->isOpen());
+        QTest::keyClicks(focused(), typed.mid(1));
+        QTest::keyClick(focused(), Qt::Key_Return);
+        EXPECT_EQ(editor->isOpen(), !c.applied);
+        WAIT_EQ(sale->ticket()->cart().qtyOf(variation), c.qty);
+        if (editor->isOpen()) QTest::keyClick(focused(), Qt::Key_Escape);
+        EXPECT_FALSE(editor->isOpen());
+        EXPECT_EQ(focused(), sale->cartView()) << "the keyboard goes back to the lines";
+    }
+}
+
 TEST_F(PosCounterTest, ChargingAHeldSaleTakesItOffTheBadgeAtOnce)
 {
     open();

@@ -38,6 +38,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
+#include <QRegularExpression>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -158,6 +159,7 @@ void PosSale::buildUi()
     m_closeModal = new CloseRegisterModal(this);
     m_reportModal = new RegisterReportModal(this);
     buildCancelConfirm();
+    buildQuantityEditor();
     m_payment->setCurrencySymbol(m_ctx.business().currencySymbol());
 
     connectCatalog();
@@ -586,6 +588,72 @@ void PosSale::buildCancelConfirm()
     });
 }
 
+void PosSale::buildQuantityEditor()
+{
+    m_qtyModal = new Modal(this, QStringLiteral("Cantidad"));
+    auto *content = new QWidget;
+    auto *lay = new QVBoxLayout(content);
+    lay->setContentsMargins(0, 0, 0, 0);
+    m_qtyInput = new Input(content);
+    m_qtyInput->setObjectName(QStringLiteral("quantityInput"));
+    m_qtyInput->setAccessibleName(QStringLiteral("Cantidad"));
+    lay->addWidget(m_qtyInput);
+    m_qtyError = new QLabel(content);
+    m_qtyError->setObjectName(QStringLiteral("ErrorText"));
+    m_qtyError->setWordWrap(true);
+    m_qtyError->hide();
+    lay->addWidget(m_qtyError);
+    m_qtyModal->setContent(content);
+    auto *cancel = new Button(QStringLiteral("Cancelar"), Button::Variant::Outline);
+    auto *apply = new Button(QStringLiteral("Aplicar"), Button::Variant::Primary);
+    apply->setObjectName(QStringLiteral("applyQuantity"));
+    m_qtyModal->addFooterWidget(cancel);
+    m_qtyModal->addFooterWidget(apply);
+    const auto close = [this] {
+        m_qtyModal->setOpen(false);
+        m_cartView->setFocus(Qt::OtherFocusReason);
+    };
+    connect(m_qtyModal, &Modal::closeRequested, this, close);
+    connect(cancel, &QPushButton::clicked, this, close);
+    connect(apply, &QPushButton::clicked, this, &PosSale::applyTypedQuantity);
+    connect(m_qtyInput, &QLineEdit::returnPressed, this, &PosSale::applyTypedQuantity);
+}
+
+void PosSale::editQuantity(long long variationId, const QString &typed)
+{
+    const CartLine *line = nullptr;
+    for (const CartLine &l : m_ticket->cart().lines())
+        if (l.variationId == variationId) line = &l;
+    if (!line || m_ticket->isPaying()) return;
+    m_qtyVariation = variationId;
+    m_qtyModal->setTitle(QStringLiteral("Cantidad de %1").arg(line->product.name));
+    m_qtyError->hide();
+    m_qtyModal->setOpen(true);
+    m_qtyInput->setText(typed);
+    m_qtyInput->setFocus(Qt::OtherFocusReason);
+    m_qtyInput->deselect();
+    m_qtyInput->setCursorPosition(int(typed.size()));
+}
+
+void PosSale::applyTypedQuantity()
+{
+    // Whole units or a fraction (kilos), with a point or a comma; a line is removed with its
+    // trash button, not with a zero.
+    QString text = m_qtyInput->text().trimmed();
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    static const QRegularExpression shape(QStringLiteral("^\\d{1,6}(\\.\\d{1,3})?$"));
+    const double qty = shape.match(text).hasMatch() ? text.toDouble() : 0;
+    if (qty <= 0) {
+        m_qtyError->setText(QStringLiteral("Escribe una cantidad mayor que cero, por ejemplo 24 o 1.5."));
+        m_qtyError->show();
+        m_qtyInput->selectAll();
+        return;
+    }
+    m_qtyModal->setOpen(false);
+    m_cartView->setFocus(Qt::OtherFocusReason);
+    spawn(m_ticket->changeQty(m_qtyVariation, qty));
+}
+
 void PosSale::askToCancel()
 {
     if (m_ticket->cart().empty() || m_ticket->isPaying()) return;
@@ -690,7 +758,12 @@ bool PosSale::handleCartKey(QKeyEvent *event)
     case Qt::Key_Escape:
         focusSearch();
         return true;
-    default: return false;
+    default:
+        if (current.isValid() && event->text().size() == 1 && event->text().at(0).isDigit()) {
+            editQuantity(variation, event->text());
+            return true;
+        }
+        return false;
     }
 }
 

@@ -55,6 +55,8 @@ public:
     // The scan box takes the keyboard with its text selected.
     void readyForNextScan();
     void buildCancelConfirm();
+    void buildQuantityEditor();
+    void applyTypedQuantity();
 
     // The ticket this screen shows: lines, customer, prices, messages.
     SaleTicket *ticket() const { return m_ticket; }
@@ -97,6 +99,9 @@ public:
     // "Cancelar venta" asks first: one stray click must not empty a full cart.
     Modal *cancelConfirm() const { return m_cancelConfirm; }
     Button *cancelSaleButton() const { return m_cancelBtn; }
+    // A digit typed on a cart line opens its quantity, to be typed whole ("24", "1.5" kilos).
+    Modal *quantityEditor() const { return m_qtyModal; }
+    void editQuantity(long long variationId, const QString &typed);
     void askToCancel();
     // "Cerrar caja": the count against the register's book (with an empty ticket).
     void openClose();
@@ -241,6 +246,10 @@ private:
     QPointer<CustomerDisplay> m_display;
     RegisterReportModal *m_reportModal;
     Modal *m_cancelConfirm = nullptr;
+    Modal *m_qtyModal = nullptr;
+    Input *m_qtyInput = nullptr;
+    QLabel *m_qtyError = nullptr;
+    long long m_qtyVariation = 0;
     QLabel *m_cancelText = nullptr;
 };
 
