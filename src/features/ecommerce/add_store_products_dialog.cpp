@@ -1,5 +1,6 @@
 #include "features/ecommerce/add_store_products_dialog.h"
 
+#include "components/page/error_line.h"
 #include "components/ui/button.h"
 #include "components/ui/input.h"
 #include "components/ui/paginator.h"
@@ -99,11 +100,7 @@ AddStoreProductsDialog::AddStoreProductsDialog(QWidget *anchor, AppContext &ctx)
     m_paginator = new Paginator(body);
     lay->addWidget(m_paginator);
 
-    m_errorLabel = new QLabel(body);
-    m_errorLabel->setObjectName(QStringLiteral("ErrorText"));
-    m_errorLabel->setTextFormat(Qt::PlainText);
-    m_errorLabel->setWordWrap(true);
-    m_errorLabel->setVisible(false);
+    m_errorLabel = new ErrorLine(body);
     lay->addWidget(m_errorLabel);
     setContent(body);
 
@@ -131,7 +128,7 @@ void AddStoreProductsDialog::openDialog()
     m_selection.clear();
     m_saving = false;
     m_page = 1;
-    m_errorLabel->setVisible(false);
+    m_errorLabel->setError({});
     m_priceType->setValue(QStringLiteral("default"));
     m_publish->setChecked(true);
     {
@@ -260,7 +257,7 @@ void AddStoreProductsDialog::submit()
     input.price_type = m_priceType->value().toString();
     input.published = m_publish->isChecked();
     m_saving = true;
-    m_errorLabel->setVisible(false);
+    m_errorLabel->setError({});
     refreshAddButton();
     m_add->setLoading(true);
     spawn(runAdd(QPointer(this), &m_ctx, std::move(input)));
@@ -281,8 +278,7 @@ QCoro::Task<> AddStoreProductsDialog::runAdd(QPointer<AddStoreProductsDialog> se
     self->m_add->setLoading(false);
     self->refreshAddButton();
     if (error) {
-        self->m_errorLabel->setText(writeFailureText(error, errorText(error)));
-        self->m_errorLabel->setVisible(true);
+        self->m_errorLabel->setError(writeFailureText(error, errorText(error)));
         co_return;
     }
     self->setOpen(false);

@@ -1,6 +1,7 @@
 #pragma once
 // "Agregar productos a la tienda": ERP products the store does not carry yet, searched and paged;
 // the ticked ones (kept across pages and searches) go to the store in one request.
+#include "components/page/error_line.h"
 #include "components/ui/modal.h"
 #include "lib/ecommerce/ecommerce_records.h"
 
@@ -48,7 +49,7 @@ public:
     QStandardItemModel *listModel() const { return m_model; }
     Paginator *paginator() const { return m_paginator; }
     Button *addButton() const { return m_add; }
-    QLabel *errorLabel() const { return m_errorLabel; }
+    ErrorLine *errorLabel() const { return m_errorLabel; }
     QLabel *emptyLabel() const { return m_empty; }
     bool isLoading() const { return m_loading; }
 
@@ -84,7 +85,7 @@ private:
     QTableView *m_list;
     QStandardItemModel *m_model;
     Paginator *m_paginator;
-    QLabel *m_errorLabel;
+    ErrorLine *m_errorLabel;
     Button *m_add;
 };
 

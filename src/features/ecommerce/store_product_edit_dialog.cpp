@@ -1,5 +1,6 @@
 #include "features/ecommerce/store_product_edit_dialog.h"
 
+#include "components/page/error_line.h"
 #include "components/ui/button.h"
 #include "components/ui/input.h"
 #include "components/ui/money_input.h"
@@ -83,11 +84,7 @@ StoreProductEditDialog::StoreProductEditDialog(QWidget *anchor, AppContext &ctx)
     m_showStock = new QCheckBox(QStringLiteral("Mostrar stock disponible en la tienda"), body);
     lay->addWidget(m_showStock);
 
-    m_errorLabel = new QLabel(body);
-    m_errorLabel->setObjectName(QStringLiteral("ErrorText"));
-    m_errorLabel->setTextFormat(Qt::PlainText);
-    m_errorLabel->setWordWrap(true);
-    m_errorLabel->setVisible(false);
+    m_errorLabel = new ErrorLine(body);
     lay->addWidget(m_errorLabel);
     setContent(body);
 
@@ -107,7 +104,7 @@ void StoreProductEditDialog::openFor(const StoreProduct &product)
     m_id = product.id;
     m_product = product;
     m_saving = false;
-    m_errorLabel->setVisible(false);
+    m_errorLabel->setError({});
     m_name->setText(product.display_name);
     fillChoices();
     m_customPrice->setText(product.custom_price ? decimalText(*product.custom_price, 2) : QString());
@@ -189,12 +186,11 @@ void StoreProductEditDialog::save()
 {
     if (m_saving || !m_id) return;
     if (m_priceType->value().toString() == QLatin1String("custom") && m_customPrice->refused()) {
-        m_errorLabel->setText(m_customPrice->reason());
-        m_errorLabel->setVisible(true);
+        m_errorLabel->setError(m_customPrice->reason());
         return;
     }
     m_saving = true;
-    m_errorLabel->setVisible(false);
+    m_errorLabel->setError({});
     m_save->setLoading(true);
     spawn(runSave(QPointer(this), &m_ctx, m_id, input()));
 }
@@ -213,8 +209,7 @@ QCoro::Task<> StoreProductEditDialog::runSave(QPointer<StoreProductEditDialog> s
     self->m_saving = false;
     self->m_save->setLoading(false);
     if (error) {
-        self->m_errorLabel->setText(writeFailureText(error, errorText(error)));
-        self->m_errorLabel->setVisible(true);
+        self->m_errorLabel->setError(writeFailureText(error, errorText(error)));
         co_return;
     }
     self->setOpen(false);

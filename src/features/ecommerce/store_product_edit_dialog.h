@@ -1,6 +1,7 @@
 #pragma once
 // "Editar producto": the store's name, price type, custom price or price group, and whether the
 // store shows the stock of one entry.
+#include "components/page/error_line.h"
 #include "components/ui/modal.h"
 #include "lib/ecommerce/ecommerce_records.h"
 
@@ -34,7 +35,7 @@ public:
     Select *priceGroup() const { return m_group; }
     QCheckBox *showStock() const { return m_showStock; }
     Button *saveButton() const { return m_save; }
-    QLabel *errorLabel() const { return m_errorLabel; }
+    ErrorLine *errorLabel() const { return m_errorLabel; }
     bool metaLoaded() const { return m_meta.has_value(); }
 
 signals:
@@ -62,7 +63,7 @@ private:
     QWidget *m_groupRow;
     Select *m_group;
     QCheckBox *m_showStock;
-    QLabel *m_errorLabel;
+    ErrorLine *m_errorLabel;
     Button *m_save;
 };
 
