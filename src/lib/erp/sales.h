@@ -74,8 +74,8 @@ struct SellLine {
 struct SellPaymentRecord {
     double amount = 0;
     bool is_return = false;
-    std::optional<QString> method;   // "cash", "cheque" …
-    std::optional<QString> paid_on;  // "YYYY-MM-DD HH:MM:SS"
+    std::optional<QString> method{};   // "cash", "cheque" …
+    std::optional<QString> paid_on{};  // "YYYY-MM-DD HH:MM:SS"
 };
 
 // A sale as the ERP returns it, or the result of a submission.
